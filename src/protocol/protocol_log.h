@@ -1,0 +1,51 @@
+// The protocol: every line goes, time-stamped, to the window model and to the protocol file.
+//
+// Thread safety: WriteProtocol and every other member run on the user-interface thread only;
+// lines from other threads come through UiDispatcher::Send.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace mirel {
+
+// "dd.mm.yyyy hh:nn:ss  " followed by text.
+std::string FormatProtocolLine(const LocalTime& time, const std::string& text);
+
+class ProtocolLog {
+ public:
+  explicit ProtocolLog(Clock& clock, std::string filePath = "Protocol.txt");
+  ~ProtocolLog();
+  ProtocolLog(const ProtocolLog&) = delete;
+  ProtocolLog& operator=(const ProtocolLog&) = delete;
+
+  // Opens the file for appending (creating it) and writes the run separator. A file that cannot
+  // be opened leaves the protocol working towards the window only.
+  void OpenFile();
+  // Closes the file; later lines reach the window model only. A second call changes nothing.
+  void CloseFile();
+  bool FileOpen() const { return file_ != nullptr; }
+
+  // Adds one line (UTF-8 text) to both sinks; never fails towards the caller.
+  void WriteProtocol(const std::string& text);
+
+  // The window model: every line written, in order.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  // Called with each new line after it was added to Lines() (the GUI appends it to its memo).
+  void SetLineListener(std::function<void(const std::string&)> listener) {
+    listener_ = std::move(listener);
+  }
+
+ private:
+  Clock& clock_;
+  std::string filePath_;
+  std::FILE* file_ = nullptr;
+  std::vector<std::string> lines_;
+  std::function<void(const std::string&)> listener_;
+};
+
+}  // namespace mirel
