@@ -1,0 +1,88 @@
+// Initialisation files: sections in square brackets, "key=value" lines, ';' comment lines. Stored
+// in code page 1251 with CR LF line ends (LF-only files read as well); names and values are UTF-8
+// in the program. Section and key names compare without ASCII letter case; white space around
+// names and values is ignored; a value in matching quotes (" or ') loses them on reading. Where a
+// name occurs twice, the first section and, in it, the first key count.
+//
+// Thread safety: the free functions may be called from any thread; they share one cache of the
+// last file read, guarded by a lock. An IniFile object is not shared between threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirel {
+
+// Longest value a read returns, in characters: the platform's 80-byte buffer less its terminator.
+inline constexpr size_t kIniValueMaxChars = 79;
+
+// The text of one file, parsed once for many look-ups and for computing an edited copy.
+class IniFile {
+ public:
+  // bytes: the file's content in code page 1251; any bytes are accepted.
+  explicit IniFile(std::string bytes = {});
+
+  // The value of key in section (unquoted, cut to kIniValueMaxChars), or nothing when the section
+  // or the key is missing.
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+  // The file's bytes with key in section set to value: an existing key is rewritten in its line,
+  // a new key goes after the last line of its section, a new section at the end of the file; all
+  // other bytes stay as they are. Leading white space of value is dropped. Nothing when a name is
+  // empty or would not read back as the same name, or when a text holds a line break.
+  std::optional<std::string> WithValue(std::string_view section, std::string_view key,
+                                       std::string_view value) const;
+
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  enum class LineKind { kOther, kSection, kKey };
+  struct Line {
+    size_t begin = 0;       // first byte of the line
+    size_t contentEnd = 0;  // end of the text before the line end
+    size_t next = 0;        // first byte of the next line
+    LineKind kind = LineKind::kOther;
+    bool blank = true;
+    size_t nameBegin = 0;  // trimmed section or key name [nameBegin, nameEnd)
+    size_t nameEnd = 0;
+    size_t valueBegin = 0;  // key lines: trimmed value [valueBegin, valueEnd)
+    size_t valueEnd = 0;
+  };
+  struct Position {
+    std::optional<size_t> section;  // index of the section line
+    std::optional<size_t> key;      // index of the key line
+    size_t lastOfSection = 0;       // index of the section's last line that is not blank
+  };
+
+  void Parse();
+  std::string_view Name(const Line& line) const;
+  // section and key in CP1251, trimmed.
+  Position Locate(std::string_view section, std::string_view key) const;
+  std::string_view LineEnd() const;
+
+  std::string bytes_;
+  std::vector<Line> lines_;
+};
+
+// The value of key in section of file, cut to kIniValueMaxChars characters; defaultValue when the
+// file, the section or the key is missing.
+std::string ReadIniString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& defaultValue);
+
+// The integer the value text begins with (ParseInteger: 32-bit, wrapping; no digits give 0);
+// defaultValue when the file, the section or the key is missing.
+int32_t ReadIniInt(const std::string& file, const std::string& section, const std::string& key,
+                   int32_t defaultValue);
+
+// Sets key in section of file, creating the file, the section and the key as needed; every other
+// line of the file is kept byte for byte. The new content is written to a temporary file in the
+// same folder, synced and renamed over the old file, so a failure (false) leaves the old file as
+// it was and no temporary file behind.
+bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
+
+}  // namespace mirel

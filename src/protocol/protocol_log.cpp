@@ -1,0 +1,53 @@
+#include "protocol/protocol_log.h"
+
+#include "platform/cp1251.h"
+#include "platform/number_text.h"
+
+namespace mirel {
+namespace {
+
+// The file's line end as the original text-mode file stored it.
+constexpr char kLineEnd[] = "\r\n";
+// The run separator: a line end written through a text-mode file, whose CR became CR CR LF.
+constexpr char kRunSeparator[] = "\r\r\n";
+
+}  // namespace
+
+std::string FormatProtocolLine(const LocalTime& time, const std::string& text) {
+  return FormatC("%02d.%02d.%04d %02d:%02d:%02d  ", time.day, time.month, time.year, time.hour,
+                 time.minute, time.second) +
+         text;
+}
+
+ProtocolLog::ProtocolLog(Clock& clock, std::string filePath)
+    : clock_(clock), filePath_(std::move(filePath)) {}
+
+ProtocolLog::~ProtocolLog() { CloseFile(); }
+
+void ProtocolLog::OpenFile() {
+  if (file_ != nullptr) return;
+  file_ = std::fopen(filePath_.c_str(), "ab");
+  if (file_ == nullptr) return;
+  std::fputs(kRunSeparator, file_);
+  std::fflush(file_);
+}
+
+void ProtocolLog::CloseFile() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+void ProtocolLog::WriteProtocol(const std::string& text) {
+  const std::string line = FormatProtocolLine(clock_.Now(), text);
+  lines_.push_back(line);
+  if (listener_) listener_(line);
+  if (file_ == nullptr) return;
+  // Each line goes to the disk at once, so that a crash loses none of the lines before it.
+  const std::string bytes = Utf8ToCp1251(line) + kLineEnd;
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  std::fflush(file_);
+  std::clearerr(file_);  // a failed line is lost for the file only; the next one is tried again
+}
+
+}  // namespace mirel

@@ -1,0 +1,325 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/number_text.h"
+#include "support/temp_dir.h"
+
+namespace mirel {
+namespace {
+
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+constexpr char kFile[] = "mirel.ini";
+constexpr char kDefault[] = "DEF";
+
+std::vector<std::string> FolderEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  const char* section;
+  const char* key;
+  std::string expected;
+};
+
+class ReadIniStringTest : public testing::TestWithParam<ReadCase> {
+ protected:
+  test::TempDir folder_;
+};
+
+TEST_P(ReadIniStringTest, FindsTheValue) {
+  WriteFileBytes(kFile, GetParam().content);
+  EXPECT_EQ(ReadIniString(kFile, GetParam().section, GetParam().key, kDefault),
+            GetParam().expected);
+}
+
+const std::string k100 = std::string(60, 'x') + std::string(40, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadIniStringTest,
+    testing::Values(
+        ReadCase{"Plain", "[WindowsParam]\r\nMainLeft=10\r\n", "WindowsParam", "MainLeft", "10"},
+        ReadCase{"NamesIgnoreCase", "[WindowsParam]\r\nMainLeft=10\r\n", "windowsPARAM", "MAINLEFT",
+                 "10"},
+        ReadCase{"BlanksAroundNamesAndValue", "  [ Sec ] \r\n\t Key  = two  words \t\r\n", "Sec",
+                 "Key", "two  words"},
+        ReadCase{"CallerBlanksIgnored", "[Sec]\r\nKey=1\r\n", " Sec ", " Key ", "1"},
+        ReadCase{"DoubleQuotesRemoved", "[S]\r\nK=\"  quoted  \"\r\n", "S", "K", "  quoted  "},
+        ReadCase{"SingleQuotesRemoved", "[S]\r\nK='x'\r\n", "S", "K", "x"},
+        ReadCase{"UnmatchedQuoteKept", "[S]\r\nK=\"open\r\n", "S", "K", "\"open"},
+        ReadCase{"LoneQuoteKept", "[S]\r\nK=\"\r\n", "S", "K", "\""},
+        ReadCase{"EqualsInValue", "[S]\r\nK=a=b\r\n", "S", "K", "a=b"},
+        ReadCase{"EmptyValueIsNoDefault", "[S]\r\nK=\r\n", "S", "K", ""},
+        ReadCase{"LineWithoutEqualsIsNoKey", "[S]\r\nK\r\n", "S", "K", kDefault},
+        ReadCase{"MissingKey", "[S]\r\nOther=1\r\n", "S", "K", kDefault},
+        ReadCase{"MissingSection", "[S]\r\nK=1\r\n", "T", "K", kDefault},
+        ReadCase{"KeyOfAnotherSection", "[S]\r\n[T]\r\nK=1\r\n", "S", "K", kDefault},
+        ReadCase{"KeyBeforeAnySection", "K=1\r\n[S]\r\n", "S", "K", kDefault},
+        ReadCase{"CommentIsNoKey", "[S]\r\n;K=commented\r\n  ; K=too\r\nK=real\r\n", "S", "K",
+                 "real"},
+        ReadCase{"FirstKeyCounts", "[S]\r\nK=first\r\nk=second\r\n", "S", "K", "first"},
+        ReadCase{"FirstSectionCounts", "[S]\r\nA=1\r\n[s]\r\nK=2\r\n", "S", "K", kDefault},
+        ReadCase{"LfOnlyFile", "[S]\nA=1\nK=2\n[T]\nK=3\n", "S", "K", "2"},
+        ReadCase{"NoLineEndAtTheEnd", "[S]\r\nK=last", "S", "K", "last"},
+        ReadCase{"TextAfterSectionBracket", "[S] ; note\r\nK=1\r\n", "S", "K", "1"},
+        ReadCase{"BracketInSectionName", "[a]b]\r\nK=1\r\n", "a]b", "K", "1"},
+        ReadCase{"UnclosedSectionIsNoSection", "[S]\r\n[T\r\nK=1\r\n", "S", "K", "1"},
+        ReadCase{"CutTo79Characters", "[S]\r\nK=" + k100 + "\r\n", "S", "K", k100.substr(0, 79)},
+        ReadCase{"CutCountsCharactersNotBytes", "[S]\r\nK=" + std::string(100, '\xE6') + "\r\n",
+                 "S", "K",
+                 [] {
+                   std::string text;
+                   for (int i = 0; i < 79; ++i) text += "ж";
+                   return text;
+                 }()},
+        ReadCase{"Cp1251Value", "[S]\r\nK=\xCF\xF0\xE8\xE2\xE5\xF2\r\n", "S", "K", "Привет"},
+        ReadCase{"EmptyFile", "", "S", "K", kDefault}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+class IniFileTest : public testing::Test {
+ protected:
+  test::TempDir folder_;
+};
+
+TEST_F(IniFileTest, MissingFileGivesTheDefaults) {
+  EXPECT_EQ(ReadIniString("absent.ini", "WorkMode", "Mode", "PSTN"), "PSTN");
+  EXPECT_EQ(ReadIniInt("absent.ini", "WindowsParam", "ProtHeight", 167), 167);
+  EXPECT_FALSE(std::filesystem::exists("absent.ini"));
+}
+
+TEST_F(IniFileTest, FolderInPlaceOfTheFileReadsAsMissing) {
+  std::filesystem::create_directory(kFile);
+  EXPECT_EQ(ReadIniInt(kFile, "S", "K", 7), 7);
+}
+
+struct IntCase {
+  const char* name;
+  const char* line;
+  int32_t expected;
+};
+
+class ReadIniIntTest : public testing::TestWithParam<IntCase> {
+ protected:
+  test::TempDir folder_;
+};
+
+TEST_P(ReadIniIntTest, ReadsTheLeadingInteger) {
+  WriteFileBytes(kFile, std::string("[S]\r\n") + GetParam().line + "\r\n");
+  EXPECT_EQ(ReadIniInt(kFile, "S", "K", 167), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadIniIntTest,
+    testing::Values(IntCase{"TwosComplement", "K= 4294967292", -4},
+                    IntCase{"Signed", "k=-12 ", -12}, IntCase{"TrailingText", "K=12abc", 12},
+                    IntCase{"NoDigits", "K=abc", 0}, IntCase{"EmptyValue", "K=", 0},
+                    IntCase{"Quoted", "K=\"42\"", 42}, IntCase{"MissingKey", "Other=5", 167}),
+    [](const testing::TestParamInfo<IntCase>& info) { return info.param.name; });
+
+struct WriteCase {
+  const char* name;
+  std::string before;
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+class WriteIniStringTest : public testing::TestWithParam<WriteCase> {
+ protected:
+  test::TempDir folder_;
+};
+
+TEST_P(WriteIniStringTest, ChangesOnlyTheKey) {
+  WriteFileBytes(kFile, GetParam().before);
+  ASSERT_TRUE(WriteIniString(kFile, GetParam().section, GetParam().key, GetParam().value));
+  EXPECT_EQ(ReadFileBytes(kFile), GetParam().after);
+  EXPECT_EQ(ReadIniString(kFile, GetParam().section, GetParam().key, kDefault),
+            GetParam().value[0] == ' ' ? GetParam().value + 1 : GetParam().value);
+}
+
+const std::string kLayout =
+    "; Mirel settings\r\n"
+    "[WindowsParam]\r\n"
+    "MainLeft = 10\r\n"
+    "  ; kept comment\r\n"
+    "MainTop=19\r\n"
+    "\r\n"
+    "[WorkMode]\r\n"
+    "Mode=PSTN\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteIniStringTest,
+    testing::Values(WriteCase{"ReplacedInPlace", kLayout, "windowsparam", "MAINLEFT", " 4294967292",
+                              "; Mirel settings\r\n"
+                              "[WindowsParam]\r\n"
+                              "MainLeft = 4294967292\r\n"
+                              "  ; kept comment\r\n"
+                              "MainTop=19\r\n"
+                              "\r\n"
+                              "[WorkMode]\r\n"
+                              "Mode=PSTN\r\n"},
+                    WriteCase{"NewKeyAfterTheLastLineOfItsSection", kLayout, "WindowsParam",
+                              "MainWidth", "800",
+                              "; Mirel settings\r\n"
+                              "[WindowsParam]\r\n"
+                              "MainLeft = 10\r\n"
+                              "  ; kept comment\r\n"
+                              "MainTop=19\r\n"
+                              "MainWidth=800\r\n"
+                              "\r\n"
+                              "[WorkMode]\r\n"
+                              "Mode=PSTN\r\n"},
+                    WriteCase{"NewSectionAtTheEnd", kLayout, "HybASetting", "Reflect_Code", "5",
+                              kLayout + "[HybASetting]\r\nReflect_Code=5\r\n"},
+                    WriteCase{"EmptyValueReplaced", "[S]\r\nK=\r\nL=1\r\n", "S", "K", "7",
+                              "[S]\r\nK=7\r\nL=1\r\n"},
+                    WriteCase{"TrailingBlanksOfTheOldValueGo", "[S]\r\nK= old  \r\n", "S", "K",
+                              "new", "[S]\r\nK= new\r\n"},
+                    WriteCase{"NoLineEndAtTheEndOfTheSection", "[S]\r\nK=1", "S", "L", "2",
+                              "[S]\r\nK=1\r\nL=2\r\n"},
+                    WriteCase{"NoLineEndAtTheEndOfTheFile", "[S]\r\nK=1", "T", "K", "2",
+                              "[S]\r\nK=1\r\n[T]\r\nK=2\r\n"},
+                    WriteCase{"LfOnlyFileKeepsItsLineEnds", "[S]\nK=1\n\n[T]\n", "S", "L", "2",
+                              "[S]\nK=1\nL=2\n\n[T]\n"},
+                    WriteCase{"EmptySectionGetsItsFirstKey", "[S]\r\n\r\n[T]\r\n", "S", "K", "1",
+                              "[S]\r\nK=1\r\n\r\n[T]\r\n"},
+                    WriteCase{"ByteOutsideTheLinesKept", "[S]\r\nK=1\r\n\x1A", "S", "K", "2",
+                              "[S]\r\nK=2\r\n\x1A"},
+                    WriteCase{"NewFile", "", "WindowsParam", "MainLeft", " 4294967292",
+                              "[WindowsParam]\r\nMainLeft=4294967292\r\n"},
+                    WriteCase{"RussianValueInCp1251", "", "PhStASetting", "Owner", "Привет",
+                              "[PhStASetting]\r\nOwner=\xCF\xF0\xE8\xE2\xE5\xF2\r\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+TEST_F(IniFileTest, NegativePositionComesBackUnchanged) {
+  ASSERT_TRUE(
+      WriteIniString(kFile, "WindowsParam", "MainLeft", FormatC(" %u", static_cast<uint32_t>(-4))));
+  EXPECT_EQ(ReadIniInt(kFile, "WindowsParam", "MainLeft", 0), -4);
+}
+
+// Values of equal length written in quick succession: every read sees the latest write.
+TEST_F(IniFileTest, EachReadSeesTheLastWrite) {
+  for (int value = 10; value < 60; ++value) {
+    ASSERT_TRUE(WriteIniString(kFile, "S", "K", std::to_string(value)));
+    ASSERT_EQ(ReadIniInt(kFile, "S", "K", 0), value);
+  }
+  for (int value = 10; value < 60; ++value) {
+    WriteFileBytes(kFile, "[S]\r\nK=" + std::to_string(value) + "\r\n");
+    ASSERT_EQ(ReadIniInt(kFile, "S", "K", 0), value);
+  }
+}
+
+TEST_F(IniFileTest, CreatingTheFileLeavesNothingElse) {
+  ASSERT_TRUE(WriteIniString(kFile, "S", "K", "1"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+class RefusedWriteTest : public testing::TestWithParam<RefusedCase> {
+ protected:
+  test::TempDir folder_;
+};
+
+// Names and values that would not read back as written are refused and the file is kept.
+TEST_P(RefusedWriteTest, LeavesTheFileAsItWas) {
+  WriteFileBytes(kFile, kLayout);
+  EXPECT_FALSE(WriteIniString(kFile, GetParam().section, GetParam().key, GetParam().value));
+  EXPECT_EQ(ReadFileBytes(kFile), kLayout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedWriteTest,
+                         testing::Values(RefusedCase{"EmptyKey", "S", "", "1"},
+                                         RefusedCase{"BlankKey", "S", "  ", "1"},
+                                         RefusedCase{"EqualsInKey", "S", "a=b", "1"},
+                                         RefusedCase{"KeyLikeASection", "S", "[T]", "1"},
+                                         RefusedCase{"KeyLikeAComment", "S", ";K", "1"},
+                                         RefusedCase{"LineBreakInValue", "S", "K", "1\r\n[T]"},
+                                         RefusedCase{"LineBreakInKey", "S", "K\nL", "1"},
+                                         RefusedCase{"LineBreakInSection", "S\nT", "K", "1"}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) {
+                           return info.param.name;
+                         });
+
+// Sets a file-size limit below the new content for the test's duration: the write of the
+// temporary file then fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    const rlimit limit{bytes, previous_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int);
+};
+
+TEST_F(IniFileTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
+  WriteFileBytes(kFile, kLayout);
+  {
+    const FileSizeLimit limit(kLayout.size());
+    EXPECT_FALSE(WriteIniString(kFile, "WorkMode", "Mode", "VF4 and a much longer value"));
+  }
+  EXPECT_EQ(ReadFileBytes(kFile), kLayout);
+  EXPECT_EQ(ReadIniString(kFile, "WorkMode", "Mode", ""), "PSTN");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
+}
+
+TEST_F(IniFileTest, WriteFailsWhereNoFileCanBe) {
+  std::filesystem::create_directory("folder.ini");
+  EXPECT_FALSE(WriteIniString("folder.ini", "S", "K", "1"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder.ini"));
+  EXPECT_FALSE(WriteIniString("no/such/folder.ini", "S", "K", "1"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder.ini"});
+}
+
+TEST_F(IniFileTest, WriteKeepsPermissionsAndLinks) {
+  WriteFileBytes("real.ini", "[S]\r\nK=1\r\n");
+  chmod("real.ini", 0640);
+  std::filesystem::create_symlink("real.ini", kFile);
+  ASSERT_TRUE(WriteIniString(kFile, "S", "K", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+  EXPECT_EQ(ReadFileBytes("real.ini"), "[S]\r\nK=2\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat("real.ini", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(IniFileParseTest, ParsedOnceServesManyLookups) {
+  const IniFile file("[A]\r\nX=1\r\n[B]\r\nX=2\r\n");
+  EXPECT_EQ(file.Find("A", "X"), "1");
+  EXPECT_EQ(file.Find("b", "x"), "2");
+  EXPECT_EQ(file.Find("C", "X"), std::nullopt);
+  const IniFile copy = file;
+  EXPECT_EQ(copy.Find("B", "X"), "2");
+}
+
+}  // namespace
+}  // namespace mirel

@@ -1,0 +1,130 @@
+#include "protocol/protocol_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace mirel {
+namespace {
+
+using test::ReadFileBytes;
+
+constexpr LocalTime kFirstFebruary{2000, 2, 1, 9, 5, 3};
+const std::string kStamp = "01.02.2000 09:05:03  ";
+const std::string kSeparator = "\r\r\n";
+// "Запуск программы Mirel" in code page 1251.
+const std::string kStartTextCp1251 =
+    "\xC7\xE0\xEF\xF3\xF1\xEA \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB Mirel";
+
+struct LineCase {
+  LocalTime time;
+  std::string text;
+  std::string line;
+  friend void PrintTo(const LineCase& row, std::ostream* out) { *out << row.line; }
+};
+
+class FormatProtocolLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(FormatProtocolLineTest, PutsDateAndTimeBeforeTheText) {
+  EXPECT_EQ(FormatProtocolLine(GetParam().time, GetParam().text), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatProtocolLineTest,
+    testing::Values(LineCase{kFirstFebruary, "Запуск программы Mirel",
+                             "01.02.2000 09:05:03  Запуск программы Mirel"},
+                    LineCase{kFirstFebruary, "", "01.02.2000 09:05:03  "},
+                    LineCase{{2099, 12, 31, 23, 59, 59},
+                             "  text kept as is ",
+                             "31.12.2099 23:59:59    text kept as is "},
+                    LineCase{{2024, 10, 5, 0, 0, 0}, "a\nb", "05.10.2024 00:00:00  a\nb"}));
+
+class ProtocolLogTest : public testing::Test {
+ protected:
+  ProtocolLogTest() { clock_.SetNow(kFirstFebruary); }
+
+  test::TempDir folder_;
+  ManualClock clock_;
+};
+
+TEST_F(ProtocolLogTest, NewFileStartsWithTheSeparatorAndHoldsCp1251Lines) {
+  ProtocolLog log(clock_);
+  log.OpenFile();
+  ASSERT_TRUE(log.FileOpen());
+  log.WriteProtocol("Запуск программы Mirel");
+  log.WriteProtocol("");
+  log.CloseFile();
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"),
+            kSeparator + kStamp + kStartTextCp1251 + "\r\n" + kStamp + "\r\n");
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{kStamp + "Запуск программы Mirel", kStamp}));
+}
+
+TEST_F(ProtocolLogTest, EachRunIsAppendedAfterItsSeparator) {
+  test::WriteFileBytes("Protocol.txt", "earlier run\r\n");
+  for (const char* text : {"first", "second"}) {
+    ProtocolLog log(clock_);
+    log.OpenFile();
+    log.WriteProtocol(text);
+  }
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), "earlier run\r\n" + kSeparator + kStamp + "first\r\n" +
+                                               kSeparator + kStamp + "second\r\n");
+}
+
+// A crash must not take the last lines with it: each line is on disk once it was written.
+TEST_F(ProtocolLogTest, LineReachesTheFileBeforeTheFileIsClosed) {
+  ProtocolLog log(clock_);
+  log.OpenFile();
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator);
+  log.WriteProtocol("Запуск программы Mirel");
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator + kStamp + kStartTextCp1251 + "\r\n");
+}
+
+TEST_F(ProtocolLogTest, AfterCloseLinesReachTheWindowOnly) {
+  ProtocolLog log(clock_);
+  std::vector<std::string> heard;
+  log.SetLineListener([&heard](const std::string& line) { heard.push_back(line); });
+  log.OpenFile();
+  log.WriteProtocol("before");
+  log.CloseFile();
+  log.CloseFile();
+  EXPECT_FALSE(log.FileOpen());
+  clock_.SetNow({2000, 2, 1, 9, 5, 4});
+  log.WriteProtocol("after");
+  const std::vector<std::string> expected = {kStamp + "before", "01.02.2000 09:05:04  after"};
+  EXPECT_EQ(log.Lines(), expected);
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator + kStamp + "before\r\n");
+}
+
+TEST_F(ProtocolLogTest, UnopenableFileLeavesTheWindowWorking) {
+  std::filesystem::create_directory("Protocol.txt");
+  ProtocolLog log(clock_);
+  std::vector<std::string> heard;
+  log.SetLineListener([&heard](const std::string& line) { heard.push_back(line); });
+  log.OpenFile();
+  EXPECT_FALSE(log.FileOpen());
+  log.WriteProtocol("still here");
+  log.CloseFile();
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{kStamp + "still here"});
+  EXPECT_EQ(heard, log.Lines());
+  EXPECT_TRUE(std::filesystem::is_directory("Protocol.txt"));
+}
+
+// /dev/full accepts the open and fails every write, as a full disk does.
+TEST_F(ProtocolLogTest, FullDiskLosesLinesForTheFileOnly) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ProtocolLog log(clock_, "/dev/full");
+  log.OpenFile();
+  ASSERT_TRUE(log.FileOpen());
+  log.WriteProtocol("one");
+  log.WriteProtocol("two");
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{kStamp + "one", kStamp + "two"}));
+}
+
+}  // namespace
+}  // namespace mirel
