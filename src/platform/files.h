@@ -10,8 +10,8 @@ namespace mirel {
 bool FileExists(const std::string& path);
 
 // The regular files of the current folder whose names match pattern ("*" any run of characters,
-// "?" one character), letters compared without case as the original platform did, so that
-// "*.cma" also finds "AFC1.CMA". Sorted without regard to case; names that differ only in case keep
+// "?" one character). Letters compare without case, so that "*.cma" also finds "AFC1.CMA" copied
+// from a case-blind file system. Sorted without regard to case, names that differ only in case in
 // byte order. An unreadable folder gives an empty list.
 std::vector<std::string> ListFiles(const std::string& pattern);
 

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "platform/cp1251.h"
@@ -159,7 +159,6 @@ void IniFile::Parse() {
   const std::string_view text(bytes_);
   for (size_t begin = 0; begin < text.size();) {
     Line line;
-    line.begin = begin;
     const size_t newline = text.find('\n', begin);
     if (newline == std::string_view::npos) {
       line.contentEnd = line.next = text.size();
@@ -281,6 +280,8 @@ int32_t ReadIniInt(const std::string& file, const std::string& section, const st
 
 bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value) {
+  static std::mutex writeLock;  // guards the read-modify-write of any file by this process
+  const std::lock_guard<std::mutex> guard(writeLock);
   const std::string target = ResolveLink(file);
   struct stat info {};
   const bool exists = stat(target.c_str(), &info) == 0;

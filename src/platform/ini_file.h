@@ -4,8 +4,12 @@
 // names and values is ignored; a value in matching quotes (" or ') loses them on reading. Where a
 // name occurs twice, the first section and, in it, the first key count.
 //
-// Thread safety: the free functions may be called from any thread; they share one cache of the
-// last file read, guarded by a lock. An IniFile object is not shared between threads.
+// The free functions parse the file anew on every call (microseconds for a typical configuration,
+// see bench_ini_file), so a read always sees the last write, whoever made it.
+//
+// Thread safety: the free functions may be called from any thread; writes within the process are
+// serialised by one lock so that no read-modify-write loses another's key. An IniFile object is
+// not shared between threads.
 #pragma once
 
 #include <cstddef>
@@ -37,17 +41,14 @@ class IniFile {
   std::optional<std::string> WithValue(std::string_view section, std::string_view key,
                                        std::string_view value) const;
 
-  const std::string& Bytes() const { return bytes_; }
-
  private:
   enum class LineKind { kOther, kSection, kKey };
   struct Line {
-    size_t begin = 0;       // first byte of the line
     size_t contentEnd = 0;  // end of the text before the line end
     size_t next = 0;        // first byte of the next line
     LineKind kind = LineKind::kOther;
     bool blank = true;
-    size_t nameBegin = 0;  // trimmed section or key name [nameBegin, nameEnd)
+    size_t nameBegin = 0;  // section or key name before trimming [nameBegin, nameEnd)
     size_t nameEnd = 0;
     size_t valueBegin = 0;  // key lines: trimmed value [valueBegin, valueEnd)
     size_t valueEnd = 0;
@@ -62,6 +63,7 @@ class IniFile {
   std::string_view Name(const Line& line) const;
   // section and key in CP1251, trimmed.
   Position Locate(std::string_view section, std::string_view key) const;
+  // The line end for added lines: LF in a file whose first line ends in a bare LF, else CR LF.
   std::string_view LineEnd() const;
 
   std::string bytes_;

@@ -6,9 +6,9 @@
 namespace mirel {
 namespace {
 
-// The file's line end as the original text-mode file stored it.
 constexpr char kLineEnd[] = "\r\n";
-// The run separator: a line end written through a text-mode file, whose CR became CR CR LF.
+// Runs are set apart by CR CR LF: what a CR LF written through a text-mode file became, and what
+// existing protocol files hold between their runs.
 constexpr char kRunSeparator[] = "\r\r\n";
 
 }  // namespace

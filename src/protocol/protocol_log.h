@@ -24,13 +24,14 @@ class ProtocolLog {
   ProtocolLog& operator=(const ProtocolLog&) = delete;
 
   // Opens the file for appending (creating it) and writes the run separator. A file that cannot
-  // be opened leaves the protocol working towards the window only.
+  // be opened leaves the protocol working towards the window only. Does nothing while open.
   void OpenFile();
   // Closes the file; later lines reach the window model only. A second call changes nothing.
   void CloseFile();
   bool FileOpen() const { return file_ != nullptr; }
 
-  // Adds one line (UTF-8 text) to both sinks; never fails towards the caller.
+  // Adds one line (UTF-8 text) to both sinks; never fails towards the caller. The file gets it in
+  // code page 1251 with CR LF and flushed, so a crash loses none of the lines written before it.
   void WriteProtocol(const std::string& text);
 
   // The window model: every line written, in order.
