@@ -224,14 +224,14 @@ bool TakeFirBlock(Words w, ModuleState& state) {
   return true;
 }
 
-struct CommandSpec {
+struct CommandLayout {
   CommandCode code;
   std::string_view name;
   size_t words;  // exact length; command 26 has its own checks
   void (*decode)(Words, ModuleState&);
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandLayout kCommands[] = {
     {CommandCode::Harmonic, "harmonic", 9, DecodeHarmonic},
     {CommandCode::Noise, "noise", 7, DecodeNoise},
     {CommandCode::Pulse, "pulse", 9, DecodePulse},
@@ -257,25 +257,25 @@ constexpr CommandSpec kCommands[] = {
     {CommandCode::FirBlock, "firBlock", 0, nullptr},
 };
 
-const CommandSpec* FindCommand(int code) {
-  for (const CommandSpec& spec : kCommands) {
-    if (static_cast<int>(spec.code) == code) return &spec;
+const CommandLayout* FindCommand(int code) {
+  for (const CommandLayout& layout : kCommands) {
+    if (static_cast<int>(layout.code) == code) return &layout;
   }
   return nullptr;
 }
 
-CommandStatus Decode(const CommandSpec& spec, const CommandRecord& record, ModuleState& state) {
+CommandStatus Decode(const CommandLayout& layout, const CommandRecord& record, ModuleState& state) {
   const Words words(record.words);
   const bool whole = record.byteCount % 2 == 0;
-  if (spec.code == CommandCode::FirBlock) {
+  if (layout.code == CommandCode::FirBlock) {
     if (!whole || words.size() <= kFirHeaderWords ||
         words.size() > kFirHeaderWords + kFirMaxTapsPerBlock) {
       return CommandStatus::WrongLength;
     }
     return TakeFirBlock(words, state) ? CommandStatus::Ok : CommandStatus::BadTapBlock;
   }
-  if (!whole || words.size() != spec.words) return CommandStatus::WrongLength;
-  spec.decode(words, state);
+  if (!whole || words.size() != layout.words) return CommandStatus::WrongLength;
+  layout.decode(words, state);
   return CommandStatus::Ok;
 }
 
@@ -289,19 +289,19 @@ CommandRecord DecodeCommand(const std::vector<uint8_t>& payload, ModuleState& st
   }
   if (record.words.empty()) return record;  // WrongLength, code -1
   record.code = record.words[0];
-  const CommandSpec* spec = FindCommand(record.code);
-  if (spec == nullptr) {
+  const CommandLayout* layout = FindCommand(record.code);
+  if (layout == nullptr) {
     record.status = CommandStatus::UnknownCode;
     return record;
   }
-  record.status = Decode(*spec, record, state);
+  record.status = Decode(*layout, record, state);
   if (record.status == CommandStatus::Ok) state.rawWords[record.code] = record.words;
   return record;
 }
 
 std::string_view CommandName(int code) {
-  const CommandSpec* spec = FindCommand(code);
-  return spec != nullptr ? spec->name : "unknown";
+  const CommandLayout* layout = FindCommand(code);
+  return layout != nullptr ? layout->name : "unknown";
 }
 
 std::string_view CommandStatusName(CommandStatus status) {
