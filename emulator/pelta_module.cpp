@@ -1,15 +1,535 @@
 #include "pelta_module.h"
 
+#include <array>
+#include <optional>
+#include <utility>
+
 namespace mirel::emu {
+namespace {
+
+// Bytes of the wire format.
+constexpr uint8_t kStartOfFrame = 0x02;
+constexpr uint8_t kReadyByte = 0x06;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kEndOfFrame = 0x0D;  // also the link check
+constexpr uint8_t kStuffByte = 0x10;
+constexpr uint8_t kEscapeByte = 0x1B;
+constexpr uint8_t kStuffXor = 0x20;
+constexpr uint8_t kSpeedRequestLead = '$';
+constexpr uint8_t kSpeedRequestLetter = 'S';
+constexpr uint8_t kCloseLetter = 'Z';
+
+// A byte read at a bit rate other than the one it was sent at arrives with its bits inverted: a
+// fixed substitute that never equals the byte sent.
+constexpr uint8_t kGarbleMask = 0xFF;
+
+constexpr uint16_t kStationEventWord = 1;
+constexpr int16_t kHandsetLifted = -1;
+constexpr int16_t kHandsetDown = -2;
+constexpr int16_t kDialTimeout = -3;
+
+struct SpeedCode {
+  uint8_t code;
+  uint32_t baudRate;
+};
+constexpr std::array<SpeedCode, 6> kSpeedCodes = {{
+    {'1', 2400},
+    {'2', 4800},
+    {'4', 19200},
+    {'5', 38400},
+    {'6', 57600},
+    {'7', 115200},
+}};
+
+std::optional<uint32_t> SpeedOfCode(uint8_t code) {
+  for (const SpeedCode& entry : kSpeedCodes) {
+    if (entry.code == code) return entry.baudRate;
+  }
+  return std::nullopt;
+}
+
+// Payload bytes that the module codes with the stuff byte: the frame delimiters and the signals.
+bool NeedsStuffing(uint8_t byte) {
+  switch (byte) {
+    case kStartOfFrame:
+    case kReadyByte:
+    case kLineFeed:
+    case kEndOfFrame:
+    case kStuffByte:
+    case kEscapeByte:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Tick comparisons modulo 2^32.
+bool Reached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
+uint32_t Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0 ? a : b; }
+
+template <typename T>
+void Append(std::deque<T>& log, T entry) {
+  log.push_back(std::move(entry));
+  if (log.size() > PeltaModule::kLogLimit) log.pop_front();
+}
+
+void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+std::string_view ReceiptKindName(ReceiptKind kind) {
+  switch (kind) {
+    case ReceiptKind::Frame:
+      return "frame";
+    case ReceiptKind::SpeedRequest:
+      return "speed request";
+    case ReceiptKind::LinkCheck:
+      return "link check";
+    case ReceiptKind::EscapeZ:
+      return "escape Z";
+    case ReceiptKind::Garbage:
+      return "garbage";
+    case ReceiptKind::Stray:
+      return "stray";
+    case ReceiptKind::AbandonedFrame:
+      return "abandoned frame";
+  }
+  return "unknown";
+}
+
+std::vector<uint8_t> IdentificationBlock(const ModuleIdentity& identity) {
+  std::vector<uint8_t> block(kModuleInfoSize, 0);
+  const uint16_t fields[] = {
+      identity.HardwareCode,   identity.SerialNumber,    identity.FirmwareVersion,
+      identity.ModifiedYear,   identity.ModifiedMonth,   identity.ModifiedDay,
+      identity.CalibratedYear, identity.CalibratedMonth, identity.CalibratedDay};
+  constexpr size_t kFirstFieldOffset = 18;
+  size_t offset = kFirstFieldOffset;
+  for (const uint16_t field : fields) {
+    PutWord(block, offset, field);
+    offset += 2;
+  }
+  return block;
+}
 
 PeltaModule::PeltaModule(Clock& clock) : clock_(clock) {}
 
-void PeltaModule::HostWrite(uint8_t, uint32_t) {}
+// ---- host side ----
 
-bool PeltaModule::HostRead(uint8_t&) { return false; }
+void PeltaModule::HostWrite(uint8_t byte, uint32_t hostBaudRate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  if (!LineUpLocked()) return;
+  if (!acceptingData_) {
+    if (heldInput_.size() < kHostQueueLimit) heldInput_.push_back({byte, hostBaudRate});
+    return;
+  }
+  TakeHostByteLocked(byte, hostBaudRate);
+}
 
-int PeltaModule::HostQueued() { return 0; }
+bool PeltaModule::HostRead(uint8_t& byte, uint32_t hostBaudRate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  if (toHost_.empty() || !Reached(clock_.Ticks(), toHost_.front().due)) return false;
+  const Outgoing next = toHost_.front();
+  toHost_.pop_front();
+  byte = next.baudRate == hostBaudRate ? next.byte : static_cast<uint8_t>(next.byte ^ kGarbleMask);
+  return true;
+}
 
-ModemLines PeltaModule::Lines() const { return {}; }
+int PeltaModule::HostQueued() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint32_t now = clock_.Ticks();
+  int count = 0;
+  for (const Outgoing& next : toHost_) {
+    if (!Reached(now, next.due)) break;
+    ++count;
+  }
+  return count;
+}
+
+void PeltaModule::HostPurge() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint32_t now = clock_.Ticks();
+  while (!toHost_.empty() && Reached(now, toHost_.front().due)) toHost_.pop_front();
+}
+
+ModemLines PeltaModule::Lines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ModemLines lines;
+  if (!cablePlugged_) return lines;
+  lines.dsr = LineUpLocked();
+  lines.cts = LineUpLocked() && acceptingData_;
+  lines.dcd = powerFailed_;
+  return lines;
+}
+
+// ---- physical states ----
+
+void PeltaModule::PowerOn() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (powered_) return;
+  powered_ = true;
+  if (!powerFailed_) RestartLocked();
+}
+
+void PeltaModule::PowerOff() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!powered_) return;
+  CutLineLocked();
+  powered_ = false;
+}
+
+void PeltaModule::PlugCable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cablePlugged_ = true;
+}
+
+void PeltaModule::UnplugCable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!cablePlugged_) return;
+  CutLineLocked();
+  cablePlugged_ = false;
+}
+
+void PeltaModule::FailPower() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (powerFailed_) return;
+  CutLineLocked();
+  powerFailed_ = true;
+}
+
+void PeltaModule::RestorePower() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!powerFailed_) return;
+  powerFailed_ = false;
+  if (powered_) RestartLocked();
+}
+
+void PeltaModule::SetAcceptingData(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  acceptingData_ = on;
+  if (!on) return;
+  while (!heldInput_.empty()) {
+    const HeldByte held = heldInput_.front();
+    heldInput_.pop_front();
+    TakeHostByteLocked(held.byte, held.baudRate);
+  }
+}
+
+// ---- behaviour ----
+
+void PeltaModule::SetAnswerLatency(uint32_t ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answerLatencyMs_ = ms;
+}
+
+void PeltaModule::SetReadyDelay(uint32_t ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  readyDelayMs_ = ms;
+}
+
+void PeltaModule::SetReadyAnswers(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  readyAnswers_ = on;
+}
+
+void PeltaModule::SetEchoMode(EchoMode mode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  echoMode_ = mode;
+}
+
+void PeltaModule::SetIdentification(IdentificationOptions options) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  identification_ = std::move(options);
+}
+
+// ---- the module's own messages ----
+
+bool PeltaModule::InjectStationEvent(int16_t event) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  if (!LineUpLocked()) return false;
+  const auto code = static_cast<uint16_t>(event);
+  const std::vector<uint8_t> payload = {
+      static_cast<uint8_t>(kStationEventWord & 0xFF), static_cast<uint8_t>(kStationEventWord >> 8),
+      static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)};
+  SendFrameLocked(payload, 0);
+  return true;
+}
+
+bool PeltaModule::InjectBytes(const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  if (!LineUpLocked()) return false;
+  for (const uint8_t byte : bytes) SendLocked(byte, 0);
+  return true;
+}
+
+bool PeltaModule::LiftHandset() { return InjectStationEvent(kHandsetLifted); }
+bool PeltaModule::HangUp() { return InjectStationEvent(kHandsetDown); }
+bool PeltaModule::DialDigit(int16_t digitCode) { return InjectStationEvent(digitCode); }
+bool PeltaModule::DialTimeout() { return InjectStationEvent(kDialTimeout); }
+
+// ---- observation ----
+
+std::vector<Receipt> PeltaModule::Receipts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {receipts_.begin(), receipts_.end()};
+}
+
+std::vector<CommandRecord> PeltaModule::Commands() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {commands_.begin(), commands_.end()};
+}
+
+void PeltaModule::ClearLogs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  receipts_.clear();
+  commands_.clear();
+}
+
+ModuleState PeltaModule::State() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_;
+}
+
+std::string PeltaModule::StateJson() const { return emu::StateJson(State()); }
+
+// ---- internals (mutex_ held) ----
+
+bool PeltaModule::LineUpLocked() const { return powered_ && cablePlugged_ && !powerFailed_; }
+
+// Takes the speed change of an echoed request once the echo has gone out.
+void PeltaModule::CatchUpLocked() {
+  if (speedChangePending_ && Reached(clock_.Ticks(), speedChangeAt_)) {
+    state_.bitRate = pendingBaudRate_;
+    speedChangePending_ = false;
+  }
+}
+
+void PeltaModule::RestartLocked() {
+  ResetReceiverLocked();
+  state_ = ModuleState{};
+  speedChangePending_ = false;
+}
+
+// Bytes still on their way to the host are lost, and so is a half-received frame or sequence.
+void PeltaModule::CutLineLocked() {
+  CatchUpLocked();
+  const uint32_t now = clock_.Ticks();
+  while (!toHost_.empty() && !Reached(now, toHost_.back().due)) toHost_.pop_back();
+  heldInput_.clear();
+  ResetReceiverLocked();
+}
+
+void PeltaModule::ResetReceiverLocked() {
+  switch (receiveState_) {
+    case ReceiveState::Frame:
+      LogLocked(ReceiptKind::AbandonedFrame, framePayload_);
+      break;
+    case ReceiveState::Dollar:
+      LogLocked(ReceiptKind::Stray, {kSpeedRequestLead});
+      break;
+    case ReceiveState::DollarS:
+      LogLocked(ReceiptKind::Stray, {kSpeedRequestLead, kSpeedRequestLetter});
+      break;
+    case ReceiveState::Escape:
+      LogLocked(ReceiptKind::Stray, {kEscapeByte});
+      break;
+    case ReceiveState::Idle:
+      break;
+  }
+  receiveState_ = ReceiveState::Idle;
+  framePayload_.clear();
+  unstuffNext_ = false;
+  frameOverlong_ = false;
+}
+
+void PeltaModule::TakeHostByteLocked(uint8_t byte, uint32_t hostBaudRate) {
+  if (hostBaudRate != state_.bitRate) {
+    Receipt* last = receipts_.empty() ? nullptr : &receipts_.back();
+    if (last != nullptr && last->kind == ReceiptKind::Garbage &&
+        last->hostBaudRate == hostBaudRate) {
+      last->bytes.push_back(byte);
+      last->ticks = clock_.Ticks();
+    } else {
+      Append(receipts_, Receipt{ReceiptKind::Garbage, {byte}, hostBaudRate, clock_.Ticks()});
+    }
+    return;
+  }
+  ReceiveLocked(byte);
+}
+
+void PeltaModule::ReceiveLocked(uint8_t byte) {
+  if (receiveState_ == ReceiveState::Frame) {
+    ReceiveInFrameLocked(byte);
+  } else {
+    ReceiveOutsideFrameLocked(byte);
+  }
+}
+
+void PeltaModule::ReceiveOutsideFrameLocked(uint8_t byte) {
+  // A link sequence under way goes on, or ends as stray bytes and the byte starts afresh.
+  switch (receiveState_) {
+    case ReceiveState::Dollar:
+      if (byte == kSpeedRequestLetter) {
+        receiveState_ = ReceiveState::DollarS;
+        return;
+      }
+      break;
+    case ReceiveState::DollarS:
+      if (SpeedOfCode(byte)) {
+        receiveState_ = ReceiveState::Idle;
+        TakeSpeedRequestLocked(byte);
+        return;
+      }
+      break;
+    case ReceiveState::Escape:
+      if (byte == kCloseLetter) {
+        receiveState_ = ReceiveState::Idle;
+        TakeEscapeZLocked();
+        return;
+      }
+      break;
+    case ReceiveState::Idle:
+    case ReceiveState::Frame:
+      break;
+  }
+  ResetReceiverLocked();
+
+  switch (byte) {
+    case kStartOfFrame:
+      receiveState_ = ReceiveState::Frame;
+      break;
+    case kEndOfFrame:
+      TakeLinkCheckLocked();
+      break;
+    case kSpeedRequestLead:
+      receiveState_ = ReceiveState::Dollar;
+      break;
+    case kEscapeByte:
+      receiveState_ = ReceiveState::Escape;
+      break;
+    default:
+      LogLocked(ReceiptKind::Stray, {byte});
+      break;
+  }
+}
+
+void PeltaModule::ReceiveInFrameLocked(uint8_t byte) {
+  switch (byte) {
+    case kStartOfFrame:  // restarts the frame
+      ResetReceiverLocked();
+      receiveState_ = ReceiveState::Frame;
+      break;
+    case kEndOfFrame:
+      TakeFrameLocked();
+      break;
+    case kStuffByte:
+      unstuffNext_ = true;
+      break;
+    default: {
+      const uint8_t data = unstuffNext_ ? static_cast<uint8_t>(byte ^ kStuffXor) : byte;
+      unstuffNext_ = false;
+      if (framePayload_.size() < kMaxFramePayload) {
+        framePayload_.push_back(data);
+      } else {
+        frameOverlong_ = true;
+      }
+      break;
+    }
+  }
+}
+
+void PeltaModule::TakeSpeedRequestLocked(uint8_t code) {
+  LogLocked(ReceiptKind::SpeedRequest, {kSpeedRequestLead, kSpeedRequestLetter, code});
+  if (echoMode_ == EchoMode::Silent) return;
+  SendLocked(kSpeedRequestLead, answerLatencyMs_);
+  SendLocked(kSpeedRequestLetter, answerLatencyMs_);
+  if (echoMode_ == EchoMode::WrongSpeedCode) {
+    const uint8_t other =
+        code == kSpeedCodes.front().code ? kSpeedCodes.back().code : kSpeedCodes.front().code;
+    SendLocked(other, answerLatencyMs_);
+    return;
+  }
+  speedChangeAt_ = SendLocked(code, answerLatencyMs_);
+  pendingBaudRate_ = *SpeedOfCode(code);
+  speedChangePending_ = true;
+}
+
+void PeltaModule::TakeLinkCheckLocked() {
+  LogLocked(ReceiptKind::LinkCheck, {kEndOfFrame});
+  if (echoMode_ == EchoMode::Silent) return;
+  SendLocked(kEndOfFrame, answerLatencyMs_);
+  state_.linkOpen = true;
+  state_.idle = false;
+  SendIdentificationLocked();
+}
+
+void PeltaModule::TakeEscapeZLocked() {
+  LogLocked(ReceiptKind::EscapeZ, {kEscapeByte, kCloseLetter});
+  state_.linkOpen = false;
+  state_.bitRate = kPowerUpBaudRate;
+  speedChangePending_ = false;
+}
+
+void PeltaModule::TakeFrameLocked() {
+  Receipt receipt{ReceiptKind::Frame, framePayload_, state_.bitRate, clock_.Ticks()};
+  receipt.overlong = frameOverlong_;
+  Append(receipts_, std::move(receipt));
+  Append(commands_, DecodeCommand(framePayload_, state_));
+  receiveState_ = ReceiveState::Idle;
+  framePayload_.clear();
+  unstuffNext_ = false;
+  frameOverlong_ = false;
+  if (readyAnswers_) SendLocked(kReadyByte, readyDelayMs_);
+}
+
+void PeltaModule::LogLocked(ReceiptKind kind, std::vector<uint8_t> bytes) {
+  Append(receipts_, Receipt{kind, std::move(bytes), state_.bitRate, clock_.Ticks()});
+}
+
+uint32_t PeltaModule::SendLocked(uint8_t byte, uint32_t delayMs) {
+  uint32_t due = clock_.Ticks() + delayMs;
+  if (!toHost_.empty()) due = Later(due, toHost_.back().due);  // a line never reorders bytes
+  if (toHost_.size() < kHostQueueLimit) toHost_.push_back(Outgoing{byte, state_.bitRate, due});
+  return due;
+}
+
+void PeltaModule::SendFrameLocked(const std::vector<uint8_t>& payload, uint32_t delayMs) {
+  SendLocked(kStartOfFrame, delayMs);
+  for (const uint8_t byte : payload) {
+    if (NeedsStuffing(byte)) {
+      SendLocked(kStuffByte, delayMs);
+      SendLocked(static_cast<uint8_t>(byte ^ kStuffXor), delayMs);
+    } else {
+      SendLocked(byte, delayMs);
+    }
+  }
+  SendLocked(kEndOfFrame, delayMs);
+}
+
+void PeltaModule::SendIdentificationLocked() {
+  const IdentificationOptions& id = identification_;
+  const auto sendText = [&] {
+    if (!id.sendText) return;
+    for (const char c : id.text) SendLocked(static_cast<uint8_t>(c), id.delayMs);
+  };
+  const auto sendFrame = [&] {
+    if (id.sendFrame) SendFrameLocked(id.block, id.delayMs);
+  };
+  if (id.frameFirst) {
+    sendFrame();
+    sendText();
+  } else {
+    sendText();
+    sendFrame();
+  }
+}
 
 }  // namespace mirel::emu
