@@ -1,0 +1,96 @@
+#include "commands/characteristic_file.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "commands/c_locale.h"
+
+namespace mirel {
+namespace {
+
+// Characters of a file read in text mode: a carriage return directly before a line feed is
+// dropped, so CR LF files read like LF files.
+class TextReader {
+ public:
+  explicit TextReader(std::FILE* file) : file_(file) {}
+
+  int Get() {
+    const int c = std::getc(file_);
+    if (c != '\r') return c;
+    const int next = std::getc(file_);
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, file_);
+    return c;
+  }
+
+  void SkipLine() {
+    int c;
+    do {
+      c = Get();
+    } while (c != EOF && c != '\n');
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+bool IsMarkLine(int c) { return c == '=' || c == '!'; }
+bool EndsDataText(int c) { return c == EOF || c == '\n' || c == '\r' || c == '!'; }
+
+// Reads points up to the end line. The first character of a data line is kept whatever it is, so
+// an empty line joins the next line to it.
+int16_t ReadPoints(TextReader& reader, CharacteristicTable& table) {
+  for (;;) {
+    int c = reader.Get();
+    if (c == EOF) return kReadBadFormat;  // the end line is missing
+    if (IsMarkLine(c)) {
+      if (table.count > 0) return kReadOk;
+      reader.SkipLine();
+      continue;
+    }
+    char text[kMaxDataLineLength + 1];
+    int length = 0;
+    text[length++] = static_cast<char>(c);
+    while (!EndsDataText(c = reader.Get())) {
+      if (length == kMaxDataLineLength) return kReadBadFormat;
+      text[length++] = static_cast<char>(c);
+    }
+    text[length] = '\0';
+    float frequency;
+    float value;
+    if (std::sscanf(text, "%g %g", &frequency, &value) == 2) {
+      if (table.count == kCharacteristicCapacity) return kReadTooManyPoints;
+      table.frequency_Hz[table.count] = frequency;
+      table.value[table.count] = value;
+      ++table.count;
+    }
+  }
+}
+
+int16_t CheckPoints(const CharacteristicTable& table) {
+  for (int i = 1; i < table.count; ++i) {
+    if (!(table.frequency_Hz[i] > table.frequency_Hz[i - 1])) return kReadNotAscending;
+  }
+  // A single point gives no slope to interpolate with.
+  return table.count < 2 ? kReadBadFormat : kReadOk;
+}
+
+}  // namespace
+
+int16_t ReadCharacteristicFile(const char* path, CharacteristicTable& table) {
+  table.count = 0;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+  if (!file) return kReadCannotOpen;
+  TextReader reader(file.get());
+  int16_t result;
+  {
+    ScopedCLocale cLocale;
+    result = ReadPoints(reader, table);
+  }
+  if (std::ferror(file.get())) result = kReadCannotOpen;  // a folder, or a failing device
+  if (result == kReadOk) result = CheckPoints(table);
+  if (result != kReadOk) table.count = 0;
+  return result;
+}
+
+}  // namespace mirel

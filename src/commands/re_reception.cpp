@@ -1,0 +1,76 @@
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "commands/command_codes.h"
+#include "commands/command_rules.h"
+#include "commands/module_commands.h"
+#include "commands/synthesis.h"
+
+namespace mirel {
+namespace {
+
+constexpr float kMaxSections = 12.0f;
+constexpr int kTapsPerBlock = 125;
+constexpr int kBlockHeaderWords = 3;  // code, first index, index after the last tap
+constexpr long double kTapScale = 32768.0L;
+
+}  // namespace
+
+int16_t ModuleCommands::SetReReception(float FormFiltr_N, int channel) {
+  ChannelSettings& s = Current(channel);
+  if (!(FormFiltr_N < 0.0f)) {
+    s.FormFiltr_N = Clamp(FormFiltr_N, 0.0f, kMaxSections);
+    // The module counts half sections.
+    const std::array<uint16_t, 2> words = {Code(CommandCode::SetSectionCount),
+                                           ScaledWord(s.FormFiltr_N, 2.0L)};
+    return Send(words, channel);
+  }
+  s.FormFiltr_N = FormFiltr_N;
+  return LoadImpulseResponse(channel);
+}
+
+// Sends the taps last first, in blocks of at most 125; stops at the first refused block.
+int16_t ModuleCommands::LoadImpulseResponse(int channel) {
+  if (amplitudeTable_.count < 2 || groupDelayTable_.count < 2) return 0;
+  const TapTable table = SynthesiseTaps(amplitudeTable_, groupDelayTable_);
+  std::array<uint16_t, kBlockHeaderWords + kTapsPerBlock> words{};
+  for (int first = 0; first < table.count; first += kTapsPerBlock) {
+    const int after = std::min<int>(first + kTapsPerBlock, table.count);
+    words[0] = Code(CommandCode::LoadImpulseResponse);
+    words[1] = static_cast<uint16_t>(first);
+    words[2] = static_cast<uint16_t>(after);
+    for (int sent = first; sent < after; ++sent) {
+      const float tap = table.taps[table.count - 1 - sent];
+      words[kBlockHeaderWords + sent - first] = static_cast<uint16_t>(Truncate(tap * kTapScale));
+    }
+    if (Send(words.data(), kBlockHeaderWords + after - first, channel) == 0) return 0;
+  }
+  return 1;
+}
+
+int16_t ModuleCommands::ReadAmplitudeFile(std::string_view name, int channel) {
+  return ReadNamedFile(name, amplitudeTable_, Current(channel).FormFiltrAmp_Name);
+}
+
+int16_t ModuleCommands::ReadGroupDelayFile(std::string_view name, int channel) {
+  return ReadNamedFile(name, groupDelayTable_, Current(channel).FormFiltrGrD_Name);
+}
+
+int16_t ModuleCommands::ReadNamedFile(std::string_view name, CharacteristicTable& table,
+                                      char (&nameField)[kFileNameCapacity]) {
+  if (name.size() >= kFileNameCapacity || name.find('\0') != std::string_view::npos) {
+    table.count = 0;
+    return kReadCannotOpen;
+  }
+  const std::string path(name);
+  const int16_t result = ReadCharacteristicFile(path.c_str(), table);
+  if (result == kReadOk) {
+    // From the copy: name may be the field itself.
+    std::fill(std::begin(nameField), std::end(nameField), '\0');
+    std::copy(path.begin(), path.end(), nameField);
+  }
+  return result;
+}
+
+}  // namespace mirel

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/module_commands.h"
+#include "commands/synthesis.h"
+#include "support/recording_sender.h"
+
+namespace mirel::test {
+namespace {
+
+CharacteristicTable Flat(float value) {
+  CharacteristicTable table;
+  table.frequency_Hz[0] = 300;
+  table.frequency_Hz[1] = 3400;
+  table.value[0] = table.value[1] = value;
+  table.count = 2;
+  return table;
+}
+
+// A flat 6 dB response (unity after the 6 dB offset) with no delay: the taps sample the sum of
+// 399 cosines, peaking at t = 0.
+TEST(SynthesisTest, FlatResponseGivesTheSampledCosineSum) {
+  const TapTable table = SynthesiseTaps(Flat(6), Flat(0));
+  ASSERT_EQ(table.count, kTapCapacity);
+  EXPECT_NEAR(table.taps[20], 0.399f, 1e-4);
+  EXPECT_EQ(std::max_element(table.taps.begin(), table.taps.end()) - table.taps.begin(), 20);
+  EXPECT_NEAR(table.taps[0], -0.0010f, 5e-5);
+  EXPECT_NEAR(table.taps[1], -0.0050f, 5e-5);
+  EXPECT_NEAR(table.taps[2], 0.0077f, 5e-5);
+}
+
+TEST(SynthesisTest, AttenuationScalesAndDelayShiftsThePeak) {
+  const TapTable attenuated = SynthesiseTaps(Flat(26), Flat(0));
+  EXPECT_NEAR(attenuated.taps[20], 0.0399f, 1e-5);  // 20 dB down
+  // 1 ms of group delay moves the peak by ten taps.
+  const TapTable delayed = SynthesiseTaps(Flat(6), Flat(1));
+  EXPECT_EQ(std::max_element(delayed.taps.begin(), delayed.taps.end()) - delayed.taps.begin(), 30);
+  EXPECT_NEAR(delayed.taps[30], 0.399f, 1e-3);
+}
+
+TEST(SynthesisTest, LeavesTheTablesUnchanged) {
+  const CharacteristicTable attenuation = Flat(6);
+  const TapTable first = SynthesiseTaps(attenuation, Flat(0));
+  EXPECT_EQ(attenuation.value[0], 6.0f);
+  EXPECT_EQ(SynthesiseTaps(attenuation, Flat(0)).taps, first.taps);
+}
+
+class ImpulseResponseLoadTest : public testing::Test {
+ protected:
+  static constexpr int kB = 1;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/mirel-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    std::ofstream(folder_ + "/flat.cma") << "! flat\n300 6\n3400 6\n=\n";
+    std::ofstream(folder_ + "/flat.cmd") << "! none\n300 0\n3400 0\n=\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void ReadFlatFiles() {
+    ASSERT_EQ(commands_.ReadAmplitudeFile(folder_ + "/flat.cma", kB), kReadOk);
+    ASSERT_EQ(commands_.ReadGroupDelayFile(folder_ + "/flat.cmd", kB), kReadOk);
+  }
+
+  std::string folder_;
+  ChannelRecords records_;
+  RecordingSender sender_;
+  ModuleCommands commands_{records_, sender_};
+};
+
+TEST_F(ImpulseResponseLoadTest, SendsTheTapsLastFirstInFiveBlocks) {
+  ReadFlatFiles();
+  EXPECT_EQ(commands_.SetReReception(-1, kB), 1);
+  EXPECT_EQ(records_.CurrentSettings[kB].FormFiltr_N, -1.0f);
+  const std::vector<Words> frames = sender_.Frames(kB);
+  ASSERT_EQ(frames.size(), 5u);
+  const int firsts[] = {0, 125, 250, 375, 500};
+  const int afters[] = {125, 250, 375, 500, 510};
+  for (int b = 0; b < 5; ++b) {
+    ASSERT_EQ(frames[b].size(), static_cast<size_t>(3 + afters[b] - firsts[b])) << b;
+    EXPECT_EQ(frames[b][0], 26);
+    EXPECT_EQ(frames[b][1], firsts[b]);
+    EXPECT_EQ(frames[b][2], afters[b]);
+  }
+  // Tap 20 (t = 0) is sent as index 489, in the fourth block.
+  EXPECT_EQ(frames[3][3 + 489 - 375], 13074);
+  // Taps are truncated toward zero: the first tap, about -0.0010, is sent last.
+  const TapTable taps = SynthesiseTaps(commands_.AmplitudeTable(), commands_.GroupDelayTable());
+  EXPECT_EQ(frames[4].back(), static_cast<uint16_t>(static_cast<int>(taps.taps[0] * 32768)));
+  EXPECT_EQ(frames[0][3], static_cast<uint16_t>(static_cast<int>(taps.taps[509] * 32768)));
+}
+
+TEST_F(ImpulseResponseLoadTest, ARefusedBlockStopsTheLoadAtOnce) {
+  ReadFlatFiles();
+  sender_.RefuseCommand(3);
+  EXPECT_EQ(commands_.SetReReception(-2, kB), 0);
+  EXPECT_EQ(sender_.Attempts(), 3);
+  EXPECT_EQ(sender_.Frames(kB).size(), 2u);
+  EXPECT_EQ(records_.CurrentSettings[kB].FormFiltr_N, -2.0f);
+}
+
+TEST_F(ImpulseResponseLoadTest, AbsentModuleTakesNoBlockButTheValueIsStored) {
+  ReadFlatFiles();
+  sender_.SetPresent(kB, false);
+  EXPECT_EQ(commands_.SetReReception(-1, kB), 0);
+  EXPECT_EQ(sender_.Attempts(), 1);
+  EXPECT_EQ(records_.CurrentSettings[kB].FormFiltr_N, -1.0f);
+}
+
+TEST_F(ImpulseResponseLoadTest, NothingIsSentWithoutTwoGoodTables) {
+  EXPECT_EQ(commands_.SetReReception(-1, kB), 0);  // nothing read yet
+  ReadFlatFiles();
+  std::ofstream(folder_ + "/bad.cmd") << "400 0\n300 0\n=\n";
+  EXPECT_EQ(commands_.ReadGroupDelayFile(folder_ + "/bad.cmd", kB), kReadNotAscending);
+  EXPECT_EQ(commands_.SetReReception(-1, kB), 0);
+  EXPECT_EQ(sender_.Attempts(), 0);
+}
+
+}  // namespace
+}  // namespace mirel::test
