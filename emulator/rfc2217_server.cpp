@@ -20,7 +20,7 @@ namespace {
 using telnet::ComPortCommand;
 
 // How often the endpoint's lines and bytes are looked at while a client is connected.
-constexpr int kEndpointPollMs = 2;
+constexpr int kEndpointPollMs = 5;
 // Bytes for the client not yet taken by the network above which the endpoint is left to hold them.
 constexpr size_t kOutputLimit = 65536;
 constexpr char kSignature[] = "Pelta module emulator";
@@ -45,10 +45,9 @@ class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler {
       : fd_(fd),
         server_(server),
         endpoint_(server.endpoint_),
-        negotiator_({telnet::kOptionComPort, telnet::kOptionBinary,
-                     telnet::kOptionSuppressGoAhead},
-                    {telnet::kOptionComPort, telnet::kOptionBinary,
-                     telnet::kOptionSuppressGoAhead}) {
+        negotiator_(
+            {telnet::kOptionComPort, telnet::kOptionBinary, telnet::kOptionSuppressGoAhead},
+            {telnet::kOptionComPort, telnet::kOptionBinary, telnet::kOptionSuppressGoAhead}) {
     negotiator_.RequestLocal(telnet::kOptionComPort, output_);
     server_.PublishSettings(settings_);
   }
@@ -106,8 +105,8 @@ class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler {
     switch (static_cast<ComPortCommand>(command)) {
       case ComPortCommand::Signature:
         if (value.empty()) {
-          Answer(command, std::span(reinterpret_cast<const uint8_t*>(kSignature),
-                                    sizeof(kSignature) - 1));
+          Answer(command,
+                 std::span(reinterpret_cast<const uint8_t*>(kSignature), sizeof(kSignature) - 1));
         }
         break;
       case ComPortCommand::SetBaudRate:
@@ -299,10 +298,9 @@ bool Rfc2217Server::Start(const std::string& bindAddress, uint16_t port) {
   }
   listener_ = socket(addresses->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   const int on = 1;
-  bool listening = listener_ >= 0 &&
-                   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0 &&
-                   bind(listener_, addresses->ai_addr, addresses->ai_addrlen) == 0 &&
-                   listen(listener_, 4) == 0;
+  bool listening =
+      listener_ >= 0 && setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0 &&
+      bind(listener_, addresses->ai_addr, addresses->ai_addrlen) == 0 && listen(listener_, 4) == 0;
   freeaddrinfo(addresses);
   sockaddr_storage bound{};
   socklen_t length = sizeof(bound);
@@ -315,7 +313,7 @@ bool Rfc2217Server::Start(const std::string& bindAddress, uint16_t port) {
     return false;
   }
   port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                             : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+                                            : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   stopping_ = false;
   thread_ = std::thread(&Rfc2217Server::Run, this);
   return true;

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <strings.h>
 
 namespace mirel {
 namespace {
@@ -134,8 +134,7 @@ telnet::TelnetNegotiator ClientNegotiator() {
 }  // namespace
 
 bool IsRfc2217Url(const std::string& device) {
-  return device.size() >= kSchemeLength &&
-         strncasecmp(device.c_str(), kScheme, kSchemeLength) == 0;
+  return device.size() >= kSchemeLength && strncasecmp(device.c_str(), kScheme, kSchemeLength) == 0;
 }
 
 std::unique_ptr<SerialBackend> MakeRfc2217Serial(const std::string& url) {
@@ -362,8 +361,7 @@ void Rfc2217Serial::OnComPort(uint8_t command, std::span<const uint8_t> value) {
     return;
   }
   if (command == telnet::ServerCode(ComPortCommand::PurgeData)) discardUntilPurged_ = false;
-  if (command >= telnet::kServerOffset &&
-      command <= telnet::kServerOffset + telnet::kLastCommand) {
+  if (command >= telnet::kServerOffset && command <= telnet::kServerOffset + telnet::kLastCommand) {
     TakeAnswer(static_cast<uint8_t>(command - telnet::kServerOffset), value);
   }
 }

@@ -96,9 +96,9 @@ class Rfc2217Serial final : public SerialBackend, private telnet::TelnetDecoder:
 
   telnet::TelnetDecoder decoder_;
   telnet::TelnetNegotiator negotiator_;
-  std::vector<uint8_t> output_;         // encoded bytes the network has not taken yet
-  std::deque<uint8_t> input_;           // received data bytes not yet read
-  uint8_t modemState_ = 0;              // last notified line bits; 0 until the first notice
+  std::vector<uint8_t> output_;  // encoded bytes the network has not taken yet
+  std::deque<uint8_t> input_;    // received data bytes not yet read
+  uint8_t modemState_ = 0;       // last notified line bits; 0 until the first notice
   bool modemStateSeen_ = false;
   bool discardUntilPurged_ = false;     // data before the purge answer predates the purge
   std::vector<PendingAnswer> pending_;  // requests whose answers are awaited

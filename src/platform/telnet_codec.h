@@ -177,8 +177,8 @@ class TelnetNegotiator {
 
  private:
   // One side's state change for a received "yes" (WILL/DO) or "no" (WONT/DONT).
-  static void Take(bool yes, bool supported, OptionState& state, uint8_t yesReply,
-                   uint8_t noReply, uint8_t option, std::vector<uint8_t>& out);
+  static void Take(bool yes, bool supported, OptionState& state, uint8_t yesReply, uint8_t noReply,
+                   uint8_t option, std::vector<uint8_t>& out);
 
   std::bitset<256> localSupported_;
   std::bitset<256> remoteSupported_;

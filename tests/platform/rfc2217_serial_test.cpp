@@ -126,8 +126,8 @@ TEST_F(Rfc2217SerialTest, EchoComesBackByteByByte) {
 
 TEST_F(Rfc2217SerialTest, ModemLinesFollowTheEndpoint) {
   const ModemLines rows[] = {
-      {true, false, true}, {false, false, true}, {false, false, false}, {true, true, false},
-      {true, true, true},
+      {true, false, true}, {false, false, true}, {false, false, false},
+      {true, true, false}, {true, true, true},
   };
   for (const ModemLines& lines : rows) {
     endpoint.SetLines(lines);
@@ -182,9 +182,9 @@ TEST_F(Rfc2217SerialTest, ASecondUserOfThePortIsRefused) {
   Rfc2217Serial second(UrlOf(server.Port()));
   EXPECT_FALSE(second.Open());
   // Closed at once, or reset because the server did not read the request first.
-  EXPECT_EQ(second.LastErrorText().find("127.0.0.1:" + std::to_string(server.Port()) +
-                                        ": connection "),
-            0u)
+  EXPECT_EQ(
+      second.LastErrorText().find("127.0.0.1:" + std::to_string(server.Port()) + ": connection "),
+      0u)
       << second.LastErrorText();
   EXPECT_FALSE(second.IsOpen());
 }
@@ -215,8 +215,8 @@ TEST(Rfc2217UrlTest, RecognisesTheScheme) {
 TEST(Rfc2217UrlTest, RefusesMalformedAddresses) {
   for (const std::string url :
        {"rfc2217://", "rfc2217://host", "rfc2217://host:", "rfc2217://:4000", "rfc2217://host:0",
-        "rfc2217://host:65536", "rfc2217://host:12x", "rfc2217://host:4000/x",
-        "rfc2217://a:b:4000", "rfc2217://[::1:4000", "tcp://host:4000"}) {
+        "rfc2217://host:65536", "rfc2217://host:12x", "rfc2217://host:4000/x", "rfc2217://a:b:4000",
+        "rfc2217://[::1:4000", "tcp://host:4000"}) {
     Rfc2217Serial port(url);
     EXPECT_FALSE(port.Open()) << url;
     EXPECT_EQ(port.LastErrorText(),
@@ -295,8 +295,7 @@ TEST_F(ScriptedServerTest, AServerThatNeverAnswersTimesOut) {
   Run([](TelnetPeer& peer) { peer.WaitForClose(); });
   Rfc2217Serial port(UrlOf(listenPort), Short());
   EXPECT_FALSE(port.Open());
-  EXPECT_NE(port.LastErrorText().find("does not offer"), std::string::npos)
-      << port.LastErrorText();
+  EXPECT_NE(port.LastErrorText().find("does not offer"), std::string::npos) << port.LastErrorText();
 }
 
 TEST_F(ScriptedServerTest, CarriesOnWithoutAnswersAServerDoesNotGive) {
@@ -325,9 +324,8 @@ TEST_F(ScriptedServerTest, ASettingTheServerChangedFailsTheConfiguration) {
   LineSettings settings;
   settings.baudRate = 19200;
   EXPECT_FALSE(port.Configure(settings));
-  EXPECT_EQ(port.LastErrorText(),
-            "127.0.0.1:" + std::to_string(listenPort) +
-                ": the server set the bit rate to 9600 instead of 19200");
+  EXPECT_EQ(port.LastErrorText(), "127.0.0.1:" + std::to_string(listenPort) +
+                                      ": the server set the bit rate to 9600 instead of 19200");
   port.Close();
 }
 

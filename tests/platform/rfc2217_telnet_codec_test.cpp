@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct DecodeCase {
   Bytes input;
   std::string events;
 };
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.name; }
 
 class TelnetDecodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -92,9 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kIac, kSb, kOptionComPort, 101, 0, 0, kIac, kIac, kIac, kIac, kIac, kSe},
                    "CP101[00 00 ff ff]"},
         DecodeCase{"EmptyValueIsAPoll", {kIac, kSb, kOptionComPort, 7, kIac, kSe}, "CP7[]"},
-        DecodeCase{"OtherOptionsSubnegotiationIgnored",
-                   {kIac, kSb, 24, 1, kIac, kSe, 'C'},
-                   "d43"},
+        DecodeCase{"OtherOptionsSubnegotiationIgnored", {kIac, kSb, 24, 1, kIac, kSe, 'C'}, "d43"},
         DecodeCase{"SubnegotiationWithoutCommandIgnored",
                    {kIac, kSb, kOptionComPort, kIac, kSe, kIac, kSb, kIac, kSe, 'D'},
                    "d44"},
@@ -127,6 +127,7 @@ struct EncodeCase {
   Bytes encoded;
   Bytes expected;
 };
+void PrintTo(const EncodeCase& row, std::ostream* out) { *out << row.name; }
 
 class TelnetEncodeTest : public testing::TestWithParam<EncodeCase> {};
 
@@ -144,9 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, TelnetEncodeTest,
     testing::Values(
         EncodeCase{"DataByte", Encoded([](Bytes& out) { AppendData(out, 0x41); }), {0x41}},
-        EncodeCase{"IacDataByteDoubled",
-                   Encoded([](Bytes& out) { AppendData(out, kIac); }),
-                   {kIac, kIac}},
+        EncodeCase{
+            "IacDataByteDoubled", Encoded([](Bytes& out) { AppendData(out, kIac); }), {kIac, kIac}},
         EncodeCase{"Negotiation",
                    Encoded([](Bytes& out) { AppendNegotiation(out, kWill, kOptionComPort); }),
                    {kIac, kWill, 44}},
@@ -270,6 +270,7 @@ struct NegotiationCase {
   TelnetNegotiator::OptionState local44;
   TelnetNegotiator::OptionState remoteBinary;
 };
+void PrintTo(const NegotiationCase& row, std::ostream* out) { *out << row.name; }
 
 class TelnetNegotiationTest : public testing::TestWithParam<NegotiationCase> {};
 
@@ -294,30 +295,55 @@ using State = TelnetNegotiator::OptionState;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetNegotiationTest,
     testing::Values(
-        NegotiationCase{"DoSupportedIsAccepted", {{kDo, 44}}, {kIac, kWill, 44}, State::On,
+        NegotiationCase{
+            "DoSupportedIsAccepted", {{kDo, 44}}, {kIac, kWill, 44}, State::On, State::Off},
+        NegotiationCase{"RepeatedDoIsNotAnsweredAgain",
+                        {{kDo, 44}, {kDo, 44}},
+                        {kIac, kWill, 44},
+                        State::On,
                         State::Off},
-        NegotiationCase{"RepeatedDoIsNotAnsweredAgain", {{kDo, 44}, {kDo, 44}},
-                        {kIac, kWill, 44}, State::On, State::Off},
-        NegotiationCase{"DoUnsupportedIsRefused", {{kDo, 1}, {kDo, kOptionBinary}},
-                        {kIac, kWont, 1, kIac, kWont, 0}, State::Off, State::Off},
-        NegotiationCase{"WillUnsupportedIsRefused", {{kWill, 44}, {kWill, 1}},
-                        {kIac, kDont, 44, kIac, kDont, 1}, State::Off, State::Off},
-        NegotiationCase{"WillSupportedIsAccepted", {{kWill, 0}, {kWill, 0}}, {kIac, kDo, 0},
-                        State::Off, State::On},
-        NegotiationCase{"AnswerToOurRequestIsNotAnswered", {{0, 44}, {kDo, 44}, {1, 0}, {kWill, 0}},
-                        {kIac, kWill, 44, kIac, kDo, 0}, State::On, State::On},
-        NegotiationCase{"RefusalOfOurRequestIsNotAnswered", {{0, 44}, {kDont, 44}, {1, 0}, {kWont, 0}},
-                        {kIac, kWill, 44, kIac, kDo, 0}, State::Off, State::Off},
-        NegotiationCase{"RequestWhileOnSendsNothing", {{kDo, 44}, {0, 44}, {0, 44}},
-                        {kIac, kWill, 44}, State::On, State::Off},
+        NegotiationCase{"DoUnsupportedIsRefused",
+                        {{kDo, 1}, {kDo, kOptionBinary}},
+                        {kIac, kWont, 1, kIac, kWont, 0},
+                        State::Off,
+                        State::Off},
+        NegotiationCase{"WillUnsupportedIsRefused",
+                        {{kWill, 44}, {kWill, 1}},
+                        {kIac, kDont, 44, kIac, kDont, 1},
+                        State::Off,
+                        State::Off},
+        NegotiationCase{"WillSupportedIsAccepted",
+                        {{kWill, 0}, {kWill, 0}},
+                        {kIac, kDo, 0},
+                        State::Off,
+                        State::On},
+        NegotiationCase{"AnswerToOurRequestIsNotAnswered",
+                        {{0, 44}, {kDo, 44}, {1, 0}, {kWill, 0}},
+                        {kIac, kWill, 44, kIac, kDo, 0},
+                        State::On,
+                        State::On},
+        NegotiationCase{"RefusalOfOurRequestIsNotAnswered",
+                        {{0, 44}, {kDont, 44}, {1, 0}, {kWont, 0}},
+                        {kIac, kWill, 44, kIac, kDo, 0},
+                        State::Off,
+                        State::Off},
+        NegotiationCase{"RequestWhileOnSendsNothing",
+                        {{kDo, 44}, {0, 44}, {0, 44}},
+                        {kIac, kWill, 44},
+                        State::On,
+                        State::Off},
         NegotiationCase{"DisableWhileOnIsConfirmedOnce",
                         {{kDo, 44}, {kDont, 44}, {kDont, 44}, {kWill, 0}, {kWont, 0}, {kWont, 0}},
                         {kIac, kWill, 44, kIac, kWont, 44, kIac, kDo, 0, kIac, kDont, 0},
-                        State::Off, State::Off},
-        NegotiationCase{"DisableWhileOffIsIgnored", {{kDont, 44}, {kWont, 0}, {kWont, 9}}, {},
-                        State::Off, State::Off},
-        NegotiationCase{"NonNegotiationVerbIgnored", {{kSb, 44}, {kSe, 0}}, {}, State::Off,
-                        State::Off}),
+                        State::Off,
+                        State::Off},
+        NegotiationCase{"DisableWhileOffIsIgnored",
+                        {{kDont, 44}, {kWont, 0}, {kWont, 9}},
+                        {},
+                        State::Off,
+                        State::Off},
+        NegotiationCase{
+            "NonNegotiationVerbIgnored", {{kSb, 44}, {kSe, 0}}, {}, State::Off, State::Off}),
     [](const testing::TestParamInfo<NegotiationCase>& info) { return info.param.name; });
 
 // Two negotiators wired back to back settle after a few exchanges, whatever each supports.

@@ -48,12 +48,12 @@ class FakeEndpoint final : public emu::ModuleEndpoint {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  ModemLines lines_;                   // guarded by mutex_
-  bool echo_ = false;                  // guarded by mutex_
-  std::deque<uint8_t> toHost_;         // guarded by mutex_
-  std::vector<Received> received_;     // guarded by mutex_
-  int purges_ = 0;                     // guarded by mutex_
-  uint32_t lastReadBaudRate_ = 0;      // guarded by mutex_
+  ModemLines lines_;                // guarded by mutex_
+  bool echo_ = false;               // guarded by mutex_
+  std::deque<uint8_t> toHost_;      // guarded by mutex_
+  std::vector<Received> received_;  // guarded by mutex_
+  int purges_ = 0;                  // guarded by mutex_
+  uint32_t lastReadBaudRate_ = 0;   // guarded by mutex_
 };
 
 }  // namespace mirel::test
