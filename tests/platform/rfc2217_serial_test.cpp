@@ -313,6 +313,24 @@ TEST_F(ScriptedServerTest, CarriesOnWithoutAnswersAServerDoesNotGive) {
   port.Close();
 }
 
+TEST_F(ScriptedServerTest, WritingAfterTheServerLeftFailsWithoutASignal) {
+  RunAgreed([](TelnetPeer& peer) {
+    peer.WaitForEvent("CP7[]");
+    peer.ReadFor(50);
+    peer.Close();  // an orderly close: the next writes meet a reset, then a broken pipe
+  });
+  Rfc2217Serial port(UrlOf(listenPort), Short());
+  ASSERT_TRUE(port.Open()) << port.LastErrorText();
+  script.join();
+  EXPECT_TRUE(Eventually([&] { return !port.WriteByte(1); }));
+  EXPECT_EQ(port.LastErrorText().find("127.0.0.1:" + std::to_string(listenPort) + ": connection "),
+            0u)
+      << port.LastErrorText();
+  ModemLines lines{true, true, true};
+  EXPECT_TRUE(port.GetModemLines(lines));
+  EXPECT_TRUE(SameLines(lines, {false, false, false}));
+}
+
 TEST_F(ScriptedServerTest, ASettingTheServerChangedFailsTheConfiguration) {
   RunAgreed([](TelnetPeer& peer) {
     peer.WaitForEvent("CP1[00 00 4b 00]");
