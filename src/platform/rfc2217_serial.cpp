@@ -1,6 +1,5 @@
 #include "platform/rfc2217_serial.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

@@ -78,6 +78,8 @@ class Rfc2217Serial final : public SerialBackend, private telnet::TelnetDecoder:
   bool WaitFor(int timeoutMs, Done done);
   bool WaitForAnswers();
   bool RequireConnection();
+  // Both keep "host:port: what[: strerror(error)]" as the last error and return false; Lose also
+  // marks the connection lost.
   bool Fail(const std::string& what, int error = 0);
   bool Lose(const std::string& what, int error = 0);
   void CloseSocket();
