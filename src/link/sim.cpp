@@ -19,8 +19,8 @@ struct SpeedCode {
   uint8_t code;
 };
 // 9600 bit/s has no code: the module listens at it already, only the link check is sent.
-constexpr std::array<SpeedCode, 6> kSpeedCodes = {{
-    {2400, '1'}, {4800, '2'}, {19200, '4'}, {38400, '5'}, {57600, '6'}, {115200, '7'}}};
+constexpr std::array<SpeedCode, 6> kSpeedCodes = {
+    {{2400, '1'}, {4800, '2'}, {19200, '4'}, {38400, '5'}, {57600, '6'}, {115200, '7'}}};
 
 // Payload bytes that would read as signals on the wire and therefore go out coded.
 constexpr bool NeedsStuffing(uint8_t byte) {

@@ -56,6 +56,46 @@ tcflag_t DataBitsFlag(uint8_t dataBits) {
 
 }  // namespace
 
+bool BuildTermios(const LineSettings& settings, termios& options, std::string& error) {
+  speed_t speed = B0;
+  if (!FindBitRate(settings.baudRate, speed)) {
+    error = "Unsupported bit rate " + std::to_string(settings.baudRate) + " bit/s";
+    return false;
+  }
+  if (settings.dataBits < 5 || settings.dataBits > 8) {
+    error = "Unsupported number of data bits " + std::to_string(settings.dataBits);
+    return false;
+  }
+  ::cfmakeraw(&options);
+  options.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  // CLOCAL: DCD reports the simulator's power, it must not hang the port up.
+  options.c_cflag |= CREAD | CLOCAL | DataBitsFlag(settings.dataBits);
+  switch (settings.parity) {
+    case Parity::None:
+      break;
+    case Parity::Odd:
+      options.c_cflag |= PARENB | PARODD;
+      break;
+    case Parity::Even:
+      options.c_cflag |= PARENB;
+      break;
+    case Parity::Mark:
+      options.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::Space:
+      options.c_cflag |= PARENB | CMSPAR;
+      break;
+  }
+  // termios has no 1.5 stop bits; the UARTs send 1.5 for two stop bits with 5 data bits.
+  if (settings.stopBits != StopBits::One) options.c_cflag |= CSTOPB;
+  if (settings.rtsCtsFlow) options.c_cflag |= CRTSCTS;
+  options.c_cc[VMIN] = 0;
+  options.c_cc[VTIME] = 0;
+  ::cfsetispeed(&options, speed);
+  ::cfsetospeed(&options, speed);
+  return true;
+}
+
 TermiosSerial::TermiosSerial(std::string devicePath) : path_(std::move(devicePath)) {}
 
 TermiosSerial::~TermiosSerial() { Close(); }
@@ -87,41 +127,10 @@ bool TermiosSerial::Open() {
 
 bool TermiosSerial::Configure(const LineSettings& settings) {
   if (!CheckOpen()) return false;
-  speed_t speed = B0;
-  if (!FindBitRate(settings.baudRate, speed))
-    return Failure("Unsupported bit rate " + std::to_string(settings.baudRate) + " bit/s");
-  if (settings.dataBits < 5 || settings.dataBits > 8)
-    return Failure("Unsupported number of data bits " + std::to_string(settings.dataBits));
-
   termios options{};
   if (::tcgetattr(fd_, &options) != 0) return SystemError(errno);
-  ::cfmakeraw(&options);
-  options.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  // CLOCAL: DCD reports the simulator's power, it must not hang the port up.
-  options.c_cflag |= CREAD | CLOCAL | DataBitsFlag(settings.dataBits);
-  switch (settings.parity) {
-    case Parity::None:
-      break;
-    case Parity::Odd:
-      options.c_cflag |= PARENB | PARODD;
-      break;
-    case Parity::Even:
-      options.c_cflag |= PARENB;
-      break;
-    case Parity::Mark:
-      options.c_cflag |= PARENB | CMSPAR | PARODD;
-      break;
-    case Parity::Space:
-      options.c_cflag |= PARENB | CMSPAR;
-      break;
-  }
-  // termios has no 1.5 stop bits; the UARTs send 1.5 for two stop bits with 5 data bits.
-  if (settings.stopBits != StopBits::One) options.c_cflag |= CSTOPB;
-  if (settings.rtsCtsFlow) options.c_cflag |= CRTSCTS;
-  options.c_cc[VMIN] = 0;
-  options.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&options, speed) != 0 || ::cfsetospeed(&options, speed) != 0)
-    return SystemError(errno);
+  std::string error;
+  if (!BuildTermios(settings, options, error)) return Failure(std::move(error));
   if (::tcsetattr(fd_, TCSANOW, &options) != 0) return SystemError(errno);
 
   int dtr = TIOCM_DTR;

@@ -3,11 +3,17 @@
 // Thread safety: as every SerialBackend, not synchronised internally; its owner serialises calls.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 
 #include "platform/serial_backend.h"
 
 namespace mirel {
+
+// Turns options (as read from the device) into raw mode with the given line settings; false with
+// a text when the device cannot be given them. The modem status lines do not hang the port up.
+bool BuildTermios(const LineSettings& settings, termios& options, std::string& error);
 
 class TermiosSerial final : public SerialBackend {
  public:
@@ -21,7 +27,7 @@ class TermiosSerial final : public SerialBackend {
   // privileged processes and other objects of this one).
   bool Open() override;
   bool IsOpen() const override { return fd_ >= 0; }
-  // Raw mode, the standard termios bit rates only; the modem status lines do not hang the port up.
+  // Raw mode (BuildTermios), the standard termios bit rates only, and DTR.
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
   bool QueuedInput(int& count) override;

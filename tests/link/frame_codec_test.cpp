@@ -52,13 +52,16 @@ TEST_P(SendFrameTest, CodesThePayloadBetweenStartAndEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, SendFrameTest,
-    ::testing::Values(
-        StuffingCase{"MixedSpecials", {0x01, 0x02, 0x10, 0x06},
-                     {0x02, 0x01, 0x10, 0x22, 0x10, 0x30, 0x06, 0x0D}},
-        StuffingCase{"EveryCodedValue", {0x02, 0x0A, 0x0D, 0x10, 0x1B},
-                     {0x02, 0x10, 0x22, 0x10, 0x2A, 0x10, 0x2D, 0x10, 0x30, 0x10, 0x3B, 0x0D}},
-        StuffingCase{"UncodedValues", {0x00, 0x06, 0x20, 0x22, 0xFF},
-                     {0x02, 0x00, 0x06, 0x20, 0x22, 0xFF, 0x0D}}),
+    ::testing::Values(StuffingCase{"MixedSpecials",
+                                   {0x01, 0x02, 0x10, 0x06},
+                                   {0x02, 0x01, 0x10, 0x22, 0x10, 0x30, 0x06, 0x0D}},
+                      StuffingCase{
+                          "EveryCodedValue",
+                          {0x02, 0x0A, 0x0D, 0x10, 0x1B},
+                          {0x02, 0x10, 0x22, 0x10, 0x2A, 0x10, 0x2D, 0x10, 0x30, 0x10, 0x3B, 0x0D}},
+                      StuffingCase{"UncodedValues",
+                                   {0x00, 0x06, 0x20, 0x22, 0xFF},
+                                   {0x02, 0x00, 0x06, 0x20, 0x22, 0xFF, 0x0D}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameCodecTest, SendFrameWaitsForTheNextReadyByte) {
@@ -164,9 +167,7 @@ struct LinesCase {
   bool dsr;
   uint16_t status;
 };
-void PrintTo(const LinesCase& c, std::ostream* os) {
-  *os << "cts " << c.cts << " dsr " << c.dsr;
-}
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << "cts " << c.cts << " dsr " << c.dsr; }
 
 class ModemLinesTest : public FrameCodecTest, public ::testing::WithParamInterface<LinesCase> {};
 

@@ -1,4 +1,6 @@
 // The identification of a module in the second after its port opened.
+#include "link/identification.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "commands/channel_settings.h"
-#include "link/identification.h"
 #include "link/link_rig.h"
 #include "link/module_link.h"
 
@@ -70,14 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Text(kText) + ModuleFrame(Block(50)) + ModuleFrame(Block(49)), 0, Block(50)},
         IdentifyCase{"LineEndBeforeText", Text("\n" + kText) + ModuleFrame(Block(60)), 0, {}},
         IdentifyCase{"FrameWithoutText", ModuleFrame(Block(60)), 0, {}},
-        IdentifyCase{"OtherText", Text("Orbex Pelta SIM module, fw 1.30") + ModuleFrame(Block(50)),
-                     0, {}},
+        IdentifyCase{
+            "OtherText", Text("Orbex Pelta SIM module, fw 1.30") + ModuleFrame(Block(50)), 0, {}},
         IdentifyCase{"TruncatedText", Text(kText.substr(0, 30)) + ModuleFrame(Block(50)), 0, {}},
-        IdentifyCase{"LongestTextThatFits",
-                     Text(std::string(79, 'x')) + ModuleFrame(Block(50)), 1, Block(50),
-                     std::string(79, 'x')},
+        IdentifyCase{"LongestTextThatFits", Text(std::string(79, 'x')) + ModuleFrame(Block(50)), 1,
+                     Block(50), std::string(79, 'x')},
         IdentifyCase{"TextTooLongForTheBuffer",
-                     Text(std::string(80, 'x')) + ModuleFrame(Block(50)), 0, {},
+                     Text(std::string(80, 'x')) + ModuleFrame(Block(50)),
+                     0,
+                     {},
                      std::string(80, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 

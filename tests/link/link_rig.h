@@ -66,7 +66,7 @@ struct LinkRig {
     return serial;
   }
 
-  // A port object that opened and negotiated (ready), with its port's record cleared.
+  // A port object that opened and negotiated (ready); what its port recorded so far is cleared.
   std::unique_ptr<SIM> OpenSim(int port, int32_t speed = 9600) {
     ScriptedSerial& serial = AnsweringPort(port, speed);
     auto sim = std::make_unique<SIM>(services, port, speed);

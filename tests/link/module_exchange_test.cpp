@@ -66,10 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CommandWordsTest,
     ::testing::Values(
         WordsCase{"TwoWords", {0x0016, 0x0003}, 4, 4, {0x02, 0x16, 0x00, 0x03, 0x00, 0x0D}},
-        WordsCase{"CodedBytes", {0x0102, 0x0A0D}, 4, 4,
+        WordsCase{"CodedBytes",
+                  {0x0102, 0x0A0D},
+                  4,
+                  4,
                   {0x02, 0x10, 0x22, 0x01, 0x10, 0x2D, 0x10, 0x2A, 0x0D}},
-        WordsCase{"OddByteCountTakesTheLowByte", {0x1234, 0xABCD}, 3, 3,
-                  {0x02, 0x34, 0x12, 0xCD, 0x0D}},
+        WordsCase{
+            "OddByteCountTakesTheLowByte", {0x1234, 0xABCD}, 3, 3, {0x02, 0x34, 0x12, 0xCD, 0x0D}},
         WordsCase{"NoBytes", {0x0016}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -85,9 +88,11 @@ TEST_F(ModuleExchangeTest, SecondCommandGoesOutAfterTheReadyByteThatFollowsTheFi
   EXPECT_EQ(rig.clock.Ticks() - start, 250u);
 
   std::vector<WireByte> expected;
-  for (const uint8_t byte : Bytes{0x02, 0x04, 0x00, 0x41, 0x00, 0x0D}) expected.push_back({true, byte});
+  for (const uint8_t byte : Bytes{0x02, 0x04, 0x00, 0x41, 0x00, 0x0D})
+    expected.push_back({true, byte});
   expected.push_back({false, 0x06});
-  for (const uint8_t byte : Bytes{0x02, 0x03, 0x00, 0x42, 0x00, 0x0D}) expected.push_back({true, byte});
+  for (const uint8_t byte : Bytes{0x02, 0x03, 0x00, 0x42, 0x00, 0x0D})
+    expected.push_back({true, byte});
   EXPECT_EQ(serial().Transcript(), expected);
 }
 
@@ -169,7 +174,8 @@ TEST_F(ModuleExchangeTest, CommandsFromTwoThreadsAndAPollGoOutWholeAndInTurn) {
   ASSERT_EQ(frames.size(), 2u * kCommands);
   int fromWatcher = 0;
   for (const Bytes& frame : frames) {
-    ASSERT_TRUE(frame == (Bytes{0x16, 0x00, 0x01, 0x01}) || frame == (Bytes{0x03, 0x00, 0x01, 0x01}));
+    ASSERT_TRUE(frame == (Bytes{0x16, 0x00, 0x01, 0x01}) ||
+                frame == (Bytes{0x03, 0x00, 0x01, 0x01}));
     fromWatcher += frame[0] == 0x16;
   }
   EXPECT_EQ(fromWatcher, kCommands);

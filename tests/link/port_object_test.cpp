@@ -51,41 +51,68 @@ TEST_P(PortCallFailureTest, ShowsItsTagAndGoesOnWithANeutralValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PortCallFailureTest,
-    ::testing::Values(
-        FailureCase{"Put", SerialCall::WriteByte,
-                    [](SIM& s) {
-                      s.Put(0x41);
-                      return 0;
-                    },
-                    0, {"LastError - Put"}},
-        FailureCase{"GetNoWaitQueue", SerialCall::QueuedInput,
-                    [](SIM& s) { return s.GetNoWait(); }, -1, {"LastError - GetNoWait - Clear"}},
-        FailureCase{"GetNoWaitRead", SerialCall::ReadByte, [](SIM& s) { return s.GetNoWait(); },
-                    -1, {"LastError - GetNoWait - Read"}},
-        FailureCase{"GetchRead", SerialCall::ReadByte,
-                    [](SIM& s) { return static_cast<int>(s.Getch()); }, 0,
-                    {"LastError - Getch() - Read"}},
-        FailureCase{"GetchQueueIsSilent", SerialCall::QueuedInput,
-                    [](SIM& s) { return static_cast<int>(s.Getch()); }, 0, {}},
-        FailureCase{"CommClr", SerialCall::Purge,
-                    [](SIM& s) {
-                      s.CommClr();
-                      return 0;
-                    },
-                    0, {"LastError - CommClr()"}},
-        FailureCase{"GetCTS", SerialCall::ModemLines,
-                    [](SIM& s) { return static_cast<int>(s.GetCTS()); }, 0, {"LastError - GetCTS"}},
-        FailureCase{"GetDSR", SerialCall::ModemLines,
-                    [](SIM& s) { return static_cast<int>(s.GetDSR()); }, 0, {"LastError - GetDSR"}},
-        FailureCase{"GetDCD", SerialCall::ModemLines,
-                    [](SIM& s) { return static_cast<int>(s.GetDCD()); }, 0, {"LastError - GetDCD"}},
-        FailureCase{"SIOGetchLines", SerialCall::ModemLines,
-                    [](SIM& s) { return static_cast<int>(s.SIOGetch()); },
-                    kStatusCharacter | kStatusCtsOff | kStatusDsrOff | kStatusReady | 0x41,
-                    {"LastError - SIOGetch"}},
-        FailureCase{"SIOGetchQueue", SerialCall::QueuedInput,
-                    [](SIM& s) { return static_cast<int>(s.SIOGetch()); }, kStatusReady,
-                    {"LastError - GetNoWait - Clear"}}),
+    ::testing::Values(FailureCase{"Put",
+                                  SerialCall::WriteByte,
+                                  [](SIM& s) {
+                                    s.Put(0x41);
+                                    return 0;
+                                  },
+                                  0,
+                                  {"LastError - Put"}},
+                      FailureCase{"GetNoWaitQueue",
+                                  SerialCall::QueuedInput,
+                                  [](SIM& s) { return s.GetNoWait(); },
+                                  -1,
+                                  {"LastError - GetNoWait - Clear"}},
+                      FailureCase{"GetNoWaitRead",
+                                  SerialCall::ReadByte,
+                                  [](SIM& s) { return s.GetNoWait(); },
+                                  -1,
+                                  {"LastError - GetNoWait - Read"}},
+                      FailureCase{"GetchRead",
+                                  SerialCall::ReadByte,
+                                  [](SIM& s) { return static_cast<int>(s.Getch()); },
+                                  0,
+                                  {"LastError - Getch() - Read"}},
+                      FailureCase{"GetchQueueIsSilent",
+                                  SerialCall::QueuedInput,
+                                  [](SIM& s) { return static_cast<int>(s.Getch()); },
+                                  0,
+                                  {}},
+                      FailureCase{"CommClr",
+                                  SerialCall::Purge,
+                                  [](SIM& s) {
+                                    s.CommClr();
+                                    return 0;
+                                  },
+                                  0,
+                                  {"LastError - CommClr()"}},
+                      FailureCase{"GetCTS",
+                                  SerialCall::ModemLines,
+                                  [](SIM& s) { return static_cast<int>(s.GetCTS()); },
+                                  0,
+                                  {"LastError - GetCTS"}},
+                      FailureCase{"GetDSR",
+                                  SerialCall::ModemLines,
+                                  [](SIM& s) { return static_cast<int>(s.GetDSR()); },
+                                  0,
+                                  {"LastError - GetDSR"}},
+                      FailureCase{"GetDCD",
+                                  SerialCall::ModemLines,
+                                  [](SIM& s) { return static_cast<int>(s.GetDCD()); },
+                                  0,
+                                  {"LastError - GetDCD"}},
+                      FailureCase{
+                          "SIOGetchLines",
+                          SerialCall::ModemLines,
+                          [](SIM& s) { return static_cast<int>(s.SIOGetch()); },
+                          kStatusCharacter | kStatusCtsOff | kStatusDsrOff | kStatusReady | 0x41,
+                          {"LastError - SIOGetch"}},
+                      FailureCase{"SIOGetchQueue",
+                                  SerialCall::QueuedInput,
+                                  [](SIM& s) { return static_cast<int>(s.SIOGetch()); },
+                                  kStatusReady,
+                                  {"LastError - GetNoWait - Clear"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortObjectTest, CallsOnAClosedPortDoNothingAndShowNothing) {

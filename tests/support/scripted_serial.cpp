@@ -7,7 +7,8 @@ namespace mirel::test {
 
 void PrintTo(const WireByte& wire, std::ostream* os) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  *os << (wire.fromHost ? "host " : "module ") << kDigits[wire.byte >> 4] << kDigits[wire.byte & 15];
+  *os << (wire.fromHost ? "host " : "module ") << kDigits[wire.byte >> 4]
+      << kDigits[wire.byte & 15];
 }
 
 ScriptedSerial::ScriptedSerial(Clock* clock) : clock_(clock) {}
@@ -19,8 +20,15 @@ void ScriptedSerial::SetLines(bool cts, bool dsr, bool dcd) {
 
 void ScriptedSerial::Deliver(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> guard(mutex_);
-  const uint32_t now = clock_ != nullptr ? clock_->Ticks() : 0;
-  for (const uint8_t byte : bytes) incoming_.push_back({byte, now});
+  Queue(bytes, clock_ != nullptr ? clock_->Ticks() : 0);
+}
+
+void ScriptedSerial::Queue(const std::vector<uint8_t>& bytes, uint32_t due) {
+  // A byte cannot be read before the one ahead of it, so due times never decrease along the
+  // queue; that lets QueuedInput count by bisection.
+  if (!incoming_.empty() && static_cast<int32_t>(incoming_.back().due - due) > 0)
+    due = incoming_.back().due;
+  for (const uint8_t byte : bytes) incoming_.push_back({byte, due});
 }
 
 void ScriptedSerial::Reply(std::vector<uint8_t> after, std::vector<uint8_t> reply,
@@ -107,8 +115,7 @@ void ScriptedSerial::RunScript() {
   if (sinceStep_.size() < step.after.size() ||
       !std::equal(step.after.rbegin(), step.after.rend(), sinceStep_.rbegin()))
     return;
-  const uint32_t due = (clock_ != nullptr ? clock_->Ticks() : 0) + step.delayMs;
-  for (const uint8_t byte : step.reply) incoming_.push_back({byte, due});
+  Queue(step.reply, (clock_ != nullptr ? clock_->Ticks() : 0) + step.delayMs);
   sinceStep_.clear();
   if (!step.repeat) steps_.pop_front();
 }
@@ -142,11 +149,13 @@ bool ScriptedSerial::GetModemLines(ModemLines& lines) {
 bool ScriptedSerial::QueuedInput(int& count) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::QueuedInput)) return false;
-  count = 0;
-  for (const Incoming& incoming : incoming_) {
-    if (!Due(incoming)) break;
-    ++count;
+  if (incoming_.empty() || Due(incoming_.back())) {
+    count = static_cast<int>(incoming_.size());
+    return true;
   }
+  const auto firstNotDue = std::partition_point(
+      incoming_.begin(), incoming_.end(), [&](const Incoming& incoming) { return Due(incoming); });
+  count = static_cast<int>(firstNotDue - incoming_.begin());
   return true;
 }
 

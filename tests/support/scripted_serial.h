@@ -102,6 +102,7 @@ class ScriptedSerial final : public SerialBackend {
   // Counts the call; false (with the error text set) when it is to fail or the port is closed.
   bool Enter(SerialCall call, bool needsOpen = true);
   bool Due(const Incoming& incoming) const;
+  void Queue(const std::vector<uint8_t>& bytes, uint32_t due);
   void RunScript();
 
   Clock* clock_;
