@@ -3,7 +3,7 @@
 // Thread safety: SendModuleCommand and IsModulePresent may be called from the user-interface
 // thread and from watcher threads; the command lock of each channel makes the ready wait and the
 // frame of one command a unit. IdentifyModule runs on the user-interface thread before any
-// watcher thread is resumed.
+// watcher thread is resumed; Port and ModuleInfo are changed only while no watcher thread runs.
 #pragma once
 
 #include <array>
@@ -22,14 +22,23 @@ namespace mirel {
 
 using ModuleInfoBlock = std::array<uint8_t, kModuleInfoSize>;
 
+// How long a module may take to signal ready, and how long the identification listens.
+inline constexpr uint32_t kReadyTimeoutMs = 1000;
+inline constexpr uint32_t kIdentificationMs = 1000;
+// Characters outside frames that the identification keeps; later ones are dropped, so an
+// identification text longer than this can never match.
+inline constexpr std::size_t kIdentificationTextCapacity = 79;
+
 class ModuleLink final : public CommandSender {
  public:
   ModuleLink(LinkServices& services, ChannelRecords& records,
              std::string identificationText = std::string(kIdentificationText));
 
   int16_t IsModulePresent(int channel) override;
+  // 1 as soon as the module signalled ready, 0 after 1000 ms without it (or without a port).
   int16_t WaitModuleReady(int channel);
   int16_t SendModuleCommand(const uint16_t* words, uint16_t byteCount, int channel) override;
+  // Listens for one second and returns the new ModulePresent of the channel.
   int16_t IdentifyModule(int channel);
 
   // The port object of each channel; null before start-up and after a failed one was discarded.
@@ -39,8 +48,8 @@ class ModuleLink final : public CommandSender {
  private:
   LinkServices& services_;
   ChannelRecords& records_;
-  std::string identificationText_;
-  std::mutex commandLock_[2];
+  const std::string identificationText_;
+  std::mutex commandLock_[2];  // per channel: the ready wait and the frame of one command
 };
 
 }  // namespace mirel

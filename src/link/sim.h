@@ -1,17 +1,24 @@
 // The port object of one module: the serial port, the speed negotiation, the frame codec and the
 // link status word; also the module's watcher thread (its body is SIM::Execute).
 //
-// Thread safety: construction, the negotiation and ClosePort run on the user-interface thread.
-// After the negotiation, SendFrame, SIOGetch, ReadFrame and the escape sequence of ClosePort run
-// under the port lock (PortFree), so the user-interface thread and both watcher threads may call
-// them at the same time. Status, FrameLength, FrameBuffer and UnstuffMask change only under it.
+// Thread safety: construction, the negotiation, ReportOpenError and ClosePort run on the
+// user-interface thread. After the negotiation, SendFrame, SIOGetch, ReadFrame and the escape
+// sequence of ClosePort run under the port lock (PortFree_), so the user-interface thread and both
+// watcher threads may call them at the same time; Status, FrameLength, FrameBuffer and UnstuffMask
+// change only under it, and other threads read them only through the values SIOGetch and
+// ReadFrame return. Every call on the backend, and the closing of the port, runs under the backend
+// lock of Device, so the port-level calls (GetDSR, Put, ...) may be made from any thread too, also
+// while another thread closes the port. No lock is held while a message box or a protocol line is
+// handed to the user-interface thread, which may itself be waiting for the port lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/link_services.h"
 #include "platform/serial_backend.h"
@@ -26,6 +33,9 @@ inline constexpr uint8_t kEndOfFrame = 0x0D;
 inline constexpr uint8_t kStuffByte = 0x10;
 inline constexpr uint8_t kEscapeByte = 0x1B;
 inline constexpr uint8_t kStuffXor = 0x20;
+inline constexpr uint8_t kCloseLetter = 'Z';  // sent after kEscapeByte when the port is closed
+inline constexpr uint8_t kSpeedRequest1 = '$';
+inline constexpr uint8_t kSpeedRequest2 = 'S';
 
 // Status word bits.
 inline constexpr uint16_t kStatusCharMask = 0x00FF;    // returned: the character read
@@ -38,11 +48,16 @@ inline constexpr uint16_t kStatusDsrOff = 0x2000;      // kept
 inline constexpr uint16_t kStatusFrameReady = 0x4000;  // kept
 inline constexpr uint16_t kStatusCharacter = 0x8000;   // returned
 
+// The frame buffer keeps the zero byte written after a frame, so a frame carries at most 1023
+// payload bytes; further payload bytes of a longer frame are dropped.
+inline constexpr int kFrameBufferSize = 1024;
+inline constexpr int kMaxFramePayload = kFrameBufferSize - 1;
+
 // Results of OpenModule.
 enum OpenResult : int {
   kOpenOk = 0,
   kOpenNoPort = 1,
-  kOpenDeviceOff = 2,        // DSR off
+  kOpenDeviceOff = 2,           // DSR off
   kOpenDeviceDisconnected = 3,  // DSR on, CTS off
   kOpenNoEcho = 4,
   kOpenWrongEcho = 5,
@@ -50,16 +65,20 @@ enum OpenResult : int {
   kOpenSystemError = 7,
 };
 
+// The protocol text of an open result other than kOpenOk (without the "COMn: " prefix).
+std::string OpenErrorText(int code);
+
 struct PortParams {
   int32_t portNumber = 0;
   uint32_t bitRate = 0;
-  uint8_t dataBits = 0;  // 5..8
+  uint8_t dataBits = 0;  // 5..8; 0 for a port that never opened
   uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
   uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
 };
 
 // A thread created suspended: its body runs only after Resume. The destructor asks it to stop and
-// waits for it, so an object never outlives its own thread.
+// waits for it, so an object never outlives its own thread. Resume and WaitFor are called by the
+// owner; Terminate and Terminated from any thread.
 class DeviceThread {
  public:
   DeviceThread() = default;
@@ -70,14 +89,18 @@ class DeviceThread {
   void Resume();     // starts the body once; later calls do nothing
   void Terminate();  // asks the body to stop; does not wait
   bool Terminated() const { return terminated_.load(); }
-  // Waits for the body to end (used by the destructor and by tests).
+  // Waits for the body to end; does nothing when called by the body itself or before Resume.
   void WaitFor();
 
  protected:
   virtual void Execute() = 0;
+  // Terminate and WaitFor: the first thing a destructor of a class with a body does, so that
+  // the body never runs on a half-destroyed object.
+  void Stop();
 
  private:
   std::atomic<bool> terminated_{false};
+  bool started_ = false;
   std::thread thread_;
 };
 
@@ -87,52 +110,91 @@ class Device : public DeviceThread {
   ~Device() override;
 
   bool IsOpen() const;
-  int InitPort();                          // 0, 1 or 7
+  int InitPort();                              // 0, 1 or 7
   int SetSpeed(uint32_t bitRate, bool apply);  // 0, 1 (port closed) or 7
   void Put(uint8_t byte);
-  bool Getch();   // reads one byte into the received-byte slot if one is queued
-  int GetNoWait();  // next byte 0..255, or -1 when the input queue is empty
+  // Reads and drops one byte if one is queued and the thread was not told to stop; true if it did.
+  bool Getch();
+  int GetNoWait();  // next byte 0..255, or -1 when the input queue is empty or cannot be read
   void CommClr();
+  // The modem input lines; a line whose state cannot be read counts as off. A closed port has
+  // every line off and an empty queue, without a message box.
   bool GetCTS();
   bool GetDSR();
   bool GetDCD();
   PortParams GetPortParams() const;
+  // Writes one protocol line on the user-interface thread; returns after it was written.
   void PostProtocolLine(const std::string& text);
+  // The message box of a failed platform call: caption "LastError - " + tag, the platform's text.
   void ShowLastError(const std::string& tag);
 
   int32_t PortNumber = 0;
-  LineSettings Dcb;  // current line settings; baudRate is the speed in use on the PC side
+  // Current line settings; baudRate is the speed in use on the PC side. Zero until InitPort.
+  LineSettings Dcb{.baudRate = 0, .dataBits = 0};
 
  protected:
+  // A failed platform call, kept until it can be shown: its tag and the platform's text.
+  struct PortError {
+    std::string tag;
+    std::string text;
+  };
+  using PortErrors = std::vector<PortError>;
+
+  // The port calls without message boxes, for use under the port lock: a failure is added to
+  // errors, which the caller shows with ShowErrors once it released the lock.
+  bool PutQuiet(uint8_t byte, PortErrors& errors);
+  int GetNoWaitQuiet(PortErrors& errors);
+  // False, with every line off, when the lines were not read; a closed port adds no error.
+  bool ReadLines(ModemLines& lines, const char* tag, PortErrors& errors);
+  void ShowErrors(const PortErrors& errors);
+  void ClearError();
+  // Closes the backend; true if it was open.
+  bool CloseHandle();
+
   LinkServices& services_;
-  std::unique_ptr<SerialBackend> Handle;  // null or closed when the port is closed
-  std::string ProtocolText;
+
+ private:
+  // Runs call on the open backend under the backend lock; a failure adds tag and the backend's
+  // text to errors. A closed port fails without an error.
+  template <typename Call>
+  bool WithBackend(const char* tag, PortErrors& errors, Call call);
+
+  mutable std::mutex backendLock_;        // guards Handle and every call on it
+  std::unique_ptr<SerialBackend> Handle;  // null when the port is closed
 };
 
 class SIM : public Device {
  public:
   // Opens the port and negotiates the speed; a failure is reported (protocol line, port closed).
   SIM(LinkServices& services, int32_t port, int32_t speed);
+  ~SIM() override;
 
   int OpenModule();
   int NegotiateSpeed();
   void ReportOpenError(int code);
+  // Sends count bytes as one frame; count, or 0 when the module was not ready, count is 0, the
+  // port is closed or a byte could not be written.
   int SendFrame(const uint8_t* bytes, int count);
+  // One receive step: reads the modem lines and at most one byte; returns the status value.
   uint16_t SIOGetch();
+  // The same; received tells whether a byte was read (callers sleep when none was).
+  uint16_t SIOGetch(bool& received);
   int ReadFrame(uint8_t* dest, int max);
   void ClosePort();
 
   int32_t Speed = 0;
-  // Read by tests and the poll; written under the port lock.
   int32_t FrameLength = 0;
   uint16_t Status = 0;
   uint16_t UnstuffMask = 0;
-  uint8_t FrameBuffer[1024] = {};
+  uint8_t FrameBuffer[kFrameBufferSize] = {};
 
  protected:
   void Execute() override;  // the watcher loop
 
  private:
+  class PortHold;  // holds the port lock for one scope
+
+  uint16_t Decode(int byte);  // under the port lock
   void LockPort();
   void UnlockPort();
   std::atomic_flag PortFree_ = ATOMIC_FLAG_INIT;  // set = taken (the port lock)

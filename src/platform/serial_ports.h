@@ -25,7 +25,8 @@ class DevicePortFactory final : public SerialPortFactory {
  public:
   explicit DevicePortFactory(std::map<std::string, std::string> devices = {})
       : devices_(std::move(devices)) {}
-  // The device a port name resolves to.
+  // The device a port name resolves to; empty for a name other than "COMn" (n >= 1) that has no
+  // configured device.
   std::string Resolve(const std::string& comName) const;
   std::unique_ptr<SerialBackend> Create(const std::string& comName) override;
 

@@ -1,0 +1,66 @@
+// What the ready wait costs the processor: WaitModuleReady on a module that never answers runs
+// its whole 1000 ms on the real clock. Counter cpu_per_wall_percent: processor time of the
+// process over wall time during the wait (target: under 2 %).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+#include "commands/channel_settings.h"
+#include "link/link_services.h"
+#include "link/module_link.h"
+#include "link/sim.h"
+#include "platform/clock.h"
+#include "protocol/protocol_log.h"
+#include "support/recording_operator.h"
+#include "support/scripted_serial.h"
+#include "support/test_dispatcher.h"
+
+namespace mirel {
+namespace {
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_WaitModuleReadyTimeout(benchmark::State& state) {
+  SteadyClock clock;
+  test::ScriptedPortFactory ports;
+  test::RecordingOperator operatorServices;
+  test::TestDispatcher ui;
+  ProtocolLog protocol(clock, "");
+  LinkServices services{clock, ports, operatorServices, ui, protocol};
+  ports.Add("COM1").Reply({kEndOfFrame}, {kEndOfFrame});  // answers the link check, then nothing
+  ChannelRecords records;
+  ModuleLink link(services, records);
+  link.Port[0] = std::make_unique<SIM>(services, 1, 9600);
+  const uint8_t command = 0x41;
+  if (!link.Port[0]->IsOpen() || link.Port[0]->SendFrame(&command, 1) != 1) {
+    state.SkipWithError("the port object did not open");
+    return;
+  }
+
+  double cpu = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    const double cpuStart = ProcessCpuSeconds();
+    const double wallStart = WallSeconds();
+    benchmark::DoNotOptimize(link.WaitModuleReady(0));
+    cpu += ProcessCpuSeconds() - cpuStart;
+    wall += WallSeconds() - wallStart;
+  }
+  state.counters["cpu_per_wall_percent"] = 100.0 * cpu / wall;
+}
+BENCHMARK(BM_WaitModuleReadyTimeout)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mirel
+
+BENCHMARK_MAIN();

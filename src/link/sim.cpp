@@ -1,0 +1,440 @@
+#include "link/sim.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace mirel {
+namespace {
+
+constexpr int kNoByte = -1;
+constexpr uint32_t kNegotiationBitRate = 9600;
+constexpr uint32_t kSettleMs = 60;
+constexpr uint32_t kEchoMs = 100;
+constexpr uint32_t kCloseMs = 200;
+
+struct SpeedCode {
+  int32_t bitRate;
+  uint8_t code;
+};
+// 9600 bit/s has no code: the module listens at it already, only the link check is sent.
+constexpr std::array<SpeedCode, 6> kSpeedCodes = {
+    {{2400, '1'}, {4800, '2'}, {19200, '4'}, {38400, '5'}, {57600, '6'}, {115200, '7'}}};
+
+// Payload bytes that would read as signals on the wire and therefore go out coded.
+constexpr bool NeedsStuffing(uint8_t byte) {
+  return byte == kStartOfFrame || byte == kLineFeed || byte == kEndOfFrame || byte == kStuffByte ||
+         byte == kEscapeByte;
+}
+
+}  // namespace
+
+std::string OpenErrorText(int code) {
+  switch (code) {
+    case kOpenNoPort:
+      return "отсутствует";
+    case kOpenDeviceOff:
+      return "устройство выключено";
+    case kOpenDeviceDisconnected:
+      return "устройство отключено";
+    case kOpenNoEcho:
+    case kOpenWrongEcho:
+      return "отказ устройства - требуется перезапуск";
+    case kOpenBadSpeed:
+      return "недопустимая скорость";
+    default:
+      return "системная ошибка";
+  }
+}
+
+// ---- DeviceThread ----
+
+DeviceThread::~DeviceThread() { Stop(); }
+
+void DeviceThread::Resume() {
+  if (started_) return;
+  started_ = true;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void DeviceThread::Terminate() { terminated_.store(true); }
+
+void DeviceThread::WaitFor() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void DeviceThread::Stop() {
+  Terminate();
+  WaitFor();
+}
+
+// ---- Device ----
+
+Device::Device(LinkServices& services, int32_t port) : PortNumber(port), services_(services) {}
+
+Device::~Device() {
+  Stop();
+  CloseHandle();
+}
+
+template <typename Call>
+bool Device::WithBackend(const char* tag, PortErrors& errors, Call call) {
+  std::lock_guard<std::mutex> guard(backendLock_);
+  if (!Handle || !Handle->IsOpen()) return false;
+  if (call(*Handle)) return true;
+  errors.push_back({tag, Handle->LastErrorText()});
+  return false;
+}
+
+bool Device::IsOpen() const {
+  std::lock_guard<std::mutex> guard(backendLock_);
+  return Handle && Handle->IsOpen();
+}
+
+int Device::InitPort() {
+  std::unique_ptr<SerialBackend> backend = services_.ports.Create(ComPortName(PortNumber));
+  if (!backend || !backend->Open()) {
+    ShowErrors({{"Init_bad_handle", backend ? backend->LastErrorText() : std::string()}});
+    return kOpenNoPort;
+  }
+  {
+    std::lock_guard<std::mutex> guard(backendLock_);
+    Handle = std::move(backend);
+  }
+  // 9600 bit/s, 8 data bits, no parity, 1 stop bit; DTR on, RTS handshake, output flow by CTS.
+  Dcb = LineSettings{};
+  PortErrors errors;
+  if (!WithBackend("Init_set_DCB", errors, [&](SerialBackend& b) { return b.Configure(Dcb); })) {
+    ShowErrors(errors);
+    return kOpenSystemError;
+  }
+  Delay(services_.clock, kSettleMs);
+  CommClr();
+  return kOpenOk;
+}
+
+int Device::SetSpeed(uint32_t bitRate, bool apply) {
+  if (!IsOpen()) return kOpenNoPort;
+  Dcb.baudRate = bitRate;
+  if (!apply) return kOpenOk;
+  PortErrors ignored;  // the caller reports a refusal with its own message box
+  const bool set = WithBackend("", ignored, [&](SerialBackend& b) { return b.Configure(Dcb); });
+  return set ? kOpenOk : kOpenSystemError;
+}
+
+bool Device::PutQuiet(uint8_t byte, PortErrors& errors) {
+  return WithBackend("Put", errors, [&](SerialBackend& b) { return b.WriteByte(byte); });
+}
+
+void Device::Put(uint8_t byte) {
+  PortErrors errors;
+  PutQuiet(byte, errors);
+  ShowErrors(errors);
+}
+
+bool Device::Getch() {
+  if (Terminated()) return false;
+  PortErrors errors;
+  bool read = false;
+  {
+    std::lock_guard<std::mutex> guard(backendLock_);
+    int count = 0;
+    // An input queue that cannot be read just means no byte, without a message box.
+    if (Handle && Handle->IsOpen() && Handle->QueuedInput(count) && count > 0) {
+      uint8_t byte = 0;
+      read = Handle->ReadByte(byte);
+      if (!read) errors.push_back({"Getch() - Read", Handle->LastErrorText()});
+    }
+  }
+  ShowErrors(errors);
+  return read;
+}
+
+int Device::GetNoWaitQuiet(PortErrors& errors) {
+  int count = 0;
+  if (!WithBackend("GetNoWait - Clear", errors,
+                   [&](SerialBackend& b) { return b.QueuedInput(count); }) ||
+      count <= 0) {
+    return kNoByte;
+  }
+  uint8_t byte = 0;
+  if (!WithBackend("GetNoWait - Read", errors, [&](SerialBackend& b) { return b.ReadByte(byte); }))
+    return kNoByte;
+  return byte;
+}
+
+int Device::GetNoWait() {
+  PortErrors errors;
+  const int byte = GetNoWaitQuiet(errors);
+  ShowErrors(errors);
+  return byte;
+}
+
+void Device::CommClr() {
+  PortErrors errors;
+  WithBackend("CommClr()", errors, [](SerialBackend& b) { return b.Purge(); });
+  ShowErrors(errors);
+  Getch();
+}
+
+bool Device::ReadLines(ModemLines& lines, const char* tag, PortErrors& errors) {
+  lines = ModemLines{};
+  if (WithBackend(tag, errors, [&](SerialBackend& b) { return b.GetModemLines(lines); }))
+    return true;
+  lines = ModemLines{};
+  return false;
+}
+
+bool Device::GetCTS() {
+  PortErrors errors;
+  ModemLines lines;
+  ReadLines(lines, "GetCTS", errors);
+  ShowErrors(errors);
+  return lines.cts;
+}
+
+bool Device::GetDSR() {
+  PortErrors errors;
+  ModemLines lines;
+  ReadLines(lines, "GetDSR", errors);
+  ShowErrors(errors);
+  return lines.dsr;
+}
+
+bool Device::GetDCD() {
+  PortErrors errors;
+  ModemLines lines;
+  ReadLines(lines, "GetDCD", errors);
+  ShowErrors(errors);
+  return lines.dcd;
+}
+
+PortParams Device::GetPortParams() const {
+  return PortParams{PortNumber, Dcb.baudRate, Dcb.dataBits, static_cast<uint8_t>(Dcb.stopBits),
+                    static_cast<uint8_t>(Dcb.parity)};
+}
+
+void Device::PostProtocolLine(const std::string& text) {
+  services_.ui.Send([this, text] { services_.protocol.WriteProtocol(text); });
+}
+
+void Device::ShowLastError(const std::string& tag) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> guard(backendLock_);
+    if (Handle) text = Handle->LastErrorText();
+  }
+  ShowErrors({{tag, text}});
+}
+
+void Device::ShowErrors(const PortErrors& errors) {
+  for (const PortError& error : errors)
+    services_.operatorServices.MessageBox("LastError - " + error.tag, error.text);
+}
+
+void Device::ClearError() {
+  PortErrors ignored;  // clearing is best effort: the failure was reported already
+  WithBackend("", ignored, [](SerialBackend& b) { return b.ClearError(); });
+}
+
+bool Device::CloseHandle() {
+  std::lock_guard<std::mutex> guard(backendLock_);
+  if (!Handle) return false;
+  const bool wasOpen = Handle->IsOpen();
+  Handle->Close();
+  Handle.reset();
+  return wasOpen;
+}
+
+// ---- SIM ----
+
+class SIM::PortHold {
+ public:
+  explicit PortHold(SIM& sim) : sim_(sim) { sim_.LockPort(); }
+  ~PortHold() { sim_.UnlockPort(); }
+  PortHold(const PortHold&) = delete;
+  PortHold& operator=(const PortHold&) = delete;
+
+ private:
+  SIM& sim_;
+};
+
+SIM::SIM(LinkServices& services, int32_t port, int32_t speed) : Device(services, port) {
+  Speed = speed;
+  const int result = OpenModule();
+  if (result != kOpenOk) ReportOpenError(result);
+}
+
+SIM::~SIM() { Stop(); }
+
+void SIM::LockPort() {
+  // The lock is held for a handful of port calls; a waiter gives its time slice away meanwhile.
+  while (PortFree_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+void SIM::UnlockPort() { PortFree_.clear(std::memory_order_release); }
+
+int SIM::OpenModule() {
+  const int result = InitPort();
+  if (result != kOpenOk) return result;
+  if (!GetDSR()) return kOpenDeviceOff;
+  if (!GetCTS()) return kOpenDeviceDisconnected;
+  return NegotiateSpeed();
+}
+
+int SIM::NegotiateSpeed() {
+  PortErrors errors;  // a failure here is shown by ReportOpenError as a system error
+  ModemLines lines;
+  if (!ReadLines(lines, "", errors)) return kOpenSystemError;
+  if (!lines.dsr) return kOpenDeviceOff;
+
+  if (Speed != static_cast<int32_t>(kNegotiationBitRate)) {
+    const auto entry = std::find_if(kSpeedCodes.begin(), kSpeedCodes.end(),
+                                    [&](const SpeedCode& s) { return s.bitRate == Speed; });
+    if (entry == kSpeedCodes.end()) return kOpenBadSpeed;
+    Put(kSpeedRequest1);
+    Put(kSpeedRequest2);
+    Put(entry->code);
+    Delay(services_.clock, kEchoMs);
+    const int first = GetNoWait();
+    if (first == kNoByte) return kOpenNoEcho;
+    if (first != kSpeedRequest1 || GetNoWait() != kSpeedRequest2 || GetNoWait() != entry->code)
+      return kOpenWrongEcho;
+    if (SetSpeed(static_cast<uint32_t>(Speed), true) != kOpenOk) return kOpenSystemError;
+  }
+
+  Put(kEndOfFrame);  // the link check
+  Delay(services_.clock, kEchoMs);
+  const int echo = GetNoWait();
+  if (echo == kNoByte) return kOpenNoEcho;
+  if (echo != kEndOfFrame) return kOpenWrongEcho;
+
+  Status = kStatusReady;
+  UnstuffMask = 0;
+  FrameLength = 0;
+  return kOpenOk;
+}
+
+void SIM::ReportOpenError(int code) {
+  const std::string text = ComPortName(PortNumber) + ": " + OpenErrorText(code);
+  if (code == kOpenSystemError) {
+    ShowLastError("SIM init sys error");
+    ClearError();
+  }
+  PostProtocolLine(text);
+  ClosePort();
+}
+
+int SIM::SendFrame(const uint8_t* bytes, int count) {
+  PortErrors errors;
+  bool sent = false;
+  {
+    PortHold hold(*this);
+    if ((Status & kStatusReady) == 0 || count <= 0 || !IsOpen()) return 0;
+    Status &= static_cast<uint16_t>(~kStatusReady);
+    // The first byte that cannot be written ends the frame: the rest would fail the same way.
+    sent = PutQuiet(kStartOfFrame, errors);
+    for (int i = 0; sent && i < count; ++i) {
+      const uint8_t byte = bytes[i];
+      sent = NeedsStuffing(byte) ? PutQuiet(kStuffByte, errors) &&
+                                       PutQuiet(static_cast<uint8_t>(byte ^ kStuffXor), errors)
+                                 : PutQuiet(byte, errors);
+    }
+    sent = sent && PutQuiet(kEndOfFrame, errors);
+  }
+  ShowErrors(errors);
+  return sent ? count : 0;
+}
+
+uint16_t SIM::SIOGetch() {
+  bool received = false;
+  return SIOGetch(received);
+}
+
+uint16_t SIM::SIOGetch(bool& received) {
+  PortErrors errors;
+  uint16_t result = 0;
+  {
+    PortHold hold(*this);
+    ModemLines lines;
+    ReadLines(lines, "SIOGetch", errors);
+    Status = lines.cts ? Status & static_cast<uint16_t>(~kStatusCtsOff) : Status | kStatusCtsOff;
+    Status = lines.dsr ? Status & static_cast<uint16_t>(~kStatusDsrOff) : Status | kStatusDsrOff;
+    const int byte = GetNoWaitQuiet(errors);
+    received = byte != kNoByte;
+    result = Decode(byte);
+  }
+  ShowErrors(errors);
+  return result;
+}
+
+uint16_t SIM::Decode(int byte) {
+  constexpr uint16_t kFrameEndClears = kStatusFrameOpen | kStatusLineFeed;
+  const uint16_t before = Status;
+  switch (byte) {
+    case kNoByte:
+      return before;
+    case kStartOfFrame:
+      FrameLength = 0;
+      Status |= kStatusFrameOpen;
+      return Status;
+    case kReadyByte:
+      Status |= kStatusReady;
+      return Status;
+    case kLineFeed:
+      Status |= kStatusLineFeed;
+      return Status | kStatusCharacter | kLineFeed;
+    case kEndOfFrame:
+      Status &= static_cast<uint16_t>(~kFrameEndClears);
+      if (before & kStatusFrameOpen) {
+        FrameBuffer[FrameLength] = 0;
+        Status |= kStatusFrameReady;
+        return Status;
+      }
+      // Returned with the line-feed bit set, as a line end outside a frame.
+      return Status | kStatusCharacter | kStatusLineFeed | kEndOfFrame;
+    case kStuffByte:
+      UnstuffMask = kStuffXor;
+      return before;
+    case kEscapeByte:
+      return before | kStatusEscape;
+    default: {
+      const auto data = static_cast<uint8_t>(byte ^ UnstuffMask);
+      UnstuffMask = 0;
+      if ((Status & kStatusFrameOpen) == 0) return Status | kStatusCharacter | data;
+      if (FrameLength < kMaxFramePayload) FrameBuffer[FrameLength++] = data;
+      return Status;
+    }
+  }
+}
+
+int SIM::ReadFrame(uint8_t* dest, int max) {
+  PortHold hold(*this);
+  if ((Status & kStatusFrameReady) == 0) return 0;
+  Status &= static_cast<uint16_t>(~kStatusFrameReady);
+  if (max <= 0 || FrameLength == 0) return 0;
+  const int count = std::min(FrameLength, max);
+  std::memcpy(dest, FrameBuffer, static_cast<std::size_t>(count));
+  return count;
+}
+
+void SIM::ClosePort() {
+  if (!IsOpen()) return;
+  if (GetDSR() && GetCTS()) {
+    PortErrors errors;
+    {
+      PortHold hold(*this);
+      if (PutQuiet(kEscapeByte, errors)) PutQuiet(kCloseLetter, errors);
+    }
+    ShowErrors(errors);
+    Delay(services_.clock, kCloseMs);
+  }
+  if (CloseHandle()) PostProtocolLine(ComPortName(PortNumber) + ": Канал деинициализирован");
+}
+
+void SIM::Execute() {
+  // The watcher loop lives here.
+}
+
+}  // namespace mirel

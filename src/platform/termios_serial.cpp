@@ -1,0 +1,196 @@
+#include "platform/termios_serial.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace mirel {
+namespace {
+
+struct BitRate {
+  uint32_t rate;
+  speed_t constant;
+};
+
+constexpr std::array kBitRates = {
+    BitRate{50, B50},           BitRate{75, B75},           BitRate{110, B110},
+    BitRate{134, B134},         BitRate{150, B150},         BitRate{200, B200},
+    BitRate{300, B300},         BitRate{600, B600},         BitRate{1200, B1200},
+    BitRate{1800, B1800},       BitRate{2400, B2400},       BitRate{4800, B4800},
+    BitRate{9600, B9600},       BitRate{19200, B19200},     BitRate{38400, B38400},
+    BitRate{57600, B57600},     BitRate{115200, B115200},   BitRate{230400, B230400},
+    BitRate{460800, B460800},   BitRate{500000, B500000},   BitRate{576000, B576000},
+    BitRate{921600, B921600},   BitRate{1000000, B1000000}, BitRate{1152000, B1152000},
+    BitRate{1500000, B1500000}, BitRate{2000000, B2000000},
+};
+
+bool FindBitRate(uint32_t rate, speed_t& constant) {
+  for (const BitRate& entry : kBitRates) {
+    if (entry.rate == rate) {
+      constant = entry.constant;
+      return true;
+    }
+  }
+  return false;
+}
+
+tcflag_t DataBitsFlag(uint8_t dataBits) {
+  switch (dataBits) {
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+}  // namespace
+
+bool BuildTermios(const LineSettings& settings, termios& options, std::string& error) {
+  speed_t speed = B0;
+  if (!FindBitRate(settings.baudRate, speed)) {
+    error = "Unsupported bit rate " + std::to_string(settings.baudRate) + " bit/s";
+    return false;
+  }
+  if (settings.dataBits < 5 || settings.dataBits > 8) {
+    error = "Unsupported number of data bits " + std::to_string(settings.dataBits);
+    return false;
+  }
+  ::cfmakeraw(&options);
+  options.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  // CLOCAL: DCD reports the simulator's power, it must not hang the port up.
+  options.c_cflag |= CREAD | CLOCAL | DataBitsFlag(settings.dataBits);
+  switch (settings.parity) {
+    case Parity::None:
+      break;
+    case Parity::Odd:
+      options.c_cflag |= PARENB | PARODD;
+      break;
+    case Parity::Even:
+      options.c_cflag |= PARENB;
+      break;
+    case Parity::Mark:
+      options.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::Space:
+      options.c_cflag |= PARENB | CMSPAR;
+      break;
+  }
+  // termios has no 1.5 stop bits; the UARTs send 1.5 for two stop bits with 5 data bits.
+  if (settings.stopBits != StopBits::One) options.c_cflag |= CSTOPB;
+  if (settings.rtsCtsFlow) options.c_cflag |= CRTSCTS;
+  options.c_cc[VMIN] = 0;
+  options.c_cc[VTIME] = 0;
+  ::cfsetispeed(&options, speed);
+  ::cfsetospeed(&options, speed);
+  return true;
+}
+
+TermiosSerial::TermiosSerial(std::string devicePath) : path_(std::move(devicePath)) {}
+
+TermiosSerial::~TermiosSerial() { Close(); }
+
+bool TermiosSerial::SystemError(int error) {
+  lastError_ = std::error_code(error, std::generic_category()).message();
+  return false;
+}
+
+bool TermiosSerial::Failure(std::string text) {
+  lastError_ = std::move(text);
+  return false;
+}
+
+bool TermiosSerial::CheckOpen() { return IsOpen() || SystemError(EBADF); }
+
+bool TermiosSerial::Open() {
+  if (IsOpen()) return Failure(path_ + " is open already");
+  const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return SystemError(errno);
+  if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    return SystemError(error);
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool TermiosSerial::Configure(const LineSettings& settings) {
+  if (!CheckOpen()) return false;
+  termios options{};
+  if (::tcgetattr(fd_, &options) != 0) return SystemError(errno);
+  std::string error;
+  if (!BuildTermios(settings, options, error)) return Failure(std::move(error));
+  if (::tcsetattr(fd_, TCSANOW, &options) != 0) return SystemError(errno);
+
+  int dtr = TIOCM_DTR;
+  if (::ioctl(fd_, settings.dtrOn ? TIOCMBIS : TIOCMBIC, &dtr) != 0 && errno != ENOTTY &&
+      errno != EINVAL) {
+    // A device without modem control lines (a pseudo-terminal) has no DTR to set; reading its
+    // lines fails later and is reported there.
+    return SystemError(errno);
+  }
+  return true;
+}
+
+bool TermiosSerial::GetModemLines(ModemLines& lines) {
+  if (!CheckOpen()) return false;
+  int bits = 0;
+  if (::ioctl(fd_, TIOCMGET, &bits) != 0) return SystemError(errno);
+  lines.cts = (bits & TIOCM_CTS) != 0;
+  lines.dsr = (bits & TIOCM_DSR) != 0;
+  lines.dcd = (bits & TIOCM_CAR) != 0;
+  return true;
+}
+
+bool TermiosSerial::QueuedInput(int& count) {
+  if (!CheckOpen()) return false;
+  if (::ioctl(fd_, FIONREAD, &count) != 0) return SystemError(errno);
+  return true;
+}
+
+bool TermiosSerial::ReadByte(uint8_t& byte) {
+  if (!CheckOpen()) return false;
+  for (;;) {
+    const ssize_t n = ::read(fd_, &byte, 1);
+    if (n == 1) return true;
+    if (n == 0) return SystemError(EAGAIN);
+    if (errno != EINTR) return SystemError(errno);
+  }
+}
+
+bool TermiosSerial::WriteByte(uint8_t byte) {
+  if (!CheckOpen()) return false;
+  for (;;) {
+    const ssize_t n = ::write(fd_, &byte, 1);
+    if (n == 1) return true;
+    if (n == 0) return SystemError(EAGAIN);
+    if (errno != EINTR) return SystemError(errno);
+  }
+}
+
+bool TermiosSerial::Purge() {
+  if (!CheckOpen()) return false;
+  return ::tcflush(fd_, TCIOFLUSH) == 0 || SystemError(errno);
+}
+
+// A POSIX port keeps no error state that blocks further transfers; nothing to clear.
+bool TermiosSerial::ClearError() { return CheckOpen(); }
+
+void TermiosSerial::Close() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // also releases the advisory lock
+  fd_ = -1;
+}
+
+}  // namespace mirel

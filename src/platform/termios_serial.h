@@ -1,0 +1,54 @@
+// The serial backend of real devices (/dev/ttyS*, /dev/ttyUSB*, pseudo-terminals): POSIX termios.
+//
+// Thread safety: as every SerialBackend, not synchronised internally; its owner serialises calls.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/serial_backend.h"
+
+namespace mirel {
+
+// Turns options (as read from the device) into raw mode with the given line settings; false with
+// a text when the device cannot be given them. The modem status lines do not hang the port up.
+bool BuildTermios(const LineSettings& settings, termios& options, std::string& error);
+
+class TermiosSerial final : public SerialBackend {
+ public:
+  explicit TermiosSerial(std::string devicePath);
+  ~TermiosSerial() override;
+  TermiosSerial(const TermiosSerial&) = delete;
+  TermiosSerial& operator=(const TermiosSerial&) = delete;
+
+  // Opens without becoming the controlling terminal and without blocking, and takes the device
+  // exclusively (TIOCEXCL against later opens, and an advisory lock that also holds against
+  // privileged processes and other objects of this one).
+  bool Open() override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  // Raw mode (BuildTermios), the standard termios bit rates only, and DTR.
+  bool Configure(const LineSettings& settings) override;
+  bool GetModemLines(ModemLines& lines) override;
+  bool QueuedInput(int& count) override;
+  bool ReadByte(uint8_t& byte) override;
+  bool WriteByte(uint8_t byte) override;
+  bool Purge() override;
+  bool ClearError() override;
+  void Close() override;
+  std::string LastErrorText() const override { return lastError_; }
+
+  const std::string& DevicePath() const { return path_; }
+
+ private:
+  // Keeps the system's text of errno value error as the last error; returns false.
+  bool SystemError(int error);
+  bool Failure(std::string text);
+  bool CheckOpen();
+
+  std::string path_;
+  int fd_ = -1;
+  std::string lastError_;
+};
+
+}  // namespace mirel

@@ -1,0 +1,185 @@
+// The command exchange: the ready wait, one frame per command, the command lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/channel_settings.h"
+#include "link/link_rig.h"
+#include "link/module_link.h"
+
+namespace mirel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::LinkRig;
+using test::ModuleFrame;
+using test::ScriptedSerial;
+using test::WireByte;
+using test::operator+;
+
+class ModuleExchangeTest : public ::testing::Test {
+ protected:
+  ModuleExchangeTest() {
+    link.Port[0] = rig.OpenSim(1);
+    records.CurrentSettings[0].ModulePresent = 1;
+  }
+
+  LinkRig rig;
+  ChannelRecords records;
+  ModuleLink link{rig.services, records};
+  ScriptedSerial& serial() { return rig.ports.Port("COM1"); }
+};
+
+TEST_F(ModuleExchangeTest, AbsentModuleGetsNothing) {
+  records.CurrentSettings[0].ModulePresent = 0;
+  const uint16_t words[] = {11};
+  const uint32_t start = rig.clock.Ticks();
+  EXPECT_EQ(link.IsModulePresent(0), 0);
+  EXPECT_EQ(link.SendModuleCommand(words, 2, 0), 0);
+  EXPECT_TRUE(serial().Written().empty());
+  EXPECT_EQ(rig.clock.Ticks(), start);
+}
+
+struct WordsCase {
+  const char* name;
+  std::vector<uint16_t> words;
+  uint16_t byteCount;
+  int16_t result;
+  Bytes wire;
+};
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandWordsTest : public ModuleExchangeTest,
+                         public ::testing::WithParamInterface<WordsCase> {};
+
+TEST_P(CommandWordsTest, SendsTheWordsLittleEndianAsOneFrame) {
+  const WordsCase& c = GetParam();
+  EXPECT_EQ(link.SendModuleCommand(c.words.data(), c.byteCount, 0), c.result);
+  EXPECT_EQ(serial().Written(), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandWordsTest,
+    ::testing::Values(
+        WordsCase{"TwoWords", {0x0016, 0x0003}, 4, 4, {0x02, 0x16, 0x00, 0x03, 0x00, 0x0D}},
+        WordsCase{"CodedBytes",
+                  {0x0102, 0x0A0D},
+                  4,
+                  4,
+                  {0x02, 0x10, 0x22, 0x01, 0x10, 0x2D, 0x10, 0x2A, 0x0D}},
+        WordsCase{
+            "OddByteCountTakesTheLowByte", {0x1234, 0xABCD}, 3, 3, {0x02, 0x34, 0x12, 0xCD, 0x0D}},
+        WordsCase{"NoBytes", {0x0016}, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleExchangeTest, SecondCommandGoesOutAfterTheReadyByteThatFollowsTheFirst) {
+  serial().ReplyEvery({0x0D}, {0x06}, 250);
+  const uint16_t first[] = {0x0004, 0x0041};
+  const uint16_t second[] = {0x0003, 0x0042};
+  const uint32_t start = rig.clock.Ticks();
+
+  ASSERT_EQ(link.SendModuleCommand(first, 4, 0), 4);
+  EXPECT_EQ(rig.clock.Ticks(), start);
+  ASSERT_EQ(link.SendModuleCommand(second, 4, 0), 4);
+  EXPECT_EQ(rig.clock.Ticks() - start, 250u);
+
+  std::vector<WireByte> expected;
+  for (const uint8_t byte : Bytes{0x02, 0x04, 0x00, 0x41, 0x00, 0x0D})
+    expected.push_back({true, byte});
+  expected.push_back({false, 0x06});
+  for (const uint8_t byte : Bytes{0x02, 0x03, 0x00, 0x42, 0x00, 0x0D})
+    expected.push_back({true, byte});
+  EXPECT_EQ(serial().Transcript(), expected);
+}
+
+TEST_F(ModuleExchangeTest, ModuleThatNeverAnswersFailsEachCommandAfterOneSecond) {
+  const uint16_t words[] = {0x0002, 0x0041};
+  ASSERT_EQ(link.SendModuleCommand(words, 4, 0), 4);
+  serial().ClearWritten();
+  for (int i = 1; i <= 2; ++i) {
+    const uint32_t start = rig.clock.Ticks();
+    EXPECT_EQ(link.SendModuleCommand(words, 4, 0), 0);
+    EXPECT_EQ(rig.clock.Ticks() - start, 1000u);
+  }
+  EXPECT_TRUE(serial().Written().empty());
+}
+
+TEST_F(ModuleExchangeTest, ReadyWaitTakesOneByteAtATimeAndLeavesFramesForThePoll) {
+  link.Port[0]->Status = 0;
+  serial().Deliver(ModuleFrame({0x01, 0x00, 0xFF, 0xFF}) + Bytes{0x06, 'x'});
+  EXPECT_EQ(link.WaitModuleReady(0), 1);
+  EXPECT_EQ(serial().Unread(), 1);  // 'x' after the ready byte is left
+  uint8_t frame[10] = {};
+  EXPECT_EQ(link.Port[0]->ReadFrame(frame, 10), 4);
+  EXPECT_EQ(Bytes(frame, frame + 4), (Bytes{0x01, 0x00, 0xFF, 0xFF}));
+}
+
+TEST_F(ModuleExchangeTest, ReadyWaitWithoutPortObjectFails) {
+  link.Port[0].reset();
+  EXPECT_EQ(link.WaitModuleReady(0), 0);
+  const uint16_t words[] = {11};
+  EXPECT_EQ(link.SendModuleCommand(words, 2, 0), 0);
+}
+
+// Splits the bytes written into the payloads of their frames (the payloads here need no coding).
+std::vector<Bytes> Frames(const Bytes& written) {
+  std::vector<Bytes> frames;
+  Bytes current;
+  bool open = false;
+  for (const uint8_t byte : written) {
+    if (byte == 0x02) {
+      EXPECT_FALSE(open) << "a frame started inside another";
+      open = true;
+      current.clear();
+    } else if (byte == 0x0D) {
+      EXPECT_TRUE(open) << "a frame ended that had not started";
+      open = false;
+      frames.push_back(current);
+    } else {
+      current.push_back(byte);
+    }
+  }
+  return frames;
+}
+
+TEST_F(ModuleExchangeTest, CommandsFromTwoThreadsAndAPollGoOutWholeAndInTurn) {
+  constexpr int kCommands = 200;
+  serial().ReplyEvery({0x0D}, {0x06});
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread poll([&] {
+    while (!done.load()) {
+      link.Port[0]->SIOGetch();
+      std::this_thread::yield();
+    }
+  });
+  auto send = [&](uint16_t code) {
+    const uint16_t words[] = {code, 0x0101};
+    for (int i = 0; i < kCommands; ++i) {
+      if (link.SendModuleCommand(words, 4, 0) != 4) ++failures;
+    }
+  };
+  std::thread watcher(send, 0x0016);
+  send(0x0003);
+  watcher.join();
+  done = true;
+  poll.join();
+
+  EXPECT_EQ(failures.load(), 0);
+  const std::vector<Bytes> frames = Frames(serial().Written());
+  ASSERT_EQ(frames.size(), 2u * kCommands);
+  int fromWatcher = 0;
+  for (const Bytes& frame : frames) {
+    ASSERT_TRUE(frame == (Bytes{0x16, 0x00, 0x01, 0x01}) ||
+                frame == (Bytes{0x03, 0x00, 0x01, 0x01}));
+    fromWatcher += frame[0] == 0x16;
+  }
+  EXPECT_EQ(fromWatcher, kCommands);
+}
+
+}  // namespace
+}  // namespace mirel

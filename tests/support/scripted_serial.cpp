@@ -1,0 +1,260 @@
+#include "support/scripted_serial.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace mirel::test {
+
+void PrintTo(const WireByte& wire, std::ostream* os) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  *os << (wire.fromHost ? "host " : "module ") << kDigits[wire.byte >> 4]
+      << kDigits[wire.byte & 15];
+}
+
+ScriptedSerial::ScriptedSerial(Clock* clock) : clock_(clock) {}
+
+void ScriptedSerial::SetLines(bool cts, bool dsr, bool dcd) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  lines_ = ModemLines{cts, dsr, dcd};
+}
+
+void ScriptedSerial::Deliver(const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Queue(bytes, clock_ != nullptr ? clock_->Ticks() : 0);
+}
+
+void ScriptedSerial::Queue(const std::vector<uint8_t>& bytes, uint32_t due) {
+  // A byte cannot be read before the one ahead of it, so due times never decrease along the
+  // queue; that lets QueuedInput count by bisection.
+  if (!incoming_.empty() && static_cast<int32_t>(incoming_.back().due - due) > 0)
+    due = incoming_.back().due;
+  for (const uint8_t byte : bytes) incoming_.push_back({byte, due});
+}
+
+void ScriptedSerial::Reply(std::vector<uint8_t> after, std::vector<uint8_t> reply,
+                           uint32_t delayMs) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  steps_.push_back({std::move(after), std::move(reply), delayMs, false});
+}
+
+void ScriptedSerial::ReplyEvery(std::vector<uint8_t> after, std::vector<uint8_t> reply,
+                                uint32_t delayMs) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  steps_.push_back({std::move(after), std::move(reply), delayMs, true});
+}
+
+void ScriptedSerial::Fail(SerialCall call, std::string text, int skip) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const int index = static_cast<int>(call);
+  failures_[index] = {true, std::move(text), calls_[index] + skip};
+}
+
+void ScriptedSerial::Heal(SerialCall call) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  failures_[static_cast<int>(call)].active = false;
+}
+
+std::vector<uint8_t> ScriptedSerial::Written() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return written_;
+}
+
+void ScriptedSerial::ClearWritten() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  written_.clear();
+  transcript_.clear();
+}
+
+std::vector<WireByte> ScriptedSerial::Transcript() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return transcript_;
+}
+
+std::vector<LineSettings> ScriptedSerial::Configurations() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return configurations_;
+}
+
+int ScriptedSerial::Calls(SerialCall call) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return calls_[static_cast<int>(call)];
+}
+
+int ScriptedSerial::Unread() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return static_cast<int>(incoming_.size());
+}
+
+bool ScriptedSerial::Closed() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return closed_;
+}
+
+bool ScriptedSerial::Enter(SerialCall call, bool needsOpen) {
+  const int index = static_cast<int>(call);
+  ++calls_[index];
+  const Failure& failure = failures_[index];
+  if (failure.active && calls_[index] > failure.skip) {
+    lastError_ = failure.text;
+    return false;
+  }
+  if (needsOpen && !open_) {
+    lastError_ = "The port is not open";
+    return false;
+  }
+  return true;
+}
+
+bool ScriptedSerial::Due(const Incoming& incoming) const {
+  return clock_ == nullptr || static_cast<int32_t>(clock_->Ticks() - incoming.due) >= 0;
+}
+
+void ScriptedSerial::RunScript() {
+  if (steps_.empty()) return;
+  const Step& step = steps_.front();
+  if (sinceStep_.size() < step.after.size() ||
+      !std::equal(step.after.rbegin(), step.after.rend(), sinceStep_.rbegin()))
+    return;
+  Queue(step.reply, (clock_ != nullptr ? clock_->Ticks() : 0) + step.delayMs);
+  sinceStep_.clear();
+  if (!step.repeat) steps_.pop_front();
+}
+
+bool ScriptedSerial::Open() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::Open, false)) return false;
+  open_ = true;
+  return true;
+}
+
+bool ScriptedSerial::IsOpen() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return open_;
+}
+
+bool ScriptedSerial::Configure(const LineSettings& settings) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::Configure)) return false;
+  configurations_.push_back(settings);
+  return true;
+}
+
+bool ScriptedSerial::GetModemLines(ModemLines& lines) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::ModemLines)) return false;
+  lines = lines_;
+  return true;
+}
+
+bool ScriptedSerial::QueuedInput(int& count) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::QueuedInput)) return false;
+  if (incoming_.empty() || Due(incoming_.back())) {
+    count = static_cast<int>(incoming_.size());
+    return true;
+  }
+  const auto firstNotDue = std::partition_point(
+      incoming_.begin(), incoming_.end(), [&](const Incoming& incoming) { return Due(incoming); });
+  count = static_cast<int>(firstNotDue - incoming_.begin());
+  return true;
+}
+
+bool ScriptedSerial::ReadByte(uint8_t& byte) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::ReadByte)) return false;
+  if (incoming_.empty() || !Due(incoming_.front())) {
+    lastError_ = "No byte waiting";
+    return false;
+  }
+  byte = incoming_.front().byte;
+  incoming_.pop_front();
+  transcript_.push_back({false, byte});
+  return true;
+}
+
+bool ScriptedSerial::WriteByte(uint8_t byte) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::WriteByte)) return false;
+  written_.push_back(byte);
+  transcript_.push_back({true, byte});
+  sinceStep_.push_back(byte);
+  RunScript();
+  return true;
+}
+
+bool ScriptedSerial::Purge() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::Purge)) return false;
+  incoming_.clear();
+  return true;
+}
+
+bool ScriptedSerial::ClearError() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return Enter(SerialCall::ClearError);
+}
+
+void ScriptedSerial::Close() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!open_) return;
+  open_ = false;
+  closed_ = true;
+}
+
+std::string ScriptedSerial::LastErrorText() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return lastError_;
+}
+
+namespace {
+
+// What Create hands out: the factory keeps the backend itself for the test to inspect.
+class SharedSerial final : public SerialBackend {
+ public:
+  explicit SharedSerial(std::shared_ptr<ScriptedSerial> target) : target_(std::move(target)) {}
+  bool Open() override { return target_->Open(); }
+  bool IsOpen() const override { return target_->IsOpen(); }
+  bool Configure(const LineSettings& settings) override { return target_->Configure(settings); }
+  bool GetModemLines(ModemLines& lines) override { return target_->GetModemLines(lines); }
+  bool QueuedInput(int& count) override { return target_->QueuedInput(count); }
+  bool ReadByte(uint8_t& byte) override { return target_->ReadByte(byte); }
+  bool WriteByte(uint8_t byte) override { return target_->WriteByte(byte); }
+  bool Purge() override { return target_->Purge(); }
+  bool ClearError() override { return target_->ClearError(); }
+  void Close() override { target_->Close(); }
+  std::string LastErrorText() const override { return target_->LastErrorText(); }
+
+ private:
+  std::shared_ptr<ScriptedSerial> target_;
+};
+
+}  // namespace
+
+ScriptedSerial& ScriptedPortFactory::Add(const std::string& comName) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto& port = ports_[comName];
+  port = std::make_shared<ScriptedSerial>(clock_);
+  return *port;
+}
+
+ScriptedSerial& ScriptedPortFactory::Port(const std::string& comName) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return *ports_.at(comName);
+}
+
+std::vector<std::string> ScriptedPortFactory::Requested() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return requested_;
+}
+
+std::unique_ptr<SerialBackend> ScriptedPortFactory::Create(const std::string& comName) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  requested_.push_back(comName);
+  const auto found = ports_.find(comName);
+  if (found != ports_.end()) return std::make_unique<SharedSerial>(found->second);
+  auto missing = std::make_shared<ScriptedSerial>(clock_);
+  missing->Fail(SerialCall::Open, "The system cannot find the file specified.");
+  return std::make_unique<SharedSerial>(missing);
+}
+
+}  // namespace mirel::test
