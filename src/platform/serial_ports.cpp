@@ -4,13 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/rfc2217_serial.h"
 #include "platform/termios_serial.h"
 
 namespace mirel {
 namespace {
 
 constexpr std::string_view kComPrefix = "COM";
-constexpr std::string_view kRfc2217Scheme = "rfc2217://";
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -77,10 +77,7 @@ std::unique_ptr<SerialBackend> DevicePortFactory::Create(const std::string& comN
   const std::string device = Resolve(comName);
   if (device.empty())
     return std::make_unique<UnavailableSerial>("No serial device for the port " + comName);
-  if (StartsWithIgnoringCase(device, kRfc2217Scheme)) {
-    // LEAD: switch this line to `return MakeRfc2217Serial(device);` once that backend is merged.
-    return std::make_unique<UnavailableSerial>("RFC 2217 support not built");
-  }
+  if (IsRfc2217Url(device)) return MakeRfc2217Serial(device);
   return std::make_unique<TermiosSerial>(device);
 }
 

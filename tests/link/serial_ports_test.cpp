@@ -1,6 +1,7 @@
 // Port names and the backend each port name resolves to.
 #include "platform/serial_ports.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -42,11 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DevicePortFactoryTest, EveryBackendFailsToOpenWithAClearText) {
   DevicePortFactory factory(
-      {{"COM3", "rfc2217://lab-server:4001"}, {"COM5", "/dev/mirel-no-such-device"}});
+      {{"COM3", "rfc2217://127.0.0.1:1"}, {"COM5", "/dev/mirel-no-such-device"}});
 
-  auto remote = factory.Create("COM3");
+  auto remote = factory.Create("COM3");  // nothing listens on port 1
   EXPECT_FALSE(remote->Open());
-  EXPECT_EQ(remote->LastErrorText(), "RFC 2217 support not built");
+  EXPECT_THAT(remote->LastErrorText(), ::testing::HasSubstr("127.0.0.1:1"));
 
   auto unnamed = factory.Create("COM0");
   EXPECT_FALSE(unnamed->Open());
