@@ -41,8 +41,8 @@ class Label final : public Control {
 
 class Button final : public Control {
  public:
-  Button(std::string name, std::string caption, std::string hint, Geometry bounds,
-         bool boldCaption, ChangeNotifier* notifier = nullptr)
+  Button(std::string name, std::string caption, std::string hint, Geometry bounds, bool boldCaption,
+         ChangeNotifier* notifier = nullptr)
       : Control(ElementKind::Button, std::move(name), bounds, notifier),
         caption_(std::move(caption)),
         hint_(std::move(hint)),

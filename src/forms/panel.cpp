@@ -15,8 +15,8 @@ Label& Panel::AddLabel(std::string name, std::string text, Geometry bounds) {
   return added;
 }
 
-Button& Panel::AddButton(std::string name, std::string caption, std::string hint,
-                         Geometry bounds, bool boldCaption) {
+Button& Panel::AddButton(std::string name, std::string caption, std::string hint, Geometry bounds,
+                         bool boldCaption) {
   auto button = std::make_unique<Button>(std::move(name), std::move(caption), std::move(hint),
                                          bounds, boldCaption, Notifier());
   Button& added = *button;
@@ -53,13 +53,13 @@ Control* Panel::Find(std::string_view name) const {
 Label* Panel::FindLabel(std::string_view name) const {
   Control* found = Find(name);
   return found != nullptr && found->Kind() == ElementKind::Label ? static_cast<Label*>(found)
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 Button* Panel::FindButton(std::string_view name) const {
   Control* found = Find(name);
   return found != nullptr && found->Kind() == ElementKind::Button ? static_cast<Button*>(found)
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 }  // namespace mirel

@@ -24,11 +24,12 @@ class WindowGeometry {
   // True once the core has set bounds; until then the window keeps its own default size.
   bool IsSet() const { return set_; }
 
-  // The core moves the window: the listener (the window) applies the bounds.
+  // The core moves the window: the listener (the window) applies the bounds. It gets a copy,
+  // since the window's own Track calls overwrite the stored bounds while it moves.
   void Set(const WindowBounds& bounds) {
     bounds_ = bounds;
     set_ = true;
-    if (listener_) listener_(bounds_);
+    if (listener_) listener_(WindowBounds(bounds_));
   }
   // The window reports where the operator or the window system put it; nobody is notified.
   void Track(const WindowBounds& bounds) { bounds_ = bounds; }

@@ -9,7 +9,16 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Blocks of the block diagram.
 
-enum class BlockKind { VoiceChannel, Hybrid, Station, Line, InAttenuator, OutAttenuator, Rj12, Rj45 };
+enum class BlockKind {
+  VoiceChannel,
+  Hybrid,
+  Station,
+  Line,
+  InAttenuator,
+  OutAttenuator,
+  Rj12,
+  Rj45
+};
 
 struct BlockKindInfo {
   std::string_view caption;
@@ -98,8 +107,8 @@ constexpr int kTextHeight = 13;
 constexpr int kPointWidth = 20;
 constexpr int kGap = 2;
 
-// Both channels' two-wire sides enter through RJ12, the four-wire channel paths run at y 64
-// (A to B) and y 128 (B to A).
+// The channel paths run at y 64 (A to B) and y 128 (B to A); a two-wire connector (RJ12) joins
+// its hybrid at y 96, a four-wire one (RJ45) its line at y 84 and y 108.
 std::vector<PanelSpec> ModePanelSpecs() {
   using K = BlockKind;
   return {
@@ -278,9 +287,9 @@ void AddValueLabels(Panel& panel, const PanelSpec& spec, const std::vector<Place
     const int first = spec.values[channel].summaryFirst;
     if (first == 0) continue;
     for (int i = 0; i < kSummaryCount; ++i) {
-      panel.AddLabel(LabelName(first + i), "",
-                     {kSummaryX[channel], kSummaryTop + i * kSummaryStep, kSummaryWidth,
-                      kTextHeight});
+      panel.AddLabel(
+          LabelName(first + i), "",
+          {kSummaryX[channel], kSummaryTop + i * kSummaryStep, kSummaryWidth, kTextHeight});
     }
   }
   for (int channel = 0; channel < 2; ++channel) {
@@ -312,9 +321,9 @@ void AddValueLabels(Panel& panel, const PanelSpec& spec, const std::vector<Place
 
 std::unique_ptr<Panel> BuildModePanel(const PanelSpec& spec, ChangeNotifier* notifier) {
   const std::string name(spec.name);
-  auto panel = std::make_unique<Panel>(
-      name, std::string(spec.title),
-      Geometry{0, kPanelTop, MainForm::kClientWidth, kPanelHeight}, notifier);
+  auto panel = std::make_unique<Panel>(name, std::string(spec.title),
+                                       Geometry{0, kPanelTop, MainForm::kClientWidth, kPanelHeight},
+                                       notifier);
 
   Label& letterA = panel->AddLabel(name + "_A", "A", {8, 4, 24, 28});
   Label& letterB = panel->AddLabel(name + "_B", "B", {764, 288, 24, 28});
@@ -338,9 +347,9 @@ std::unique_ptr<Panel> BuildModePanel(const PanelSpec& spec, ChangeNotifier* not
   }
 
   for (const PointSpec& point : spec.points) {
-    Label& label = panel->AddLabel(name + "_" + std::string(point.caption),
-                                   std::string(point.caption),
-                                   {point.x, point.y, kPointWidth, kTextHeight});
+    Label& label =
+        panel->AddLabel(name + "_" + std::string(point.caption), std::string(point.caption),
+                        {point.x, point.y, kPointWidth, kTextHeight});
     label.SetFontPixelSize(10);
   }
 
@@ -374,8 +383,8 @@ void AddRadioItems(MenuItem& parent, const std::vector<ItemSpec>& items) {
   }
 }
 
-constexpr std::string_view kModeItemNames[kOperatingModeCount] = {"nPSTN", "nTF2", "nTF24",
-                                                                  "nTF4", "nLL4"};
+constexpr std::string_view kModeItemNames[kOperatingModeCount] = {"nPSTN", "nTF2", "nTF24", "nTF4",
+                                                                  "nLL4"};
 
 }  // namespace
 
@@ -387,9 +396,8 @@ MainForm::MainForm() : placement_(WindowBounds{0, 0, 800, 420}) {
 }
 
 void MainForm::BuildStatusStrip() {
-  statusStrip_ = std::make_unique<Panel>("Panel0", "", mirel::Geometry{0, 0, kClientWidth,
-                                                                        kStripHeight},
-                                         &notifier_);
+  statusStrip_ = std::make_unique<Panel>(
+      "Panel0", "", mirel::Geometry{0, 0, kClientWidth, kStripHeight}, &notifier_);
   struct StripLabel {
     int number;
     std::string_view text;
@@ -397,9 +405,9 @@ void MainForm::BuildStatusStrip() {
     int width;
   };
   static constexpr StripLabel kLabels[] = {
-      {1, "None", 0, 46},   {2, "9600", 46, 50},   {3, "8", 96, 7},  {4, "N", 103, 8},
-      {5, "1", 111, 20},    {10, "None", 664, 46}, {11, "9600", 710, 46}, {12, "8", 756, 7},
-      {13, "N", 763, 8},    {14, "1", 771, 21},
+      {1, "None", 0, 46}, {2, "9600", 46, 50},   {3, "8", 96, 7},       {4, "N", 103, 8},
+      {5, "1", 111, 20},  {10, "None", 664, 46}, {11, "9600", 710, 46}, {12, "8", 756, 7},
+      {13, "N", 763, 8},  {14, "1", 771, 21},
   };
   for (const StripLabel& label : kLabels) {
     statusStrip_->AddLabel(LabelName(label.number), std::string(label.text),
@@ -438,82 +446,87 @@ void MainForm::BuildMainMenu() {
   mode.AddSeparator("ModeSeparator");
   mode.Add("nLL4", "Четырёхпроводная неискажающая линия", kRadioGroup);
 
-  MenuItem& equipment =
-      mainMenu_->Add("EquipmentControl", " &Контроль тестируемого оборудования ");
+  MenuItem& equipment = mainMenu_->Add("EquipmentControl", " &Контроль тестируемого оборудования ");
   equipment.Add("Krato2", "Режим контроля выключен", kRadioGroup).SetChecked(true);
-  AddRadioItems(equipment.Add("CVF4", "В режиме четырёхпроводного канала ТЧ", kRadioGroup), {
-      {"T2AVF4", R"("6 : T2A")"},
-      {"T6BVF4", R"("45 : T6B")"},
-      {"T2BVF4", R"("38 : T2B")"},
-      {"T6AVF4", R"("13 : T6A")"},
-  });
-  AddRadioItems(equipment.Add("CVF2", "В режиме двухпроводного канала ТЧ", kRadioGroup), {
-      {"T2AVF2", R"("6 : T2A")"},
-      {"T2BVF2", R"("38 : T2B")"},
-  });
-  AddRadioItems(equipment.Add("CPSTN", "В режиме коммутируемой линии", kRadioGroup), {
-      {"T2APSTN", R"("6 : T2A")"},
-      {"T2BPSTN", R"("38 : T2B")"},
-  });
+  AddRadioItems(equipment.Add("CVF4", "В режиме четырёхпроводного канала ТЧ", kRadioGroup),
+                {
+                    {"T2AVF4", R"("6 : T2A")"},
+                    {"T6BVF4", R"("45 : T6B")"},
+                    {"T2BVF4", R"("38 : T2B")"},
+                    {"T6AVF4", R"("13 : T6A")"},
+                });
+  AddRadioItems(equipment.Add("CVF2", "В режиме двухпроводного канала ТЧ", kRadioGroup),
+                {
+                    {"T2AVF2", R"("6 : T2A")"},
+                    {"T2BVF2", R"("38 : T2B")"},
+                });
+  AddRadioItems(equipment.Add("CPSTN", "В режиме коммутируемой линии", kRadioGroup),
+                {
+                    {"T2APSTN", R"("6 : T2A")"},
+                    {"T2BPSTN", R"("38 : T2B")"},
+                });
 
   MenuItem& blocks = mainMenu_->Add("SimulatorControl", " Ко&нтроль блоков имитатора ");
   blocks.Add("N15", "Режим контроля выключен", kRadioGroup).SetChecked(true);
   MenuItem& channelA = blocks.Add("A", "Точки подключения к каналу A", kRadioGroup);
   AddRadioItems(channelA, {
-      {"T2T3600A", R"("0 : T2-T3/600 Ом" : АЛ)"},
-      {"T2T440A", R"("1 : T2-T4/40 кОм" : ДФ)"},
-      {"T8T3600A", R"("2 : T8-T3/600 Ом" : ДФ)"},
-      {"T8T440A1", R"("3 : T8-T4/40 кОм" : ДФ=600 Ом)"},
-      {"T8T440A2", R"("3 : T8-T4/40 кОм" : ДФ=нагрузка)"},
-      {"T2T5600A", R"("4 : T2-T5/600 Ом" : ТЧ)"},
-      {"T2T5600A2", R"("4 : T2-T5/600 Ом" : АЛ-ТС-ДФ-ТЧ)"},
-      {"T2T6600A1", R"("5 : T2-T6/600 Ом" : АЛ)"},
-      {"T2T6600A2", R"("5 : T2-T6/600 Ом" : АЛ-ТЧ-АЛ)"},
-      {"T2T6600A3", R"("5 : T2-T6/600 Ом" : АЛ-ДФ-ТЧ-АЛ)"},
-  });
-  AddRadioItems(channelA.Add("Imp", "Измерение импедансов блоков", kRadioGroup), {
-      {"T2A", R"("6 : T2" : вход  АЛ)"},
-      {"T3A1", R"("9 : T3" : выход АЛ)"},
-      {"T3A2", R"("9 : T3" : вход ТС)"},
-      {"T3A3", R"("9 : T3" : вх/вых. ДФ)"},
-      {"T4A1", R"("10 : T4" : вход ТЧ)"},
-      {"T4A2", R"("10 : T4" : выход ДФ)"},
-      {"T5A1", R"("11 : T5" : выход ТЧ)"},
-      {"T5A2", R"("11 : T5" : вход АЛ-B)"},
-      {"T8A", R"("12 : T8" : вход ДФ)"},
-      {"T6A", R"("13 : T6" : выход АЛ-B)"},
-  });
+                              {"T2T3600A", R"("0 : T2-T3/600 Ом" : АЛ)"},
+                              {"T2T440A", R"("1 : T2-T4/40 кОм" : ДФ)"},
+                              {"T8T3600A", R"("2 : T8-T3/600 Ом" : ДФ)"},
+                              {"T8T440A1", R"("3 : T8-T4/40 кОм" : ДФ=600 Ом)"},
+                              {"T8T440A2", R"("3 : T8-T4/40 кОм" : ДФ=нагрузка)"},
+                              {"T2T5600A", R"("4 : T2-T5/600 Ом" : ТЧ)"},
+                              {"T2T5600A2", R"("4 : T2-T5/600 Ом" : АЛ-ТС-ДФ-ТЧ)"},
+                              {"T2T6600A1", R"("5 : T2-T6/600 Ом" : АЛ)"},
+                              {"T2T6600A2", R"("5 : T2-T6/600 Ом" : АЛ-ТЧ-АЛ)"},
+                              {"T2T6600A3", R"("5 : T2-T6/600 Ом" : АЛ-ДФ-ТЧ-АЛ)"},
+                          });
+  AddRadioItems(channelA.Add("Imp", "Измерение импедансов блоков", kRadioGroup),
+                {
+                    {"T2A", R"("6 : T2" : вход  АЛ)"},
+                    {"T3A1", R"("9 : T3" : выход АЛ)"},
+                    {"T3A2", R"("9 : T3" : вход ТС)"},
+                    {"T3A3", R"("9 : T3" : вх/вых. ДФ)"},
+                    {"T4A1", R"("10 : T4" : вход ТЧ)"},
+                    {"T4A2", R"("10 : T4" : выход ДФ)"},
+                    {"T5A1", R"("11 : T5" : выход ТЧ)"},
+                    {"T5A2", R"("11 : T5" : вход АЛ-B)"},
+                    {"T8A", R"("12 : T8" : вход ДФ)"},
+                    {"T6A", R"("13 : T6" : выход АЛ-B)"},
+                });
   MenuItem& channelB = blocks.Add("B", "Точки подключения к каналу B", kRadioGroup);
   AddRadioItems(channelB, {
-      {"T2T3600B", R"("32 : T2-T3/600 Ом" : АЛ)"},
-      {"T2T440B", R"("33 : T2-T4/40 кОм" : ДФ)"},
-      {"T8T3600B", R"("34 : T8-T3/600 Ом" : ДФ)"},
-      {"T8T440B1", R"("35 : T8-T4/40 кОм" : ДФ=600 Ом)"},
-      {"T8T440B2", R"("35 : T8-T4/40 кОм" : ДФ=нагрузка)"},
-      {"T2T5600B", R"("36 : T2-T5/600 Ом" : ТЧ)"},
-      {"T2T5600B2", R"("36 : T2-T5/600 Ом" : АЛ-ТС-ДФ-ТЧ)"},
-      {"T2T6600B1", R"("37 : T2-T6/600 Ом" : АЛ)"},
-      {"T2T6600B2", R"("37 : T2-T6/600 Ом" : АЛ-ТЧ-АЛ)"},
-      {"T2T6600B3", R"("37 : T2-T6/600 Ом" : АЛ-ДФ-ТЧ-АЛ)"},
-  });
-  AddRadioItems(channelB.Add("ImpB", "Измерение импедансов блоков", kRadioGroup), {
-      {"T2B", R"("38 : T2" : вход  АЛ)"},
-      {"T3B1", R"("41 : T3" : выход АЛ)"},
-      {"T3B2", R"("41 : T3" : вход ТС)"},
-      {"T3B3", R"("41 : T3" : вх/вых ДФ)"},
-      {"T4B1", R"("42 : T4" : вход ТЧ)"},
-      {"T4B2", R"("42 : T4" : выход ДФ)"},
-      {"T5B1", R"("43 : T5" : выход ТЧ)"},
-      {"T5B2", R"("43 : T5" : вход АЛ-A)"},
-      {"T8B", R"("44 : T8" : вход ДФ)"},
-      {"T6B", R"("45 : T6" : выход АЛ-A)"},
-  });
-  AddRadioItems(blocks.Add("AB", "Перекрестное подключение", kRadioGroup), {
-      {"T2BT2A1", R"("14 : T2B-T2A/600 Ом" : двухпроводный канал ТЧ)"},
-      {"T2AT2B1", R"("46 : T2A-T2B/600 Ом" : двухпроводный канал ТЧ)"},
-      {"T2BT2A2", R"("14 : T2B-T2A/600 Ом" : коммутируемый канал)"},
-      {"T2AT2B2", R"("46 : T2A-T2B/600 Ом" : коммутируемый канал)"},
-  });
+                              {"T2T3600B", R"("32 : T2-T3/600 Ом" : АЛ)"},
+                              {"T2T440B", R"("33 : T2-T4/40 кОм" : ДФ)"},
+                              {"T8T3600B", R"("34 : T8-T3/600 Ом" : ДФ)"},
+                              {"T8T440B1", R"("35 : T8-T4/40 кОм" : ДФ=600 Ом)"},
+                              {"T8T440B2", R"("35 : T8-T4/40 кОм" : ДФ=нагрузка)"},
+                              {"T2T5600B", R"("36 : T2-T5/600 Ом" : ТЧ)"},
+                              {"T2T5600B2", R"("36 : T2-T5/600 Ом" : АЛ-ТС-ДФ-ТЧ)"},
+                              {"T2T6600B1", R"("37 : T2-T6/600 Ом" : АЛ)"},
+                              {"T2T6600B2", R"("37 : T2-T6/600 Ом" : АЛ-ТЧ-АЛ)"},
+                              {"T2T6600B3", R"("37 : T2-T6/600 Ом" : АЛ-ДФ-ТЧ-АЛ)"},
+                          });
+  AddRadioItems(channelB.Add("ImpB", "Измерение импедансов блоков", kRadioGroup),
+                {
+                    {"T2B", R"("38 : T2" : вход  АЛ)"},
+                    {"T3B1", R"("41 : T3" : выход АЛ)"},
+                    {"T3B2", R"("41 : T3" : вход ТС)"},
+                    {"T3B3", R"("41 : T3" : вх/вых ДФ)"},
+                    {"T4B1", R"("42 : T4" : вход ТЧ)"},
+                    {"T4B2", R"("42 : T4" : выход ДФ)"},
+                    {"T5B1", R"("43 : T5" : выход ТЧ)"},
+                    {"T5B2", R"("43 : T5" : вход АЛ-A)"},
+                    {"T8B", R"("44 : T8" : вход ДФ)"},
+                    {"T6B", R"("45 : T6" : выход АЛ-A)"},
+                });
+  AddRadioItems(blocks.Add("AB", "Перекрестное подключение", kRadioGroup),
+                {
+                    {"T2BT2A1", R"("14 : T2B-T2A/600 Ом" : двухпроводный канал ТЧ)"},
+                    {"T2AT2B1", R"("46 : T2A-T2B/600 Ом" : двухпроводный канал ТЧ)"},
+                    {"T2BT2A2", R"("14 : T2B-T2A/600 Ом" : коммутируемый канал)"},
+                    {"T2AT2B2", R"("46 : T2A-T2B/600 Ом" : коммутируемый канал)"},
+                });
   blocks.Add("Man", "Нестандартное подключение", kRadioGroup);
 
   mainMenu_->Add("About1", " &О продукте ");
@@ -554,6 +567,10 @@ void MainForm::ShowModePanel(OperatingMode mode) {
   }
   ModeMenuItem(mode).SetChecked(true);
   currentPanel_->SetVisible(true);
+}
+
+void MainForm::Close() const {
+  if (auto handler = closeHandler_) handler();
 }
 
 void MainForm::SetPortStrip(int channel, const PortParams& params) {

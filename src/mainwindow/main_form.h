@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ class MainForm {
   // one and shows it.
   void ShowModePanel(OperatingMode mode);
 
+  // Asks the main window to close (`Form1->Close()`). The window's close request runs the
+  // shut-down, which ends the program: a caller must not count on going on after the call. With
+  // no handler set (no window) nothing happens.
+  void Close() const;
+  void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
   // Shows a channel's port parameters in the strip: Label1 … Label5 for channel 0 (A),
   // Label10 … Label14 for channel 1 (B).
   void SetPortStrip(int channel, const PortParams& params);
@@ -81,6 +88,7 @@ class MainForm {
   std::array<Label*, kOperatingModeCount> warningBodies_{};
   Panel* currentPanel_ = nullptr;
   std::unique_ptr<MenuItem> mainMenu_;
+  std::function<void()> closeHandler_;
 };
 
 // The port strip's texts: "None" for port 0 (or below), "COM<n>" above.

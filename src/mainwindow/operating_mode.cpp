@@ -6,7 +6,7 @@ namespace mirel {
 namespace {
 
 constexpr std::array<std::string_view, kOperatingModeCount> kModeNames = {"PSTN", "VF2", "VF24",
-                                                                           "VF4", "LL4"};
+                                                                          "VF4", "LL4"};
 
 }  // namespace
 

@@ -13,9 +13,8 @@
 namespace mirel {
 namespace {
 
-constexpr OperatingMode kAllModes[] = {OperatingMode::PSTN, OperatingMode::VF2,
-                                       OperatingMode::VF24, OperatingMode::VF4,
-                                       OperatingMode::LL4};
+constexpr OperatingMode kAllModes[] = {OperatingMode::PSTN, OperatingMode::VF2, OperatingMode::VF24,
+                                       OperatingMode::VF4, OperatingMode::LL4};
 
 std::vector<std::string> ChildNames(const Panel& panel, const std::regex& pattern) {
   std::vector<std::string> names;
@@ -113,8 +112,8 @@ TEST(MainFormTest, EachPanelHoldsExactlyItsNamedLabels) {
 TEST(MainFormTest, SingleValueLabelsSitInTheirPanels) {
   MainForm form;
   const std::pair<const char*, const char*> placed[] = {
-      {"Panel1", "Label500"}, {"Panel1", "Label530"},  {"Panel1", "Label56"},
-      {"Panel1", "Label57"},  {"Panel2", "Label990"},  {"Panel2", "Label1020"},
+      {"Panel1", "Label500"}, {"Panel1", "Label530"}, {"Panel1", "Label56"},
+      {"Panel1", "Label57"},  {"Panel2", "Label990"}, {"Panel2", "Label1020"},
       {"Panel3", "Label1460"}};
   for (const auto& [panel, label] : placed) {
     EXPECT_NE(form.FindPanel(panel)->FindLabel(label), nullptr) << label;
@@ -290,8 +289,8 @@ TEST(MainFormTest, PanelChildrenStayInsideAndDoNotOverlap) {
       }
       for (int j = i + 1; j < panel.ChildCount(); ++j) {
         const Geometry& b = panel.Child(j).Bounds();
-        const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width &&
-                             a.y < b.y + b.height && b.y < a.y + a.height;
+        const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                             b.y < a.y + a.height;
         EXPECT_FALSE(overlap) << panel.Name() << ": " << panel.Child(i).Name() << " and "
                               << panel.Child(j).Name();
       }
@@ -308,8 +307,8 @@ TEST(OperatingModeTest, NamesAndTheirExactReading) {
   }
   EXPECT_EQ(OperatingModeName(OperatingMode::VF24), "VF24");
   const std::pair<const char*, OperatingMode> readings[] = {
-      {"PSTN", OperatingMode::PSTN}, {"VF2", OperatingMode::VF2},  {"VF24", OperatingMode::VF24},
-      {"VF4", OperatingMode::VF4},   {"LL4", OperatingMode::LL4},  {"pstn", OperatingMode::LL4},
+      {"PSTN", OperatingMode::PSTN}, {"VF2", OperatingMode::VF2},   {"VF24", OperatingMode::VF24},
+      {"VF4", OperatingMode::VF4},   {"LL4", OperatingMode::LL4},   {"pstn", OperatingMode::LL4},
       {"VF 4", OperatingMode::LL4},  {"PSTN ", OperatingMode::LL4}, {"", OperatingMode::LL4}};
   for (const auto& [text, mode] : readings) EXPECT_EQ(OperatingModeFromName(text), mode) << text;
 }
@@ -323,17 +322,16 @@ struct ModeRow {
 };
 
 TEST(MainFormTest, ShowModePanelChecksOneItemAndShowsOnePanel) {
-  const ModeRow rows[] = {
-      {OperatingMode::PSTN, "nPSTN", "Коммутируемый канал ТфОП", "Panel1",
-       "Канал коммутируемой сети"},
-      {OperatingMode::VF2, "nTF2", "Двухпроводный канал ТЧ", "Panel2",
-       "Двухпроводный канал Тональной Частоты"},
-      {OperatingMode::VF24, "nTF24", "Несимметричный канал ТЧ", "Panel3",
-       "Несимметричный канал Тональной Частоты"},
-      {OperatingMode::VF4, "nTF4", "Четырёхпроводный канал ТЧ", "Panel4",
-       "Четырёхпроводный канал Тональной Частоты"},
-      {OperatingMode::LL4, "nLL4", "Четырёхпроводная неискажающая линия", "Panel5",
-       "Четырёхпроводная неискажающая линия"}};
+  const ModeRow rows[] = {{OperatingMode::PSTN, "nPSTN", "Коммутируемый канал ТфОП", "Panel1",
+                           "Канал коммутируемой сети"},
+                          {OperatingMode::VF2, "nTF2", "Двухпроводный канал ТЧ", "Panel2",
+                           "Двухпроводный канал Тональной Частоты"},
+                          {OperatingMode::VF24, "nTF24", "Несимметричный канал ТЧ", "Panel3",
+                           "Несимметричный канал Тональной Частоты"},
+                          {OperatingMode::VF4, "nTF4", "Четырёхпроводный канал ТЧ", "Panel4",
+                           "Четырёхпроводный канал Тональной Частоты"},
+                          {OperatingMode::LL4, "nLL4", "Четырёхпроводная неискажающая линия",
+                           "Panel5", "Четырёхпроводная неискажающая линия"}};
   MainForm form;
   // Every mode entered from every other one.
   for (const ModeRow& from : rows) {
@@ -416,8 +414,8 @@ TEST(MainMenuTest, ConfigurationFileItems) {
 TEST(MainMenuTest, ModeItemsInMenuOrder) {
   MainForm form;
   const MenuItem& mode = *form.FindMenuItem("WorkMode");
-  EXPECT_EQ(ItemNames(mode), (std::vector<std::string>{"nTF4", "nTF2", "nTF24", "nPSTN",
-                                                       "ModeSeparator", "nLL4"}));
+  EXPECT_EQ(ItemNames(mode),
+            (std::vector<std::string>{"nTF4", "nTF2", "nTF24", "nPSTN", "ModeSeparator", "nLL4"}));
   EXPECT_TRUE(mode.Item(4).IsSeparator());
   for (int i : {0, 1, 2, 3, 5}) {
     EXPECT_TRUE(mode.Item(i).IsRadio());
@@ -578,7 +576,8 @@ TEST(MenuItemTest, ClickRunsTheHandlerWithoutMovingTheMark) {
 TEST(FormChangeTest, EachRealChangeIsReportedOnce) {
   MainForm form;
   std::vector<std::string> changed;
-  form.Notifier().SetListener([&](const FormElement& element) { changed.push_back(element.Name()); });
+  form.Notifier().SetListener(
+      [&](const FormElement& element) { changed.push_back(element.Name()); });
   Label& label = *form.FindLabel("Label15");
   label.SetText("Шум");
   label.SetText("Шум");
@@ -619,15 +618,39 @@ TEST(PanelTest, ChildOrderNavigation) {
   EXPECT_EQ(panel.Find("Nobody"), nullptr);
 }
 
+TEST(WindowGeometryTest, TheWindowGetsTheRequestedBoundsAlthoughItTracksWhileMoving) {
+  WindowGeometry placement(WindowBounds{0, 330, 800, 167});
+  std::vector<WindowBounds> applied;
+  placement.SetListener([&](const WindowBounds& bounds) {
+    placement.Track({bounds.left, bounds.top, 1, 1});  // the window reports its move first
+    applied.push_back(bounds);
+  });
+  EXPECT_FALSE(placement.IsSet());
+  placement.Set({-5, 7, 640, 200});
+  EXPECT_TRUE(placement.IsSet());
+  placement.Track({1, 2, 3, 4});
+  EXPECT_EQ(applied, (std::vector<WindowBounds>{{-5, 7, 640, 200}}));
+  EXPECT_EQ(placement.Bounds(), (WindowBounds{1, 2, 3, 4}));
+}
+
+TEST(MainFormTest, CloseGoesToTheWindowsHandler) {
+  MainForm form;
+  form.Close();  // no window yet: nothing happens
+  int requests = 0;
+  form.SetCloseHandler([&] { ++requests; });
+  form.Close();
+  EXPECT_EQ(requests, 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Port strip.
 
 TEST(PortStripTest, DefaultsAndPlaces) {
   MainForm form;
   const std::tuple<const char*, const char*, int> defaults[] = {
-      {"Label1", "None", 0},    {"Label2", "9600", 46},   {"Label3", "8", 96},
-      {"Label4", "N", 103},     {"Label5", "1", 111},     {"Label10", "None", 664},
-      {"Label11", "9600", 710}, {"Label12", "8", 756},    {"Label13", "N", 763},
+      {"Label1", "None", 0},    {"Label2", "9600", 46}, {"Label3", "8", 96},
+      {"Label4", "N", 103},     {"Label5", "1", 111},   {"Label10", "None", 664},
+      {"Label11", "9600", 710}, {"Label12", "8", 756},  {"Label13", "N", 763},
       {"Label14", "1", 771}};
   for (const auto& [name, text, x] : defaults) {
     Label* label = form.StatusStrip().FindLabel(name);

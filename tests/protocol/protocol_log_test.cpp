@@ -15,7 +15,8 @@ namespace {
 
 TEST(FormatProtocolLineTest, DateTimeAndText) {
   const std::tuple<LocalTime, std::string, std::string> rows[] = {
-      {{2000, 2, 1, 9, 5, 3}, "Запуск программы Mirel",
+      {{2000, 2, 1, 9, 5, 3},
+       "Запуск программы Mirel",
        "01.02.2000 09:05:03  Запуск программы Mirel"},
       {{2000, 3, 5, 14, 7, 9}, "", "05.03.2000 14:07:09  "},
       {{2024, 12, 31, 23, 59, 59}, "  x ", "31.12.2024 23:59:59    x "}};
@@ -26,7 +27,8 @@ class ProtocolLogTest : public ::testing::Test {
  protected:
   ProtocolLogTest() {
     char pattern[] = "/tmp/mirel_protocol_XXXXXX";
-    folder_ = mkdtemp(pattern);
+    const char* made = mkdtemp(pattern);
+    folder_ = made != nullptr ? made : "/nonexistent";
     clock_.SetNow({2000, 2, 1, 9, 5, 3});
   }
   ~ProtocolLogTest() override { std::filesystem::remove_all(folder_); }
@@ -86,7 +88,9 @@ TEST_F(ProtocolLogTest, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   {
     ProtocolLog log(clock_, Path());
     log.OpenFile();
-    log.WriteProtocol("a\xE2\x82\xAC\xF0\x9F\x98\x80" "b\xC3");  // euro is in CP1251, emoji not
+    log.WriteProtocol(
+        "a\xE2\x82\xAC\xF0\x9F\x98\x80"
+        "b\xC3");  // euro is in CP1251, emoji not
   }
   EXPECT_EQ(FileBytes(), "\r\r\n01.02.2000 09:05:03  a\x88?b?\r\n");
 }
