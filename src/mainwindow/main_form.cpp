@@ -50,7 +50,7 @@ BlockKindInfo InfoOf(BlockKind kind) {
   return {};
 }
 
-struct BlockSpec {
+struct BlockDesign {
   std::string_view name;
   BlockKind kind;
   int channel;  // 0 = A, 1 = B
@@ -60,36 +60,36 @@ struct BlockSpec {
   int height = 0;
 };
 
-struct PointSpec {
+struct PointPlace {
   std::string_view caption;
   int x;
   int y;
 };
 
-struct TextSpec {
+struct TextPlace {
   std::string_view text;
   int x;
   int y;
 };
 
 // Component numbers of one channel's value labels in one panel; 0 where the panel has none.
-struct ValueLabelSpec {
+struct ValueLabelNumbers {
   int summaryFirst;  // ten consecutive numbers
   int hybrid;
   int restFirst;  // У1, У2, АЛ: three consecutive numbers
   int feed;
 };
 
-struct PanelSpec {
+struct PanelDesign {
   std::string_view name;
   std::string_view title;
-  std::vector<BlockSpec> blocks;
-  std::vector<PointSpec> points;
-  ValueLabelSpec values[2];
+  std::vector<BlockDesign> blocks;
+  std::vector<PointPlace> points;
+  ValueLabelNumbers values[2];
   std::string_view warningTitle;
   std::string_view warningBody;
   std::vector<PathLine> lines;
-  std::vector<TextSpec> arrows;
+  std::vector<TextPlace> arrows;
 };
 
 constexpr PathLine Horizontal(int x1, int x2, int y) { return {x1, y, x2, y, false}; }
@@ -109,7 +109,7 @@ constexpr int kGap = 2;
 
 // The channel paths run at y 64 (A to B) and y 128 (B to A); a two-wire connector (RJ12) joins
 // its hybrid at y 96, a four-wire one (RJ45) its line at y 84 and y 108.
-std::vector<PanelSpec> ModePanelSpecs() {
+std::vector<PanelDesign> ModePanelDesigns() {
   using K = BlockKind;
   return {
       {"Panel1",
@@ -262,7 +262,7 @@ struct PlacedBlock {
   Geometry bounds;
 };
 
-Geometry BoundsOf(const BlockSpec& block) {
+Geometry BoundsOf(const BlockDesign& block) {
   const BlockKindInfo info = InfoOf(block.kind);
   return {block.x, block.y, block.width != 0 ? block.width : info.width,
           block.height != 0 ? block.height : info.height};
@@ -282,9 +282,10 @@ Geometry Under(const Geometry& block, int y) {
 
 int Bottom(const Geometry& bounds) { return bounds.y + bounds.height; }
 
-void AddValueLabels(Panel& panel, const PanelSpec& spec, const std::vector<PlacedBlock>& blocks) {
+void AddValueLabels(Panel& panel, const PanelDesign& design,
+                    const std::vector<PlacedBlock>& blocks) {
   for (int channel = 0; channel < 2; ++channel) {
-    const int first = spec.values[channel].summaryFirst;
+    const int first = design.values[channel].summaryFirst;
     if (first == 0) continue;
     for (int i = 0; i < kSummaryCount; ++i) {
       panel.AddLabel(
@@ -294,12 +295,12 @@ void AddValueLabels(Panel& panel, const PanelSpec& spec, const std::vector<Place
   }
   for (int channel = 0; channel < 2; ++channel) {
     const Geometry* hybrid = FindBlock(blocks, BlockKind::Hybrid, channel);
-    if (spec.values[channel].hybrid == 0 || hybrid == nullptr) continue;
-    panel.AddLabel(LabelName(spec.values[channel].hybrid), "",
+    if (design.values[channel].hybrid == 0 || hybrid == nullptr) continue;
+    panel.AddLabel(LabelName(design.values[channel].hybrid), "",
                    Under(*hybrid, Bottom(*hybrid) + kGap));
   }
   for (int channel = 0; channel < 2; ++channel) {
-    const int first = spec.values[channel].restFirst;
+    const int first = design.values[channel].restFirst;
     if (first == 0) continue;
     const Geometry* in = FindBlock(blocks, BlockKind::InAttenuator, channel);
     const Geometry* out = FindBlock(blocks, BlockKind::OutAttenuator, channel);
@@ -313,15 +314,15 @@ void AddValueLabels(Panel& panel, const PanelSpec& spec, const std::vector<Place
   }
   for (int channel = 0; channel < 2; ++channel) {
     const Geometry* station = FindBlock(blocks, BlockKind::Station, channel);
-    if (spec.values[channel].feed == 0 || station == nullptr) continue;
-    panel.AddLabel(LabelName(spec.values[channel].feed), "",
+    if (design.values[channel].feed == 0 || station == nullptr) continue;
+    panel.AddLabel(LabelName(design.values[channel].feed), "",
                    Under(*station, Bottom(*station) + kGap));
   }
 }
 
-std::unique_ptr<Panel> BuildModePanel(const PanelSpec& spec, ChangeNotifier* notifier) {
-  const std::string name(spec.name);
-  auto panel = std::make_unique<Panel>(name, std::string(spec.title),
+std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier* notifier) {
+  const std::string name(design.name);
+  auto panel = std::make_unique<Panel>(name, std::string(design.title),
                                        Geometry{0, kPanelTop, MainForm::kClientWidth, kPanelHeight},
                                        notifier);
 
@@ -332,13 +333,13 @@ std::unique_ptr<Panel> BuildModePanel(const PanelSpec& spec, ChangeNotifier* not
     letter->SetFontPixelSize(24);
   }
   int arrowNumber = 0;
-  for (const TextSpec& arrow : spec.arrows) {
+  for (const TextPlace& arrow : design.arrows) {
     panel->AddLabel(name + "_Arrow" + std::to_string(++arrowNumber), std::string(arrow.text),
                     {arrow.x, arrow.y, kPointWidth, kTextHeight});
   }
 
   std::vector<PlacedBlock> blocks;
-  for (const BlockSpec& block : spec.blocks) {
+  for (const BlockDesign& block : design.blocks) {
     const BlockKindInfo info = InfoOf(block.kind);
     const Geometry bounds = BoundsOf(block);
     panel->AddButton(std::string(block.name), std::string(info.caption),
@@ -346,18 +347,18 @@ std::unique_ptr<Panel> BuildModePanel(const PanelSpec& spec, ChangeNotifier* not
     blocks.push_back({block.kind, block.channel, bounds});
   }
 
-  for (const PointSpec& point : spec.points) {
+  for (const PointPlace& point : design.points) {
     Label& label =
         panel->AddLabel(name + "_" + std::string(point.caption), std::string(point.caption),
                         {point.x, point.y, kPointWidth, kTextHeight});
     label.SetFontPixelSize(10);
   }
 
-  AddValueLabels(*panel, spec, blocks);
+  AddValueLabels(*panel, design, blocks);
 
-  Label& title = panel->AddLabel(std::string(spec.warningTitle), "", {8, 188, 209, 24});
+  Label& title = panel->AddLabel(std::string(design.warningTitle), "", {8, 188, 209, 24});
   title.SetFontPixelSize(18);
-  Label& body = panel->AddLabel(std::string(spec.warningBody), "", {8, 216, 209, 101});
+  Label& body = panel->AddLabel(std::string(design.warningBody), "", {8, 216, 209, 101});
   body.SetWordWrap(true);
   for (Label* warning : {&title, &body}) {
     warning->SetColor(kRed);
@@ -365,20 +366,20 @@ std::unique_ptr<Panel> BuildModePanel(const PanelSpec& spec, ChangeNotifier* not
   }
 
   panel->AddLine({kChannelDivider, 24, kChannelDivider, kPanelHeight, true});
-  for (const PathLine& line : spec.lines) panel->AddLine(line);
+  for (const PathLine& line : design.lines) panel->AddLine(line);
   return panel;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Menus.
 
-struct ItemSpec {
+struct ItemText {
   std::string_view name;
   std::string_view caption;
 };
 
-void AddRadioItems(MenuItem& parent, const std::vector<ItemSpec>& items) {
-  for (const ItemSpec& item : items) {
+void AddRadioItems(MenuItem& parent, const std::vector<ItemText>& items) {
+  for (const ItemText& item : items) {
     parent.Add(std::string(item.name), std::string(item.caption), MainForm::kRadioGroup);
   }
 }
@@ -418,11 +419,11 @@ void MainForm::BuildStatusStrip() {
 }
 
 void MainForm::BuildModePanels() {
-  const std::vector<PanelSpec> specs = ModePanelSpecs();
-  for (size_t i = 0; i < specs.size(); ++i) {
-    modePanels_[i] = BuildModePanel(specs[i], &notifier_);
-    warningTitles_[i] = modePanels_[i]->FindLabel(specs[i].warningTitle);
-    warningBodies_[i] = modePanels_[i]->FindLabel(specs[i].warningBody);
+  const std::vector<PanelDesign> designs = ModePanelDesigns();
+  for (size_t i = 0; i < designs.size(); ++i) {
+    modePanels_[i] = BuildModePanel(designs[i], &notifier_);
+    warningTitles_[i] = modePanels_[i]->FindLabel(designs[i].warningTitle);
+    warningBodies_[i] = modePanels_[i]->FindLabel(designs[i].warningBody);
   }
 }
 
