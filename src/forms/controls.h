@@ -1,0 +1,68 @@
+// Labels and buttons of a form model.
+//
+// Thread safety: as every form element (form_element.h), user-interface thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "forms/form_element.h"
+
+namespace mirel {
+
+class Label final : public Control {
+ public:
+  Label(std::string name, std::string text, Geometry bounds, ChangeNotifier* notifier = nullptr)
+      : Control(ElementKind::Label, std::move(name), bounds, notifier), text_(std::move(text)) {}
+
+  const std::string& Caption() const override { return text_; }
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+
+  Rgb Color() const { return color_; }
+  void SetColor(Rgb color);
+  bool Bold() const { return bold_; }
+  void SetBold(bool bold);
+
+  // Fixed look, set while the form is built.
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool wordWrap) { wordWrap_ = wordWrap; }
+  // Character height in pixels; 0 means the form's normal font.
+  int FontPixelSize() const { return fontPixelSize_; }
+  void SetFontPixelSize(int pixels) { fontPixelSize_ = pixels; }
+
+ private:
+  std::string text_;
+  Rgb color_ = kBlack;
+  bool bold_ = false;
+  bool wordWrap_ = false;
+  int fontPixelSize_ = 0;
+};
+
+class Button final : public Control {
+ public:
+  Button(std::string name, std::string caption, std::string hint, Geometry bounds, bool boldCaption,
+         ChangeNotifier* notifier = nullptr)
+      : Control(ElementKind::Button, std::move(name), bounds, notifier),
+        caption_(std::move(caption)),
+        hint_(std::move(hint)),
+        boldCaption_(boldCaption) {}
+
+  const std::string& Caption() const override { return caption_; }
+  // The tooltip text.
+  const std::string& Hint() const { return hint_; }
+  bool BoldCaption() const { return boldCaption_; }
+
+  // The operator's click; a button without a handler does nothing.
+  void SetClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
+  bool HasClickHandler() const { return static_cast<bool>(clickHandler_); }
+  void Click() const;
+
+ private:
+  std::string caption_;
+  std::string hint_;
+  bool boldCaption_;
+  std::function<void()> clickHandler_;
+};
+
+}  // namespace mirel

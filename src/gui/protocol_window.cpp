@@ -1,0 +1,96 @@
+#include "gui/protocol_window.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace mirel {
+namespace {
+
+constexpr int kCharacterHeight = 12;  // pixels
+
+// Judged by the glyphs: some monospaced fonts do not declare themselves fixed-pitch.
+bool IsMonospaced(const QFont& font) {
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
+}
+
+QFont MemoFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(kCharacterHeight);
+  if (!IsMonospaced(font)) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(kCharacterHeight);
+  }
+  return font;
+}
+
+}  // namespace
+
+void ApplyWindowBounds(QWidget& window, const WindowBounds& bounds) {
+  // The frame's extent is known once the window system has decorated the window; before that the
+  // bounds are taken as the client's.
+  const QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
+  window.move(bounds.left, bounds.top);
+  window.resize(bounds.width - frameExtra.width(), bounds.height - frameExtra.height());
+}
+
+WindowBounds OuterBounds(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+ProtocolWindow::ProtocolWindow(ProtocolLog& log, WindowGeometry& placement, QWidget* parent)
+    : QWidget(parent, Qt::Window), log_(log), placement_(placement), memo_(new QPlainTextEdit) {
+  setWindowTitle(QStringLiteral("Protocol"));
+  // Closing this window must not end the program; only the main window does.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  memo_->setReadOnly(true);
+  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setFont(MemoFont());
+  QPalette palette = memo_->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  memo_->setPalette(palette);
+  memo_->setCursor(Qt::ForbiddenCursor);
+  memo_->viewport()->setCursor(Qt::ForbiddenCursor);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(memo_);
+  setFocusProxy(memo_);
+
+  for (const std::string& line : log_.Lines()) memo_->appendPlainText(QString::fromStdString(line));
+  log_.SetLineListener(
+      [this](const std::string& line) { memo_->appendPlainText(QString::fromStdString(line)); });
+
+  ApplyWindowBounds(*this, placement_.Bounds());
+  placement_.SetListener([this](const WindowBounds& bounds) { ApplyWindowBounds(*this, bounds); });
+}
+
+ProtocolWindow::~ProtocolWindow() {
+  log_.SetLineListener({});
+  placement_.SetListener({});
+}
+
+void ProtocolWindow::closeEvent(QCloseEvent* event) {
+  log_.CloseFile();
+  event->accept();  // the window hides; the memo keeps collecting lines
+}
+
+void ProtocolWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placement_.Track(OuterBounds(*this));
+}
+
+void ProtocolWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placement_.Track(OuterBounds(*this));
+}
+
+}  // namespace mirel

@@ -1,0 +1,43 @@
+// The protocol window (`TProtForm`): a read-only, fixed-pitch memo that shows every line of the
+// protocol, the lines written before it opened and each new one. Closing it closes the protocol
+// file; later lines still reach the (hidden) memo.
+//
+// Thread safety: user-interface thread only.
+#pragma once
+
+#include <QWidget>
+
+#include "forms/window_geometry.h"
+#include "protocol/protocol_log.h"
+
+class QPlainTextEdit;
+
+namespace mirel {
+
+class ProtocolWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Takes the log's line listener. The window starts at placement's bounds and follows every
+  // later Set of them; it reports its own moves back through Track.
+  ProtocolWindow(ProtocolLog& log, WindowGeometry& placement, QWidget* parent = nullptr);
+  ~ProtocolWindow() override;
+
+  QPlainTextEdit* Memo() const { return memo_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  ProtocolLog& log_;
+  WindowGeometry& placement_;
+  QPlainTextEdit* memo_;
+};
+
+// Moves and sizes a top-level window to outer bounds (frame included), and reads them back.
+void ApplyWindowBounds(QWidget& window, const WindowBounds& bounds);
+WindowBounds OuterBounds(const QWidget& window);
+
+}  // namespace mirel

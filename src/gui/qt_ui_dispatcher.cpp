@@ -1,0 +1,21 @@
+#include "gui/qt_ui_dispatcher.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace mirel {
+
+void QtUiDispatcher::Send(std::function<void()> fn) {
+  if (QThread::currentThread() == context_.thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(
+      &context_, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+}
+
+void QtUiDispatcher::Post(std::function<void()> fn) {
+  QMetaObject::invokeMethod(&context_, std::move(fn), Qt::QueuedConnection);
+}
+
+}  // namespace mirel

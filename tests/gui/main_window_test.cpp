@@ -1,0 +1,279 @@
+#include "gui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "gui/panel_view.h"
+#include "gui_test_support.h"
+
+namespace mirel {
+namespace {
+
+QString Qt(const char* text) { return QString::fromUtf8(text); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : window_(form_) {}
+
+  QLabel* LabelWidget(const char* name) { return window_.findChild<QLabel*>(name); }
+  QPushButton* ButtonWidget(const char* name) { return window_.findChild<QPushButton*>(name); }
+  bool PanelShown(OperatingMode mode) {
+    return window_.ViewFor(form_.ModePanel(mode))->isVisibleTo(&window_);
+  }
+  void ShowAndWaitForFirstPaint() {
+    window_.onFirstPaint = [this] { ++firstPaints_; };
+    window_.show();
+    ASSERT_TRUE(test::RunEventsUntil([this] { return firstPaints_ > 0; }));
+  }
+
+  MainForm form_;
+  MainWindow window_;
+  int firstPaints_ = 0;
+};
+
+TEST_F(MainWindowTest, CaptionClientAreaAndPortStrip) {
+  ShowAndWaitForFirstPaint();
+  EXPECT_EQ(window_.windowTitle(), Qt("Mirel"));
+  EXPECT_EQ(window_.centralWidget()->size(), QSize(792, 353));
+  EXPECT_EQ(window_.ViewFor(form_.StatusStrip())->height(), 17);
+  const std::tuple<const char*, const char*, int> strip[] = {
+      {"Label1", "None", 0}, {"Label2", "9600", 46},   {"Label3", "8", 96},  {"Label4", "N", 103},
+      {"Label5", "1", 111},  {"Label10", "None", 664}, {"Label14", "1", 771}};
+  for (const auto& [name, text, x] : strip) {
+    ASSERT_NE(LabelWidget(name), nullptr) << name;
+    EXPECT_EQ(LabelWidget(name)->text(), Qt(text)) << name;
+    EXPECT_EQ(LabelWidget(name)->x(), x) << name;
+  }
+  PortParams params;
+  params.portNumber = 3;
+  params.bitRate = 19200;
+  params.dataBits = 7;
+  params.parity = 2;
+  params.stopBits = 2;
+  form_.SetPortStrip(1, params);
+  EXPECT_EQ(LabelWidget("Label10")->text(), Qt("COM3"));
+  EXPECT_EQ(LabelWidget("Label11")->text(), Qt("19200"));
+  EXPECT_EQ(LabelWidget("Label13")->text(), Qt("E"));
+  EXPECT_EQ(LabelWidget("Label1")->text(), Qt("None"));
+}
+
+TEST_F(MainWindowTest, FirstPaintHookRunsOnceAfterThePaint) {
+  ShowAndWaitForFirstPaint();
+  window_.repaint();
+  window_.hide();
+  window_.show();
+  window_.grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(firstPaints_, 1);
+}
+
+TEST_F(MainWindowTest, MenuBarFollowsTheModelsOrderAndCaptions) {
+  ShowAndWaitForFirstPaint();
+  const QList<QAction*> bar = window_.menuBar()->actions();
+  const MenuItem& root = form_.MainMenu();
+  ASSERT_EQ(bar.size(), root.ItemCount());
+  for (int i = 0; i < root.ItemCount(); ++i) {
+    EXPECT_EQ(bar[i]->text(), QString::fromStdString(root.Item(i).Caption()));
+    EXPECT_EQ(bar[i], window_.ActionFor(root.Item(i).Name()));
+    // Every menu fits on the bar (none hidden behind the overflow button).
+    const QRect place = window_.menuBar()->actionGeometry(bar[i]);
+    EXPECT_FALSE(place.isEmpty()) << i;
+    EXPECT_LE(place.right(), window_.menuBar()->width()) << i;
+  }
+  // Separators stand where the model has them.
+  QMenu* file = window_.ActionFor("ConfigurationFile")->menu();
+  ASSERT_NE(file, nullptr);
+  const QList<QAction*> items = file->actions();
+  ASSERT_EQ(items.size(), 7);
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_TRUE(items[5]->isSeparator());
+  EXPECT_EQ(items[6]->text(), Qt("Сохранить все параметры в файле ..."));
+  // Deep items exist, with the submenu entries checkable like radio items.
+  EXPECT_EQ(window_.ActionFor("T2A")->text(), Qt("\"6 : T2\" : вход  АЛ"));
+  EXPECT_TRUE(window_.ActionFor("Imp")->isCheckable());
+  EXPECT_NE(window_.ActionFor("Imp")->menu(), nullptr);
+}
+
+TEST_F(MainWindowTest, MenuActionsRunTheirHandlers) {
+  int saves = 0;
+  int exits = 0;
+  form_.FindMenuItem("N1")->SetClickHandler([&] { ++saves; });
+  form_.FindMenuItem("Exit1")->SetClickHandler([&] { ++exits; });
+  window_.ActionFor("N1")->trigger();
+  window_.ActionFor("Exit1")->trigger();
+  window_.ActionFor("N1")->trigger();
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(exits, 1);
+}
+
+TEST_F(MainWindowTest, ModeMarksAndPanelsFollowTheModel) {
+  ShowAndWaitForFirstPaint();
+  const std::pair<OperatingMode, const char*> items[] = {{OperatingMode::PSTN, "nPSTN"},
+                                                         {OperatingMode::VF2, "nTF2"},
+                                                         {OperatingMode::VF24, "nTF24"},
+                                                         {OperatingMode::VF4, "nTF4"},
+                                                         {OperatingMode::LL4, "nLL4"}};
+  auto expectShown = [&](OperatingMode shown) {
+    for (const auto& [mode, item] : items) {
+      EXPECT_EQ(window_.ActionFor(item)->isChecked(), mode == shown) << item;
+      EXPECT_EQ(PanelShown(mode), mode == shown) << item;
+    }
+  };
+  expectShown(OperatingMode::PSTN);
+  form_.ShowModePanel(OperatingMode::VF4);
+  expectShown(OperatingMode::VF4);
+
+  // A click alone does not move the mark ...
+  window_.ActionFor("nTF2")->trigger();
+  expectShown(OperatingMode::VF4);
+  // ... its handler does.
+  form_.FindMenuItem("nTF2")->SetClickHandler([&] { form_.ShowModePanel(OperatingMode::VF2); });
+  window_.ActionFor("nTF2")->trigger();
+  expectShown(OperatingMode::VF2);
+  EXPECT_TRUE(window_.ActionFor("Krato2")->isChecked());
+  EXPECT_TRUE(window_.ActionFor("N15")->isChecked());
+}
+
+TEST_F(MainWindowTest, ControlMenuMarksFollowTheModel) {
+  form_.FindMenuItem("A")->SetChecked(true);
+  form_.FindMenuItem("Imp")->SetChecked(true);
+  form_.FindMenuItem("T2A")->SetChecked(true);
+  for (const char* name : {"A", "Imp", "T2A", "Krato2"}) {
+    EXPECT_TRUE(window_.ActionFor(name)->isChecked()) << name;
+  }
+  EXPECT_FALSE(window_.ActionFor("N15")->isChecked());
+}
+
+TEST_F(MainWindowTest, LabelsShowTheirModelState) {
+  Label& summary = *form_.FindLabel("Label15");
+  summary.SetText("Шум");
+  EXPECT_EQ(LabelWidget("Label15")->text(), Qt("Шум"));
+
+  Label& point = *form_.ModePanel(OperatingMode::PSTN).FindLabel("Panel1_T2A");
+  EXPECT_EQ(LabelWidget("Panel1_T2A")->text(), Qt("T2A"));
+  EXPECT_EQ(LabelWidget("Panel1_T2A")->size(), QSize(20, 13));
+  point.SetColor(kBlue);
+  point.SetBold(true);
+  EXPECT_EQ(LabelWidget("Panel1_T2A")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_TRUE(LabelWidget("Panel1_T2A")->font().bold());
+
+  form_.WarningBody(OperatingMode::PSTN).SetText("Первая строка.\n\rВторая");
+  QLabel* body = LabelWidget("Label59");
+  EXPECT_EQ(body->text(), Qt("Первая строка.\nВторая"));
+  EXPECT_EQ(body->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_TRUE(body->font().bold());
+  EXPECT_TRUE(body->wordWrap());
+  EXPECT_EQ(body->geometry(), QRect(8, 216, 209, 101));
+}
+
+TEST_F(MainWindowTest, BlockButtonsShowHintsAndForwardClicks) {
+  QPushButton* voice = ButtonWidget("Button1");
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(voice->text(), Qt("ТЧ"));
+  EXPECT_EQ(voice->toolTip(), Qt("Канал тональной частоты (ТЧ) A"));
+  EXPECT_TRUE(voice->font().bold());
+  EXPECT_EQ(voice->geometry(), QRect(286, 40, 49, 49));
+  EXPECT_FALSE(ButtonWidget("Button11")->font().bold());
+  EXPECT_EQ(ButtonWidget("Button11")->toolTip(), Qt("Входной разъём RJ12-A"));
+
+  int clicks = 0;
+  form_.FindButton("Button1")->SetClickHandler([&] { ++clicks; });
+  voice->click();
+  ButtonWidget("Button11")->click();  // a connector does nothing
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MainWindowTest, CloseRequestsRunTheHookFromTheCloseBoxAndFromTheModel) {
+  ShowAndWaitForFirstPaint();
+  int requests = 0;
+  window_.onCloseRequested = [&] { ++requests; };
+  form_.Close();
+  EXPECT_EQ(requests, 1);
+  EXPECT_FALSE(window_.isVisible());
+  window_.show();
+  window_.close();
+  EXPECT_EQ(requests, 2);
+}
+
+TEST_F(MainWindowTest, GeometryFollowsTheModelAndIsTrackedBack) {
+  ShowAndWaitForFirstPaint();
+  WindowGeometry& placement = form_.WindowPlacement();
+  placement.Set({-20, 30, 700, 420});
+  const QRect frame = window_.frameGeometry();
+  EXPECT_EQ(frame.topLeft(), QPoint(-20, 30));
+  EXPECT_EQ(frame.size(), QSize(700, 420));
+  window_.move(15, 25);
+  EXPECT_EQ(placement.Bounds().left, 15);
+  EXPECT_EQ(placement.Bounds().top, 25);
+  EXPECT_EQ(placement.Bounds().width, 700);
+}
+
+TEST_F(MainWindowTest, PlacementSetBeforeTheWindowIsApplied) {
+  MainForm form;
+  form.WindowPlacement().Set({5, 6, 640, 380});
+  MainWindow window(form);
+  EXPECT_EQ(window.pos(), QPoint(5, 6));
+  EXPECT_EQ(window.size(), QSize(640, 380));
+}
+
+TEST_F(MainWindowTest, Screenshots) {
+  ShowAndWaitForFirstPaint();
+  const char* summary[] = {"Затухание",  "Шум",        "Гарм. помеха", "Имп. помеха", "Дрожание",
+                           "Скач. фазы", "Изм. част.", "Нелин. иск.",  "Переприёмы",  "Задержка"};
+  for (int first : {15, 25, 66, 76, 113, 123, 160, 170}) {
+    for (int i = 0; i < 10; ++i)
+      form_.FindLabel("Label" + std::to_string(first + i))->SetText(summary[i]);
+  }
+  for (int first : {50, 53, 99, 102, 146, 149, 193, 196}) {
+    form_.FindLabel("Label" + std::to_string(first))->SetText("10.5 дБ");
+    form_.FindLabel("Label" + std::to_string(first + 1))->SetText("60.0 дБ");
+    form_.FindLabel("Label" + std::to_string(first + 2))->SetText("2.0 км");
+  }
+  for (const char* name : {"Label500", "Label530", "Label990", "Label1020", "Label1460"}) {
+    form_.FindLabel(name)->SetText("15");
+  }
+  form_.FindLabel("Label56")->SetText("-48.0 В");
+  form_.FindLabel("Label57")->SetText("+60.0 В");
+  PortParams params;
+  params.portNumber = 1;
+  params.bitRate = 19200;
+  params.dataBits = 8;
+  form_.SetPortStrip(0, params);
+  params.portNumber = 2;
+  form_.SetPortStrip(1, params);
+  const std::pair<OperatingMode, const char*> modes[] = {{OperatingMode::PSTN, "main_window_pstn"},
+                                                         {OperatingMode::VF2, "main_window_vf2"},
+                                                         {OperatingMode::VF24, "main_window_vf24"},
+                                                         {OperatingMode::VF4, "main_window_vf4"},
+                                                         {OperatingMode::LL4, "main_window_ll4"}};
+  for (const auto& [mode, name] : modes) {
+    form_.ShowModePanel(mode);
+    if (mode == OperatingMode::VF4) {
+      form_.WarningTitle(mode).SetText("ВНИМАНИЕ !");
+      form_.WarningBody(mode).SetText(
+          "Включён контрольный режим.\n\rК отмеченным точкам должен быть подключён Orbex "
+          "Krato:\n\rканал коммутатора -  6");
+      form_.ModePanel(mode).FindLabel("Panel4_T2A")->SetColor(kRed);
+      form_.ModePanel(mode).FindLabel("Panel4_T2A")->SetBold(true);
+    }
+    test::SaveScreenshot(window_, name);
+  }
+  QMenu* control = window_.ActionFor("SimulatorControl")->menu();
+  form_.FindMenuItem("A")->SetChecked(true);
+  control->popup(QPoint(0, 0));
+  QMenu* channelA = window_.ActionFor("A")->menu();
+  channelA->popup(QPoint(0, 0));
+  test::SaveScreenshot(*control, "menu_simulator_control");
+  test::SaveScreenshot(*channelA, "menu_channel_a");
+  channelA->close();
+  control->close();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace mirel

@@ -1,0 +1,95 @@
+#include "gui/protocol_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "gui_test_support.h"
+
+namespace mirel {
+namespace {
+
+std::string MakeTemporaryFolder() {
+  char pattern[] = "/tmp/mirel_protocol_window_XXXXXX";
+  const char* folder = mkdtemp(pattern);
+  return folder != nullptr ? folder : "";
+}
+
+class ProtocolWindowTest : public ::testing::Test {
+ protected:
+  ProtocolWindowTest() { clock_.SetNow({2000, 3, 5, 14, 7, 9}); }
+  ~ProtocolWindowTest() override { std::filesystem::remove_all(folder_); }
+
+  QStringList MemoLines(const ProtocolWindow& window) {
+    return window.Memo()->toPlainText().split(QLatin1Char('\n'));
+  }
+
+  const std::string folder_ = MakeTemporaryFolder();
+  ManualClock clock_;
+  ProtocolLog log_{clock_, folder_ + "/Protocol.txt"};
+  WindowGeometry placement_{WindowBounds{0, 330, 800, 167}};
+};
+
+TEST_F(ProtocolWindowTest, ShowsLinesWrittenBeforeAndAfterItOpened) {
+  ASSERT_FALSE(folder_.empty());
+  log_.OpenFile();
+  ASSERT_TRUE(log_.FileOpen());
+  log_.WriteProtocol("Запуск программы Mirel");
+  ProtocolWindow window(log_, placement_);
+  window.show();
+  log_.WriteProtocol("COM1 / 19200: Канал A инициализирован");
+  EXPECT_EQ(MemoLines(window),
+            (QStringList{
+                QString::fromUtf8("05.03.2000 14:07:09  Запуск программы Mirel"),
+                QString::fromUtf8("05.03.2000 14:07:09  COM1 / 19200: Канал A инициализирован")}));
+  test::SaveScreenshot(window, "protocol_window");
+}
+
+TEST_F(ProtocolWindowTest, ReadOnlyFixedPitchMemoWithBothScrollBars) {
+  ProtocolWindow window(log_, placement_);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Protocol"));
+  QPlainTextEdit* memo = window.Memo();
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  const QFontMetrics metrics(memo->font());
+  EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')),
+            metrics.horizontalAdvance(QLatin1Char('W')));
+  EXPECT_EQ(memo->font().pixelSize(), 12);
+  EXPECT_EQ(memo->viewport()->cursor().shape(), Qt::ForbiddenCursor);
+  EXPECT_EQ(memo->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
+}
+
+TEST_F(ProtocolWindowTest, ClosingClosesTheFileAndTheMemoKeepsCollecting) {
+  log_.OpenFile();
+  ProtocolWindow window(log_, placement_);
+  window.show();
+  ASSERT_TRUE(window.close());
+  EXPECT_FALSE(log_.FileOpen());
+  EXPECT_FALSE(window.isVisible());
+  log_.WriteProtocol("после закрытия");
+  EXPECT_EQ(MemoLines(window).back(), QString::fromUtf8("05.03.2000 14:07:09  после закрытия"));
+  window.close();  // a second close changes nothing
+  EXPECT_FALSE(log_.FileOpen());
+}
+
+TEST_F(ProtocolWindowTest, TakesAndFollowsItsPlacementEvenOffTheScreen) {
+  WindowGeometry placement(WindowBounds{-5, -7, 640, 200});
+  ProtocolWindow window(log_, placement);
+  EXPECT_EQ(window.pos(), QPoint(-5, -7));
+  EXPECT_EQ(window.size(), QSize(640, 200));
+  window.show();
+  placement.Set({10, 408, 800, 167});
+  EXPECT_EQ(window.frameGeometry(), QRect(10, 408, 800, 167));
+  window.move(-30, 5);
+  EXPECT_EQ(placement.Bounds(), (WindowBounds{-30, 5, 800, 167}));
+}
+
+}  // namespace
+}  // namespace mirel
