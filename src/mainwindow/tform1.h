@@ -1,0 +1,87 @@
+// The main window `TForm1` without its toolkit: the program's state (channel records, module
+// link, command set, exchange emulation, operating mode, the form's components) and the
+// handlers of the window's events. The Qt window renders `Form` and forwards its events here.
+//
+// Thread safety: user-interface thread only, except where a member says otherwise. The watcher
+// threads reach the window only through UiDispatcher (the messages 1424 and 1425).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "commands/channel_settings.h"
+#include "commands/module_commands.h"
+#include "forms/window_geometry.h"
+#include "link/exchange.h"
+#include "link/link_services.h"
+#include "link/module_link.h"
+#include "mainwindow/main_form.h"
+#include "mainwindow/operating_mode.h"
+
+namespace mirel {
+
+// The working copy of the configuration, in the current folder.
+inline constexpr const char* kConfigurationFile = "mirel.ini";
+
+struct ProgramServices {
+  LinkServices link;
+  // The identification text the modules must send (a configuration key may override it).
+  std::string identificationText = std::string(kIdentificationText);
+  // Ends the process with the exit code; the real program does not return from it. Tests record.
+  std::function<void(int)> endProcess;
+};
+
+class TForm1 {
+ public:
+  explicit TForm1(ProgramServices& services);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Creation of the protocol window's state: its geometry from the configuration, then the
+  // protocol file opened with the run separator. Runs before FormCreate.
+  void ProtocolFormCreate();
+  // Creation of the main window: first-paint flag, window settings and mode from the
+  // configuration (an invalid file closes the window at once).
+  void FormCreate();
+  // Every paint; only the first one runs the module start-up.
+  void FormPaint();
+  // The shut-down: runs inside every close request and ends the process. A second call does
+  // nothing.
+  void FormClose();
+  // True from the moment the shut-down began; every operation that asked the window to close
+  // checks it and returns at once.
+  bool Closing() const { return closing_; }
+
+  // Window settings of the configuration file.
+  void LoadMainWindowSettings(const std::string& fileName);
+  void LoadProtocolWindowSettings(const std::string& fileName);
+  bool StoreWindowSettings(const std::string& fileName);
+
+  // Reads every channel section the current mode uses and sends it to the modules.
+  void ApplyConfigurationFile(const std::string& fileName);
+  // Connects the configuration menu's items to their handlers (called by the constructor).
+  void WireConfigurationMenu();
+
+  // Resumes the watcher thread of each present module, A first (end of the module start-up).
+  void StartWatchers();
+
+  ProgramServices& Services() { return services_; }
+  ProtocolLog& Protocol() { return services_.link.protocol; }
+
+  MainForm Form;
+  WindowGeometry ProtocolPlacement;  // the protocol window's bounds
+  ChannelRecords Records;
+  ModuleLink Link;
+  ModuleCommands Commands;
+  ExchangeEmulation Exchange;
+  mirel::OperatingMode OperatingMode = mirel::OperatingMode::PSTN;
+
+ private:
+  ProgramServices& services_;
+  bool firstPaint_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace mirel
