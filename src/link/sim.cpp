@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <utility>
 
@@ -21,6 +23,30 @@ struct SpeedCode {
 // 9600 bit/s has no code: the module listens at it already, only the link check is sent.
 constexpr std::array<SpeedCode, 6> kSpeedCodes = {
     {{2400, '1'}, {4800, '2'}, {19200, '4'}, {38400, '5'}, {57600, '6'}, {115200, '7'}}};
+
+// How often a watcher waiting for the user-interface thread checks whether it was told to stop.
+constexpr std::chrono::milliseconds kStopCheck{10};
+
+// A call handed to the user-interface thread, which its sender waits for.
+class HandOver {
+ public:
+  void Finish() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    finished_ = true;
+    done_.notify_all();
+  }
+  // Returns once Finish ran or stop() is true.
+  template <typename Stop>
+  void Wait(Stop stop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!finished_ && !stop()) done_.wait_for(lock, kStopCheck);
+  }
+
+ private:
+  std::mutex mutex_;  // guards finished_
+  std::condition_variable done_;
+  bool finished_ = false;
+};
 
 // Payload bytes that would read as signals on the wire and therefore go out coded.
 constexpr bool NeedsStuffing(uint8_t byte) {
@@ -266,7 +292,10 @@ SIM::SIM(LinkServices& services, int32_t port, int32_t speed) : Device(services,
   if (result != kOpenOk) ReportOpenError(result);
 }
 
-SIM::~SIM() { Stop(); }
+SIM::~SIM() {
+  Stop();
+  alive_->store(false);
+}
 
 void SIM::LockPort() {
   // The lock is held for a handful of port calls; a waiter gives its time slice away meanwhile.
@@ -433,8 +462,44 @@ void SIM::ClosePort() {
   if (CloseHandle()) PostProtocolLine(ComPortName(PortNumber) + ": Канал деинициализирован");
 }
 
+// The watcher: the line-state poll every 100 ms, and the DSR line sampled between the passes; a
+// drop shorter than kDsrConfirmMs is ignored, a longer one ends the thread and reports the module
+// lost, unless the thread was told to stop.
 void SIM::Execute() {
-  // The watcher loop lives here.
+  if (hooks_ == nullptr) return;
+  Clock& clock = services_.clock;
+  uint32_t lastPoll = clock.Ticks();
+  while (!Terminated()) {
+    if (static_cast<uint32_t>(clock.Ticks() - lastPoll) > kPollIntervalMs) {
+      if (hooks_->PollLineState() == kPollStateChanged) SendStationChanged();
+      lastPoll = clock.Ticks();
+    }
+    if (GetDSR()) {
+      clock.Sleep(kDsrSampleMs);
+      continue;
+    }
+    Delay(clock, kDsrConfirmMs);
+    if (!GetDSR()) break;
+  }
+  if (!Terminated()) PostDeviceLost();
+}
+
+// Message 1425: returns once the main window wrote the lines of the new state pair, so the next
+// poll sees them written; or at once when the thread is told to stop meanwhile.
+void SIM::SendStationChanged() {
+  auto handOver = std::make_shared<HandOver>();
+  services_.ui.Post([hooks = hooks_, alive = alive_, handOver] {
+    if (alive->load()) hooks->StationChanged();
+    handOver->Finish();
+  });
+  handOver->Wait([this] { return Terminated(); });
+}
+
+// Message 1424, the watcher's last act.
+void SIM::PostDeviceLost() {
+  services_.ui.Post([hooks = hooks_, alive = alive_, port = PortNumber] {
+    if (alive->load()) hooks->DeviceLost(port);
+  });
 }
 
 }  // namespace mirel

@@ -10,6 +10,13 @@
 // lock of Device, so the port-level calls (GetDSR, Put, ...) may be made from any thread too, also
 // while another thread closes the port. No lock is held while a message box or a protocol line is
 // handed to the user-interface thread, which may itself be waiting for the port lock.
+//
+// The watcher thread (Execute) runs from Resume until it is told to stop or its module's DSR line
+// stays off; it reaches the rest of the program only through the WatcherHooks set before Resume.
+// Its two messages go through UiDispatcher::Post: the station-changed message waits until the
+// handler ran or the thread is told to stop, so a thread blocked in that hand-over never keeps
+// its owner from stopping and joining it. A message still queued when the port object is
+// destroyed is dropped without touching the hooks.
 #pragma once
 
 #include <atomic>
@@ -21,6 +28,7 @@
 #include <vector>
 
 #include "link/link_services.h"
+#include "link/watcher_hooks.h"
 #include "platform/serial_backend.h"
 
 namespace mirel {
@@ -52,6 +60,13 @@ inline constexpr uint16_t kStatusCharacter = 0x8000;   // returned
 // payload bytes; further payload bytes of a longer frame are dropped.
 inline constexpr int kFrameBufferSize = 1024;
 inline constexpr int kMaxFramePayload = kFrameBufferSize - 1;
+
+// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed, the DSR
+// line is sampled about every kDsrSampleMs, and a DSR line still off kDsrConfirmMs after it was
+// seen off means the module is lost.
+inline constexpr uint32_t kPollIntervalMs = 100;
+inline constexpr uint32_t kDsrSampleMs = 1;
+inline constexpr uint32_t kDsrConfirmMs = 20;
 
 // Results of OpenModule.
 enum OpenResult : int {
@@ -181,6 +196,9 @@ class SIM : public Device {
   uint16_t SIOGetch(bool& received);
   int ReadFrame(uint8_t* dest, int max);
   void ClosePort();
+  // What the watcher calls; set before Resume. The hooks must outlive this object. Without hooks
+  // the watcher ends at once.
+  void SetWatcherHooks(WatcherHooks* hooks) { hooks_ = hooks; }
 
   int32_t Speed = 0;
   int32_t FrameLength = 0;
@@ -197,7 +215,14 @@ class SIM : public Device {
   uint16_t Decode(int byte);  // under the port lock
   void LockPort();
   void UnlockPort();
+  // The messages to the main window (watcher thread).
+  void SendStationChanged();
+  void PostDeviceLost();
+
   std::atomic_flag PortFree_ = ATOMIC_FLAG_INIT;  // set = taken (the port lock)
+  WatcherHooks* hooks_ = nullptr;
+  // Cleared by the destructor: a message that runs later finds it cleared and does nothing.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace mirel

@@ -6,6 +6,7 @@ TForm1::TForm1(ProgramServices& services)
     : Link(services.link, Records, services.identificationText),
       Commands(Records, Link),
       Exchange(Records, Commands),
+      Poller(Link, Exchange),
       services_(services) {
   // Without a window, a close request runs the shut-down directly; the Qt window replaces this
   // handler by its own close, whose close event runs the shut-down.
@@ -14,9 +15,15 @@ TForm1::TForm1(ProgramServices& services)
   WireConfigurationMenu();
 }
 
-// The port objects' destructors stop and join their watcher threads before anything else of the
-// window goes away.
+// Both watchers are told to stop before either is awaited: a running one polls both ports, so no
+// port object may go while the other watcher still runs.
 TForm1::~TForm1() {
+  for (auto& port : Link.Port) {
+    if (port != nullptr) port->Terminate();
+  }
+  for (auto& port : Link.Port) {
+    if (port != nullptr) port->WaitFor();
+  }
   for (auto& port : Link.Port) port.reset();
 }
 

@@ -3,7 +3,17 @@
 // handlers of the window's events. The Qt window renders `Form` and forwards its events here.
 //
 // Thread safety: user-interface thread only, except where a member says otherwise. The watcher
-// threads reach the window only through UiDispatcher (the messages 1424 and 1425).
+// threads reach the window only through its WatcherHooks: PollLineState on the watcher threads,
+// and the handlers of the messages 1424 (DeviceLost) and 1425 (StationChanged), which the port
+// objects hand to the user-interface thread through UiDispatcher.
+//
+// Teardown: the destructor (user-interface thread) tells both watchers to stop before it waits
+// for either, then destroys the port objects. A watcher waiting in the 1425 hand-over gives up
+// once told to stop, and one inside a poll finishes it (its commands wait at most the ready time
+// of the module), so the destructor needs no running event loop; messages still queued then are
+// dropped. One hand-over is not covered: a message box of a failed port call that a watcher shows
+// through OperatorServices waits for the user-interface thread, so the window must not be
+// destroyed while such a box can be pending unless its dispatcher still serves calls.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +24,10 @@
 #include "commands/module_commands.h"
 #include "forms/window_geometry.h"
 #include "link/exchange.h"
+#include "link/line_poller.h"
 #include "link/link_services.h"
 #include "link/module_link.h"
+#include "link/watcher_hooks.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/operating_mode.h"
 
@@ -32,10 +44,10 @@ struct ProgramServices {
   std::function<void(int)> endProcess;
 };
 
-class TForm1 {
+class TForm1 final : public WatcherHooks {
  public:
   explicit TForm1(ProgramServices& services);
-  ~TForm1();
+  ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
@@ -66,6 +78,13 @@ class TForm1 {
 
   // Resumes the watcher thread of each present module, A first (end of the module start-up).
   void StartWatchers();
+  // One line-state poll over both modules (watcher threads).
+  int16_t PollLineState() override;
+  // Message 1425: writes the protocol lines of the present pair of station states.
+  void StationChanged() override;
+  // Message 1424: the module on port lost its DSR line. A powered-off simulator (DCD on) closes
+  // both channels and the window, which ends the program; a pulled cable closes that channel.
+  void DeviceLost(int32_t port) override;
 
   ProgramServices& Services() { return services_; }
   ProtocolLog& Protocol() { return services_.link.protocol; }
@@ -76,6 +95,7 @@ class TForm1 {
   ModuleLink Link;
   ModuleCommands Commands;
   ExchangeEmulation Exchange;
+  LinePoller Poller;
   mirel::OperatingMode OperatingMode = mirel::OperatingMode::PSTN;
 
  private:

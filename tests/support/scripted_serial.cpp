@@ -18,6 +18,11 @@ void ScriptedSerial::SetLines(bool cts, bool dsr, bool dcd) {
   lines_ = ModemLines{cts, dsr, dcd};
 }
 
+void ScriptedSerial::SetLinesAt(uint32_t ticks, bool cts, bool dsr, bool dcd) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  lineChanges_.push_back({ticks, ModemLines{cts, dsr, dcd}});
+}
+
 void ScriptedSerial::Deliver(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> guard(mutex_);
   Queue(bytes, clock_ != nullptr ? clock_->Ticks() : 0);
@@ -105,8 +110,8 @@ bool ScriptedSerial::Enter(SerialCall call, bool needsOpen) {
   return true;
 }
 
-bool ScriptedSerial::Due(const Incoming& incoming) const {
-  return clock_ == nullptr || static_cast<int32_t>(clock_->Ticks() - incoming.due) >= 0;
+bool ScriptedSerial::Due(uint32_t due) const {
+  return clock_ == nullptr || static_cast<int32_t>(clock_->Ticks() - due) >= 0;
 }
 
 void ScriptedSerial::RunScript() {
@@ -142,6 +147,10 @@ bool ScriptedSerial::Configure(const LineSettings& settings) {
 bool ScriptedSerial::GetModemLines(ModemLines& lines) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::ModemLines)) return false;
+  while (!lineChanges_.empty() && Due(lineChanges_.front().due)) {
+    lines_ = lineChanges_.front().lines;
+    lineChanges_.pop_front();
+  }
   lines = lines_;
   return true;
 }
@@ -149,12 +158,13 @@ bool ScriptedSerial::GetModemLines(ModemLines& lines) {
 bool ScriptedSerial::QueuedInput(int& count) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::QueuedInput)) return false;
-  if (incoming_.empty() || Due(incoming_.back())) {
+  if (incoming_.empty() || Due(incoming_.back().due)) {
     count = static_cast<int>(incoming_.size());
     return true;
   }
-  const auto firstNotDue = std::partition_point(
-      incoming_.begin(), incoming_.end(), [&](const Incoming& incoming) { return Due(incoming); });
+  const auto firstNotDue =
+      std::partition_point(incoming_.begin(), incoming_.end(),
+                           [&](const Incoming& incoming) { return Due(incoming.due); });
   count = static_cast<int>(firstNotDue - incoming_.begin());
   return true;
 }
@@ -162,7 +172,7 @@ bool ScriptedSerial::QueuedInput(int& count) {
 bool ScriptedSerial::ReadByte(uint8_t& byte) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::ReadByte)) return false;
-  if (incoming_.empty() || !Due(incoming_.front())) {
+  if (incoming_.empty() || !Due(incoming_.front().due)) {
     lastError_ = "No byte waiting";
     return false;
   }

@@ -48,6 +48,8 @@ class ScriptedSerial final : public SerialBackend {
 
   // ---- the far end, set by the test (the lines start with CTS and DSR on, DCD off) ----
   void SetLines(bool cts, bool dsr, bool dcd = false);
+  // The lines change to these once the clock reaches ticks; changes are taken in the order set.
+  void SetLinesAt(uint32_t ticks, bool cts, bool dsr, bool dcd = false);
   // Queues bytes for the host to read, due at once.
   void Deliver(const std::vector<uint8_t>& bytes);
   // One step of the script; steps run in order. When the bytes the host wrote since the step
@@ -98,16 +100,21 @@ class ScriptedSerial final : public SerialBackend {
     uint8_t byte;
     uint32_t due;
   };
+  struct LineChange {
+    uint32_t due;
+    ModemLines lines;
+  };
 
   // Counts the call; false (with the error text set) when it is to fail or the port is closed.
   bool Enter(SerialCall call, bool needsOpen = true);
-  bool Due(const Incoming& incoming) const;
+  bool Due(uint32_t due) const;
   void Queue(const std::vector<uint8_t>& bytes, uint32_t due);
   void RunScript();
 
   Clock* clock_;
   mutable std::mutex mutex_;
   ModemLines lines_{true, true, false};
+  std::deque<LineChange> lineChanges_;
   std::deque<Incoming> incoming_;
   std::deque<Step> steps_;
   std::vector<uint8_t> sinceStep_;  // written since the current step became current
