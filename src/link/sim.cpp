@@ -463,8 +463,8 @@ void SIM::ClosePort() {
 }
 
 // The watcher: the line-state poll every 100 ms, and the DSR line sampled between the passes; a
-// drop shorter than kDsrConfirmMs is ignored, a longer one ends the thread and reports the module
-// lost, unless the thread was told to stop.
+// drop that is over within kDsrConfirmMs of being seen is ignored, a longer one ends the thread
+// and reports the module lost, unless the thread was told to stop.
 void SIM::Execute() {
   if (hooks_ == nullptr) return;
   Clock& clock = services_.clock;

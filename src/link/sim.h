@@ -61,11 +61,13 @@ inline constexpr uint16_t kStatusCharacter = 0x8000;   // returned
 inline constexpr int kFrameBufferSize = 1024;
 inline constexpr int kMaxFramePayload = kFrameBufferSize - 1;
 
-// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed, the DSR
-// line is sampled about every kDsrSampleMs, and a DSR line still off kDsrConfirmMs after it was
-// seen off means the module is lost.
+// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed, and a
+// DSR line still off kDsrConfirmMs after it was seen off means the module is lost. The line is
+// sampled every kDsrSampleMs: the longest period at which a drop shorter than 20 ms is never
+// taken for a loss and one of 30 ms always is; waking every millisecond would cost the two
+// watchers a few percent of a core in wake-ups alone.
 inline constexpr uint32_t kPollIntervalMs = 100;
-inline constexpr uint32_t kDsrSampleMs = 1;
+inline constexpr uint32_t kDsrSampleMs = 10;
 inline constexpr uint32_t kDsrConfirmMs = 20;
 
 // Results of OpenModule.

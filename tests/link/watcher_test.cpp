@@ -1,5 +1,5 @@
-// The watcher loop of a port object on the manual clock: the DSR line sampled once per
-// millisecond and confirmed after 20 ms, the poll every 100 ms, and its two messages.
+// The watcher loop of a port object on the manual clock: the DSR line sampled every few
+// milliseconds and confirmed after 20 ms, the poll every 100 ms, and its two messages.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -83,6 +83,7 @@ class WatcherTest : public ::testing::Test {
 
 struct DsrDropCase {
   const char* name;
+  uint32_t phaseMs;   // how long after a sample of the line the drop begins
   uint32_t offForMs;  // 0: stays off
   bool lost;
 };
@@ -90,10 +91,10 @@ void PrintTo(const DsrDropCase& c, std::ostream* os) { *os << c.name; }
 
 class DsrDropTest : public WatcherTest, public ::testing::WithParamInterface<DsrDropCase> {};
 
-TEST_P(DsrDropTest, OnlyADropOfMoreThanTwentyMillisecondsLosesTheModule) {
+TEST_P(DsrDropTest, ADropUnderTwentyMillisecondsIsIgnoredAndOneOfThirtyLosesTheModule) {
   const DsrDropCase& c = GetParam();
   const uint32_t start = rig.clock.Ticks();
-  const uint32_t off = start + 500;
+  const uint32_t off = start + 50 * kDsrSampleMs + c.phaseMs;
   serial.SetLinesAt(off, true, false);
   if (c.offForMs != 0) serial.SetLinesAt(off + c.offForMs, true, true);
   Start();
@@ -102,8 +103,9 @@ TEST_P(DsrDropTest, OnlyADropOfMoreThanTwentyMillisecondsLosesTheModule) {
     sim->WaitFor();  // the message was the thread's last act
     EXPECT_EQ(hooks.lost, std::vector<int32_t>{kPort});
     EXPECT_FALSE(sim->Terminated());
-    // The loss is confirmed 20 ms after the drop was seen, with no sampling between.
-    EXPECT_EQ(rig.clock.Ticks() - off, kDsrConfirmMs);
+    // The loss is confirmed 20 ms after the drop was seen at the next sample.
+    EXPECT_GE(rig.clock.Ticks() - off, kDsrConfirmMs);
+    EXPECT_LT(rig.clock.Ticks() - off, kDsrConfirmMs + kDsrSampleMs);
   } else {
     RunUntil(off + 1000);
     EXPECT_TRUE(hooks.lost.empty());
@@ -115,14 +117,15 @@ TEST_P(DsrDropTest, OnlyADropOfMoreThanTwentyMillisecondsLosesTheModule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, DsrDropTest,
-                         ::testing::Values(DsrDropCase{"Off10ms", 10, false},
-                                           DsrDropCase{"Off19ms", 19, false},
-                                           DsrDropCase{"Off21ms", 21, true},
-                                           DsrDropCase{"Off30ms", 30, true},
-                                           DsrDropCase{"StaysOff", 0, true}),
+                         ::testing::Values(DsrDropCase{"Off10ms", 0, 10, false},
+                                           DsrDropCase{"Off19msAtASample", 0, 19, false},
+                                           DsrDropCase{"Off19msBetweenSamples", 1, 19, false},
+                                           DsrDropCase{"Off30msAtASample", 0, 30, true},
+                                           DsrDropCase{"Off30msBetweenSamples", 9, 30, true},
+                                           DsrDropCase{"StaysOff", 0, 0, true}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(WatcherTest, PollsOnceMoreThanAHundredMillisecondsPassedAndSamplesDsrEveryMillisecond) {
+TEST_F(WatcherTest, PollsOnceMoreThanAHundredMillisecondsPassedAndSamplesDsrBetween) {
   constexpr int kPolls = 10;
   hooks.onPoll = [&](int poll) {
     if (poll == kPolls) sim->Terminate();
@@ -137,14 +140,14 @@ TEST_F(WatcherTest, PollsOnceMoreThanAHundredMillisecondsPassedAndSamplesDsrEver
   uint32_t last = start;
   for (const uint32_t tick : ticks) {
     EXPECT_GT(tick - last, kPollIntervalMs);
-    EXPECT_LE(tick - last, kPollIntervalMs + 2 * kDsrSampleMs);
+    EXPECT_LE(tick - last, kPollIntervalMs + kDsrSampleMs);
     last = tick;
   }
-  // One DSR sample per millisecond: neither spinning nor sleeping longer between samples.
+  // One DSR sample per period: neither spinning nor sleeping longer between samples.
   const int samples = serial.Calls(SerialCall::ModemLines) - samplesBefore;
-  const auto elapsed = static_cast<int>(last - start);
-  EXPECT_GE(samples, elapsed);
-  EXPECT_LE(samples, elapsed + 5);
+  const auto periods = static_cast<int>((last - start) / kDsrSampleMs);
+  EXPECT_GE(samples, periods);
+  EXPECT_LE(samples, periods + 2);
 }
 
 TEST_F(WatcherTest, WaitsForTheStationChangedHandlerBeforeItPollsAgain) {

@@ -12,14 +12,14 @@
 
 #include "link/link_rig.h"
 #include "mainwindow/tform1.h"
-#include "mainwindow/window_rig.h"
+#include "support/emulated_window.h"
 #include "support/eventually.h"
 
 namespace mirel {
 namespace {
 
+using test::EmulatedWindow;
 using test::Eventually;
-using test::WindowRig;
 
 // ---------------------------------------------------------------------------------------------
 // The lines of each pair of states, read when the message is handled.
@@ -106,7 +106,7 @@ class CallTest : public ::testing::TestWithParam<CallScenario> {};
 
 TEST_P(CallTest, SetsTheStatesAndWritesTheirLinesStepByStep) {
   const CallScenario& c = GetParam();
-  WindowRig rig;
+  EmulatedWindow rig;
   ASSERT_TRUE(rig.Identified());
   rig.window->StartWatchers();
   for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -196,7 +196,7 @@ class DeviceLostTest : public ::testing::TestWithParam<int> {
   }
   std::string Com(int channel) const { return "COM" + std::to_string(channel + 1); }
 
-  WindowRig rig;
+  EmulatedWindow rig;
   const int lost = GetParam();
   const int other = 1 - lost;
 };
@@ -268,7 +268,7 @@ class DestroyWhileBusyTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DestroyWhileBusyTest, EndsWithoutTheUserInterfaceThread) {
   const bool insidePoll = GetParam();
-  WindowRig rig;
+  EmulatedWindow rig;
   ASSERT_TRUE(rig.Identified());
   // B takes the command of A's lift on the ready signal it gave before, then never signals again.
   if (insidePoll) rig.module[kB].SetReadyAnswers(false);
