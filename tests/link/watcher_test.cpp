@@ -165,8 +165,8 @@ TEST_F(WatcherTest, WaitsForTheStationChangedHandlerBeforeItPollsAgain) {
   EXPECT_EQ(hooks.Polls(), 1);
   EXPECT_EQ(rig.clock.Ticks(), waitingAt);
 
-  ASSERT_TRUE(rig.ui.PumpUntil([&] { return hooks.stationChanged == 1; }));
-  ASSERT_TRUE(rig.ui.PumpUntil([&] { return hooks.stationChanged == 2; }));
+  // One pump may run both hand-overs: the watcher goes on as soon as the first one ran.
+  ASSERT_TRUE(rig.ui.PumpUntil([&] { return hooks.stationChanged >= 2; }));
   RunUntil(rig.clock.Ticks() + 500);
   EXPECT_EQ(hooks.stationChanged, 2);
   EXPECT_TRUE(hooks.lost.empty());

@@ -259,6 +259,30 @@ TEST_P(DeviceLostTest, ThePowerOffClosesBothChannelsAndEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Channels, DeviceLostTest, ::testing::Values(kA, kB),
                          [](const auto& info) { return info.param == kA ? "A" : "B"; });
 
+// The simulator's power fails under both modules: both watchers report, the first report closes
+// everything and ends the program, the second is not handled.
+TEST(PowerOffTest, OfBothModulesIsReportedOnce) {
+  EmulatedWindow rig;
+  ASSERT_TRUE(rig.Identified());
+  rig.window->StartWatchers();
+  rig.module[kA].FailPower();
+  rig.module[kB].FailPower();
+  ASSERT_TRUE(rig.ui.PumpUntil([&] { return !rig.exitCodes.empty(); }));
+  for (auto& port : rig.window->Link.Port) port->WaitFor();
+  rig.ui.Pump();
+
+  const std::vector<std::string> lines = rig.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  const bool aFirst = lines[0] == "Авария: Выключено питание имитатора";
+  EXPECT_EQ(lines[0],
+            aFirst ? "Авария: Выключено питание имитатора" : "Авария: выключено питание имитатора");
+  EXPECT_EQ(lines[1], aFirst ? "COM1: Канал деинициализирован" : "COM2: Канал деинициализирован");
+  EXPECT_EQ(lines[2], aFirst ? "COM2: Канал деинициализирован" : "COM1: Канал деинициализирован");
+  EXPECT_EQ(lines[3], "Завершение работы программы Mirel");
+  EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+  for (const auto& module : rig.module) EXPECT_FALSE(SawEscapeZ(module));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window destroyed while a watcher waits in the station-changed hand-over or is inside a poll
 // whose command waits for a module that never signals ready: the destructor neither hangs nor
