@@ -180,20 +180,22 @@ int Serve(int consoleFd, int signalFd, OperatorConsole& console) {
     char buffer[4096];
     const ssize_t got = read(consoleFd, buffer, sizeof(buffer));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      // End of the console: keep serving in the background until a signal comes.
+    if (got > 0) {
+      pending.append(buffer, static_cast<size_t>(got));
+    } else {
+      // The console ended: a last line without its line end still counts, and the modules are
+      // served on until a signal comes.
+      pending += '\n';
       consoleFd = -1;
-      continue;
     }
-    pending.append(buffer, static_cast<size_t>(got));
     size_t newline;
     while ((newline = pending.find('\n')) != std::string::npos) {
       const OperatorConsole::Reply reply = console.Execute(pending.substr(0, newline));
       pending.erase(0, newline + 1);
       std::fputs(reply.text.c_str(), stdout);
-      std::fflush(stdout);
       if (reply.quit) return 0;
     }
+    if (consoleFd < 0) std::puts("pelta-emu: console input ended; serving until SIGTERM or SIGINT");
   }
 }
 

@@ -138,9 +138,16 @@ TEST_F(PeltaEmuTest, ServesTwoModulesThatTheConsoleDrives) {
 }
 
 TEST_F(PeltaEmuTest, KeepsServingAfterTheEndOfItsInputUntilASignal) {
+  // A last line without its line end still counts.
+  ASSERT_TRUE(emulator.WriteInput("a pull"));
   emulator.CloseInput();
-  OpenAndIdentify(0);
-  Port(0).ClosePort();
+  std::string line;
+  ASSERT_TRUE(emulator.WaitForLine("A: ", line)) << emulator.Transcript();
+  EXPECT_EQ(line, "A: cable pulled");
+  ASSERT_TRUE(emulator.WaitForLine("pelta-emu: console input ended", line))
+      << emulator.Transcript();
+  OpenAndIdentify(1);
+  Port(1).ClosePort();
   ASSERT_TRUE(emulator.Signal(SIGTERM));
   EXPECT_EQ(emulator.Wait(), 0) << emulator.Transcript();
   EXPECT_NE(emulator.Transcript().find("stopping"), std::string::npos);
