@@ -6,18 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/module_link.h"
 #include "pelta_module.h"
 #include "platform/serial_ports.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_operator.h"
 #include "support/temp_dir.h"
 #include "support/test_dispatcher.h"
@@ -26,17 +24,9 @@ namespace mirel {
 namespace {
 
 using test::ChildProcess;
+using test::Eventually;
 
 constexpr char kPython[] = "/usr/bin/python3";
-
-bool Eventually(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
 

@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/cp1251.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -21,6 +19,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using test::ChildProcess;
+using test::Eventually;
 
 // The protocol file's lines without their time stamps. The separator of each run, the bytes
 // CR CR LF, reads as a line holding one CR.
@@ -39,15 +38,6 @@ bool ProtocolHolds(const std::string& text) {
   for (const std::string& line : ProtocolFileTexts())
     if (line == text) return true;
   return false;
-}
-
-bool Eventually(const std::function<bool()>& done, int seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class ProgramTest : public ::testing::TestWithParam<int> {
@@ -85,7 +75,7 @@ class ProgramTest : public ::testing::TestWithParam<int> {
 TEST_P(ProgramTest, ComesUpWithBothModulesAndASignalShutsItDown) {
   StartEmulator();
   ASSERT_TRUE(program.Start({MIREL_PROGRAM}));
-  ASSERT_TRUE(Eventually([] { return ProtocolHolds("COM2 / 19200: Канал B инициализирован"); }))
+  ASSERT_TRUE(Eventually([] { return ProtocolHolds("COM2 / 19200: Канал B инициализирован"); }, 30))
       << program.Transcript();
   const Lines started = ProtocolFileTexts();
   EXPECT_EQ(Lines(started.begin(), started.begin() + 4),

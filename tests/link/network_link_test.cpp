@@ -2,18 +2,17 @@
 // served the way pelta-emu serves it (RFC 2217 on the loop-back interface), in real time.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/module_link.h"
 #include "pelta_module.h"
 #include "platform/serial_ports.h"
 #include "rfc2217_server.h"
+#include "support/eventually.h"
 #include "support/recording_operator.h"
 #include "support/test_dispatcher.h"
 
@@ -21,15 +20,7 @@ namespace mirel {
 namespace {
 
 using Kinds = std::vector<emu::ReceiptKind>;
-
-bool Eventually(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test::Eventually;
 
 Kinds KindsOf(const emu::PeltaModule& module) {
   Kinds kinds;

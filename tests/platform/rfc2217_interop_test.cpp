@@ -21,43 +21,23 @@
 #include "platform/rfc2217_serial.h"
 #include "rfc2217_server.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/fake_endpoint.h"
 #include "support/telnet_peer.h"
 
 namespace mirel {
 namespace {
 
+using test::ChildProcess;
+using test::Eventually;
+using test::ReadBytes;
+
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
-using test::ChildProcess;
 constexpr char kPython[] = "/usr/bin/python3";
 constexpr char kExampleServer[] = "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
-
-bool Eventually(const std::function<bool()>& done, int seconds = 10) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-Bytes ReadBytes(SerialBackend& port, size_t count) {
-  Bytes bytes;
-  Eventually([&] {
-    int queued = 0;
-    if (!port.QueuedInput(queued)) return true;
-    for (; queued > 0; --queued) {
-      uint8_t byte;
-      if (!port.ReadByte(byte)) return true;
-      bytes.push_back(byte);
-    }
-    return bytes.size() >= count;
-  });
-  return bytes;
-}
 
 bool PythonHasSerial() {
   if (access(kPython, X_OK) != 0) return false;
