@@ -93,6 +93,7 @@ int ChildProcess::Wait(int timeoutMs) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      DrainOutput();
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (!ReadSome(10)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -116,6 +117,14 @@ void ChildProcess::Kill() {
   CloseInput();
   if (output_ >= 0) close(output_);
   output_ = -1;
+}
+
+void ChildProcess::DrainOutput() {
+  // The program has ended, but what it wrote last may still wait in the pipe.
+  while (output_ >= 0) {
+    pollfd entry{output_, POLLIN, 0};
+    if (poll(&entry, 1, 1000) != 1 || !ReadSome(0)) return;
+  }
 }
 
 bool ChildProcess::ReadSome(int timeoutMs) {

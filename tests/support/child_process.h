@@ -46,6 +46,7 @@ class ChildProcess {
 
  private:
   bool ReadSome(int timeoutMs);
+  void DrainOutput();
 
   pid_t pid_ = -1;
   int output_ = -1;
