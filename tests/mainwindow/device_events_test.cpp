@@ -14,6 +14,8 @@
 #include "mainwindow/tform1.h"
 #include "support/emulated_window.h"
 #include "support/eventually.h"
+#include "support/temp_dir.h"
+#include "support/working_configuration.h"
 
 namespace mirel {
 namespace {
@@ -281,6 +283,34 @@ TEST(PowerOffTest, OfBothModulesIsReportedOnce) {
   EXPECT_EQ(lines[3], "Завершение работы программы Mirel");
   EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
   for (const auto& module : rig.module) EXPECT_FALSE(SawEscapeZ(module));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The watchers and the program's start-up.
+
+TEST(StartedProgramTest, WatchesFromTheEndOfTheFirstPaintOn) {
+  test::TempDir folder;
+  EmulatedWindow rig(EmulatedWindow::Bring::kByStartUp);
+  ASSERT_TRUE(rig.Identified());
+  const size_t started = rig.protocol.Lines().size();
+  ASSERT_TRUE(rig.module[kA].LiftHandset());
+  ASSERT_EQ(rig.Serve(1), 1);
+  EXPECT_EQ(rig.Lines(started),
+            std::vector<std::string>{"ТС-A: Трубка снята, формируется сигнал ответа станции"});
+  EXPECT_EQ(rig.StationStates(0), std::vector<int>{2});
+  EXPECT_EQ(rig.StationStates(1), std::vector<int>{3});
+}
+
+TEST(StartedProgramTest, ALossReportedBeforeTheFirstPaintIsIgnored) {
+  test::TempDir folder;
+  EmulatedWindow rig;
+  test::WriteFileBytes(kConfigurationFile, test::WorkingConfiguration());
+  rig.window->FormCreate();
+  rig.module[kA].UnplugCable();
+  rig.window->DeviceLost(1);
+  EXPECT_TRUE(rig.Lines().empty());
+  EXPECT_EQ(rig.window->Link.IsModulePresent(0), 1);
+  EXPECT_TRUE(rig.window->Link.Port[0]->IsOpen());
 }
 
 // ---------------------------------------------------------------------------------------------

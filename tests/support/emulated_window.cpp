@@ -4,15 +4,19 @@
 #include <mutex>
 #include <thread>
 
+#include "support/temp_dir.h"
+#include "support/working_configuration.h"
+
 namespace mirel::test {
 namespace {
 
 constexpr int kStationStateCode = static_cast<int>(emu::CommandCode::StationState);
 constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
+constexpr int32_t kSpeed = 19200;    // as in the working configuration
 
 }  // namespace
 
-EmulatedWindow::EmulatedWindow(int32_t speed) {
+EmulatedWindow::EmulatedWindow(Bring bring) {
   for (int channel = 0; channel < 2; ++channel) {
     ports.Connect(ComPortName(channel + 1), module[channel]);
     // Ready bytes due at once: a byte a test injects is then due at once too, so HostQueued()
@@ -20,12 +24,19 @@ EmulatedWindow::EmulatedWindow(int32_t speed) {
     module[channel].SetReadyDelay(0);
   }
   window = std::make_unique<TForm1>(services);
-  for (int channel = 0; channel < 2; ++channel)
-    window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, speed);
-  // The two identifications take a second each; they share nothing, so they run side by side.
-  std::thread identifyB([&] { window->Link.IdentifyModule(1); });
-  window->Link.IdentifyModule(0);
-  identifyB.join();
+  if (bring == Bring::kByStartUp) {
+    WriteFileBytes(kConfigurationFile, WorkingConfiguration());
+    window->FormCreate();
+    window->FormPaint();
+  } else {
+    for (int channel = 0; channel < 2; ++channel)
+      window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
+    // The two identifications take a second each; they share nothing, so they run side by side.
+    std::thread identifyB([&] { window->Link.IdentifyModule(1); });
+    window->Link.IdentifyModule(0);
+    identifyB.join();
+  }
+  if (!Identified()) return;
   for (int channel = 0; channel < 2; ++channel)
     window->Commands.SetStationState(kStationIdle, channel);
   window->Commands.StorePhoneNumber(kNumberOfB.data(), static_cast<int16_t>(kNumberOfB.size()), 1);

@@ -1,7 +1,6 @@
 // The main window's core against two emulated modules on the real clock (two watcher threads and
-// a manual clock do not mix): both port objects opened and identified as the module start-up
-// leaves them, both lines in the exchange's initial state, and B's number "2A0" stored. The
-// watchers are not started.
+// a manual clock do not mix): both port objects opened and identified, both lines in the
+// exchange's initial state, and B's number "2A0" stored.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +24,13 @@ inline const std::vector<int16_t> kNumberOfB = {2, 13, 10};
 
 class EmulatedWindow {
  public:
-  explicit EmulatedWindow(int32_t speed = 19200);
+  enum class Bring {
+    kByFixture,  // the ports opened and identified directly; the watchers not started
+    // FormCreate and the first paint with a working mirel.ini, which the constructor writes into
+    // the current folder (enter a TempDir first); the watchers run.
+    kByStartUp,
+  };
+  explicit EmulatedWindow(Bring bring = Bring::kByFixture);
   ~EmulatedWindow();
   EmulatedWindow(const EmulatedWindow&) = delete;
   EmulatedWindow& operator=(const EmulatedWindow&) = delete;
