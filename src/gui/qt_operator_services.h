@@ -1,7 +1,8 @@
 // The operator's desktop on Qt: the system beep and modal warning boxes.
 //
-// Thread safety: may be called from any thread; calls from other threads are handed to the
-// user-interface thread through the dispatcher and return after the box was closed.
+// Thread safety: may be called from any thread. On the user-interface thread a box is modal and
+// the call returns after it was closed; from another thread the call is queued for the
+// user-interface thread and returns at once, so a caller holding a lock never waits for it.
 #pragma once
 
 #include <string>

@@ -105,7 +105,10 @@ std::string DescribeValue(uint8_t command, const std::vector<uint8_t>& value) {
     return std::to_string(baudRate);
   }
   std::string text;
-  for (const uint8_t byte : value) text += (text.empty() ? "" : " ") + std::to_string(byte);
+  for (const uint8_t byte : value) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(byte);
+  }
   return text.empty() ? "nothing" : text;
 }
 
