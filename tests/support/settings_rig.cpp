@@ -96,7 +96,7 @@ std::vector<NamedSection> ValidChannelSections() {
       {"RestASetting", ValidRestSection()},
       {"RestBSetting", With(ValidRestSection(), "Line_km", "0.0")},
       {"PhStASetting", ValidPhStSection()},
-      {"PhStBSetting", With(With(ValidPhStSection(), "DC_V", "60.0"), "PhoneNumber", "45#")},
+      {"PhStBSetting", With(With(ValidPhStSection(), "DC_V", "57.0"), "PhoneNumber", "45#")},
   };
 }
 
