@@ -12,6 +12,7 @@
 
 #include "commands/channel_settings.h"
 #include "commands/module_commands.h"
+#include "support/emulated_link.h"
 #include "support/recording_sender.h"
 
 namespace mirel::test {
@@ -67,5 +68,33 @@ class CommandTableTest : public testing::TestWithParam<std::tuple<CommandCase, b
   RecordingSender sender_;
   ModuleCommands commands_{records_, sender_};
 };
+
+// Runs a case through the real module link to an emulated module: the module receives exactly the
+// case's words, after the frame coding and the ready handshake, and the record holds the same
+// values as with any other sender.
+class CommandOnTheWireTest : public testing::TestWithParam<CommandCase> {
+ protected:
+  void Run() {
+    const CommandCase& c = GetParam();
+    if (c.setup) c.setup(records_);
+    const int16_t result = c.call(wire_.commands);
+    EXPECT_EQ(result, static_cast<int16_t>(2 * c.words.size()));
+    EXPECT_EQ(wire_.ReceivedCommands(kChannel), std::vector<Words>{c.words});
+    EXPECT_TRUE(wire_.ReceivedCommands(1 - kChannel).empty());
+    const ChannelSettings& record = records_.CurrentSettings[kChannel];
+    for (const Stored& s : c.stored) {
+      const float actual =
+          std::visit([&](auto field) { return static_cast<float>(record.*field); }, s.field);
+      EXPECT_FLOAT_EQ(actual, s.expected) << s.name;
+    }
+  }
+
+  ChannelRecords records_;
+  EmulatedLink wire_{records_};
+};
+
+inline std::string WireCaseName(const testing::TestParamInfo<CommandCase>& info) {
+  return info.param.name;
+}
 
 }  // namespace mirel::test

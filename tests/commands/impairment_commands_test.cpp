@@ -197,5 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Impairments, CommandTableTest,
                          testing::Combine(testing::ValuesIn(kImpairmentCases), testing::Bool()),
                          CaseName);
 
+TEST_P(CommandOnTheWireTest, Impairment) { Run(); }
+
+INSTANTIATE_TEST_SUITE_P(Impairments, CommandOnTheWireTest, testing::ValuesIn(kImpairmentCases), WireCaseName);
+
 }  // namespace
 }  // namespace mirel::test

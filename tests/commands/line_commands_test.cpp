@@ -183,6 +183,10 @@ INSTANTIATE_TEST_SUITE_P(LineAndStation, CommandTableTest,
                          testing::Combine(testing::ValuesIn(kLineCases), testing::Bool()),
                          CaseName);
 
+TEST_P(CommandOnTheWireTest, LineAndStation) { Run(); }
+
+INSTANTIATE_TEST_SUITE_P(LineAndStation, CommandOnTheWireTest, testing::ValuesIn(kLineCases), WireCaseName);
+
 class StationStoreTest : public testing::Test {
  protected:
   ChannelRecords records_;

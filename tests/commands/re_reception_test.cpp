@@ -9,6 +9,7 @@
 
 #include "commands/module_commands.h"
 #include "commands/synthesis.h"
+#include "support/emulated_link.h"
 #include "support/recording_sender.h"
 
 namespace mirel::test {
@@ -120,6 +121,19 @@ TEST_F(ImpulseResponseLoadTest, NothingIsSentWithoutTwoGoodTables) {
   EXPECT_EQ(commands_.ReadGroupDelayFile(folder_ + "/bad.cmd", kB), kReadNotAscending);
   EXPECT_EQ(commands_.SetReReception(-1, kB), 0);
   EXPECT_EQ(sender_.Attempts(), 0);
+}
+
+// Over the real link the emulated module ends up holding every tap, the peak at its sent index.
+TEST_F(ImpulseResponseLoadTest, TheModuleHoldsEveryTapAfterTheLoad) {
+  EmulatedLink wire(records_);
+  ASSERT_EQ(wire.commands.ReadAmplitudeFile(folder_ + "/flat.cma", kB), kReadOk);
+  ASSERT_EQ(wire.commands.ReadGroupDelayFile(folder_ + "/flat.cmd", kB), kReadOk);
+  EXPECT_EQ(wire.commands.SetReReception(-1, kB), 1);
+  const auto fir = wire.module[kB].State().fir;
+  ASSERT_TRUE(fir.has_value());
+  EXPECT_TRUE(fir->loaded.all());
+  EXPECT_EQ(fir->blocks, 5);
+  EXPECT_EQ(fir->taps[489], 13074);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "platform/rfc2217_serial.h"
 #include "rfc2217_server.h"
+#include "support/eventually.h"
 #include "support/fake_endpoint.h"
 #include "support/telnet_peer.h"
 
@@ -31,6 +32,9 @@ extern char** environ;
 namespace mirel {
 namespace {
 
+using test::Eventually;
+using test::ReadBytes;
+
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 constexpr char kPython[] = "/usr/bin/python3";
@@ -38,29 +42,7 @@ constexpr char kExampleServer[] = "/usr/share/doc/python3-serial/examples/rfc221
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
 
-bool Eventually(const std::function<bool()>& done, int seconds = 10) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
-Bytes ReadBytes(SerialBackend& port, size_t count) {
-  Bytes bytes;
-  Eventually([&] {
-    int queued = 0;
-    if (!port.QueuedInput(queued)) return true;
-    for (; queued > 0; --queued) {
-      uint8_t byte;
-      if (!port.ReadByte(byte)) return true;
-      bytes.push_back(byte);
-    }
-    return bytes.size() >= count;
-  });
-  return bytes;
-}
 
 // A peer program, killed when the test ends. Its standard output and error come through one pipe.
 class ChildProcess {

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "rfc2217_server.h"
+#include "support/eventually.h"
 #include "support/fake_endpoint.h"
 #include "support/telnet_peer.h"
 
 namespace mirel {
 namespace {
+
+using test::Eventually;
+using test::ReadBytes;
 
 using Bytes = std::vector<uint8_t>;
 using telnet::ComPortCommand;
@@ -22,30 +26,7 @@ using test::TelnetPeer;
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
 
-bool Eventually(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
-// Reads count bytes as they arrive.
-Bytes ReadBytes(SerialBackend& port, size_t count) {
-  Bytes bytes;
-  Eventually([&] {
-    int queued = 0;
-    if (!port.QueuedInput(queued)) return true;
-    for (; queued > 0; --queued) {
-      uint8_t byte;
-      if (!port.ReadByte(byte)) return true;
-      bytes.push_back(byte);
-    }
-    return bytes.size() >= count;
-  });
-  return bytes;
-}
 
 bool SameLines(const ModemLines& a, const ModemLines& b) {
   return a.cts == b.cts && a.dsr == b.dsr && a.dcd == b.dcd;
