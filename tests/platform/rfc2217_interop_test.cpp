@@ -4,10 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,15 +20,15 @@
 
 #include "platform/rfc2217_serial.h"
 #include "rfc2217_server.h"
+#include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/fake_endpoint.h"
 #include "support/telnet_peer.h"
 
-extern char** environ;
-
 namespace mirel {
 namespace {
 
+using test::ChildProcess;
 using test::Eventually;
 using test::ReadBytes;
 
@@ -41,102 +38,6 @@ constexpr char kPython[] = "/usr/bin/python3";
 constexpr char kExampleServer[] = "/usr/share/doc/python3-serial/examples/rfc2217_server.py";
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
-
-
-
-// A peer program, killed when the test ends. Its standard output and error come through one pipe.
-class ChildProcess {
- public:
-  ~ChildProcess() { Kill(); }
-
-  bool Start(const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    output_ = pipeEnds[0];
-    if (spawned != 0) pid_ = -1;
-    return spawned == 0;
-  }
-
-  // The next line that starts with prefix; false when none came in time or the program ended.
-  bool WaitForLine(const std::string& prefix, std::string& line, int timeoutMs = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (true) {
-      size_t newline;
-      while ((newline = pending_.find('\n')) != std::string::npos) {
-        line = pending_.substr(0, newline);
-        pending_.erase(0, newline + 1);
-        if (line.rfind(prefix, 0) == 0) return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
-    }
-  }
-
-  // Waits for the program to end by itself; its exit status, or -1.
-  int Wait(int timeoutMs = 20000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (pid_ > 0 && Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      if (!ReadSome(10)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-
-  bool Running() {
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-    return pid_ > 0;
-  }
-
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    if (output_ >= 0) close(output_);
-    output_ = -1;
-  }
-
-  // Everything the program wrote, for failure messages.
-  const std::string& Transcript() const { return transcript_; }
-
- private:
-  bool ReadSome(int timeoutMs) {
-    if (output_ < 0) return false;
-    pollfd entry{output_, POLLIN, 0};
-    if (poll(&entry, 1, timeoutMs) != 1) return true;
-    char buffer[4096];
-    const ssize_t got = read(output_, buffer, sizeof(buffer));
-    if (got <= 0) {
-      close(output_);  // the program closed its end
-      output_ = -1;
-      return false;
-    }
-    pending_.append(buffer, static_cast<size_t>(got));
-    transcript_.append(buffer, static_cast<size_t>(got));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int output_ = -1;
-  std::string pending_;
-  std::string transcript_;
-};
 
 bool PythonHasSerial() {
   if (access(kPython, X_OK) != 0) return false;

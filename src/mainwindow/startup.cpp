@@ -1,0 +1,85 @@
+// The creation of the windows' state and the module start-up at the main window's first paint.
+#include <memory>
+
+#include "link/sim.h"
+#include "mainwindow/tform1.h"
+#include "platform/ini_file.h"
+#include "platform/number_text.h"
+
+namespace mirel {
+namespace {
+
+constexpr const char* kPortSection = "COMPortParameters";
+constexpr const char* kSpeedKey = "Speed";
+constexpr int32_t kDefaultSpeed = 19200;
+
+struct ChannelPortKey {
+  const char* key;
+  int32_t defaultPort;
+};
+constexpr ChannelPortKey kPortKeys[2] = {{"PortA", 1}, {"PortB", 2}};
+
+char ChannelLetter(int channel) { return static_cast<char>('A' + channel); }
+
+enum class ChannelStart {
+  kNoPort,      // the port did not open: reported by the port object, the program stays up
+  kIdentified,  // the module is present
+  kClosing,     // the module was not identified: the main window was closed
+};
+
+// Opens one channel's port from the configuration, shows its parameters in the port strip and
+// identifies the module.
+ChannelStart StartChannel(TForm1& window, int channel) {
+  const int32_t speed = ReadIniInt(kConfigurationFile, kPortSection, kSpeedKey, kDefaultSpeed);
+  const int32_t port = ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[channel].key,
+                                  kPortKeys[channel].defaultPort);
+  std::unique_ptr<SIM>& sim = window.Link.Port[channel];
+  sim = std::make_unique<SIM>(window.Services().link, port, speed);
+  const PortParams params = sim->GetPortParams();
+  window.Form.SetPortStrip(channel, params);
+  if (!sim->IsOpen()) {
+    // The object already reported the failure and closed its port.
+    sim.reset();
+    return ChannelStart::kNoPort;
+  }
+  window.Protocol().WriteProtocol(
+      FormatC("COM%u / %lu: Канал %c инициализирован", static_cast<unsigned>(params.portNumber),
+              static_cast<unsigned long>(params.bitRate), ChannelLetter(channel)));
+  if (window.Link.IdentifyModule(channel) != 0) return ChannelStart::kIdentified;
+
+  window.Protocol().WriteProtocol(
+      FormatC("ТЧ-%c: АВАРИЯ! Имитатор не готов к работе", ChannelLetter(channel)));
+  sim->ClosePort();
+  sim.reset();
+  window.Form.Close();
+  return ChannelStart::kClosing;
+}
+
+}  // namespace
+
+void TForm1::ProtocolFormCreate() {
+  LoadProtocolWindowSettings(kConfigurationFile);
+  Protocol().OpenFile();
+}
+
+void TForm1::FormCreate() {
+  firstPaint_ = true;
+  LoadMainWindowSettings(kConfigurationFile);
+}
+
+void TForm1::FormPaint() {
+  // A window that is closing (an invalid configuration) never starts the modules.
+  if (!firstPaint_ || Closing()) return;
+  firstPaint_ = false;
+  Protocol().WriteProtocol("Запуск программы Mirel");
+  // Channel B is tried only after A's module was identified.
+  for (int channel = 0; channel < 2; ++channel) {
+    if (StartChannel(*this, channel) != ChannelStart::kIdentified) return;
+  }
+  if (!Link.IsModulePresent(0) || !Link.IsModulePresent(1)) return;
+  ApplyConfigurationFile(kConfigurationFile);
+  if (Closing()) return;
+  StartWatchers();
+}
+
+}  // namespace mirel

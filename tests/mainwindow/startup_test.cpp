@@ -1,0 +1,290 @@
+// The program's start-up and shut-down against two emulated modules: the protocol lines in
+// order, the port strip, what each module received, and whether the program ended.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "emulator_serial.h"
+#include "mainwindow/tform1.h"
+#include "pelta_module.h"
+#include "platform/cp1251.h"
+#include "support/recording_operator.h"
+#include "support/temp_dir.h"
+#include "support/test_dispatcher.h"
+#include "support/working_configuration.h"
+
+namespace mirel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kStartLine = "Запуск программы Mirel";
+const std::string kEndLine = "Завершение работы программы Mirel";
+
+Lines Texts(const ProtocolLog& log) {
+  constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
+  Lines texts;
+  for (const std::string& line : log.Lines()) texts.push_back(line.substr(kStampLength));
+  return texts;
+}
+
+// What a module received, one entry per receipt: its kind, and a frame's command code.
+Lines Received(const emu::PeltaModule& module) {
+  Lines received;
+  for (const emu::Receipt& receipt : module.Receipts()) {
+    std::string entry(emu::ReceiptKindName(receipt.kind));
+    if (receipt.kind == emu::ReceiptKind::Frame && receipt.bytes.size() >= 2)
+      entry += " " + std::to_string(receipt.bytes[0] | receipt.bytes[1] << 8);
+    received.push_back(entry);
+  }
+  return received;
+}
+
+Lines Tail(const Lines& lines, size_t count) {
+  return Lines(lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())),
+               lines.end());
+}
+
+emu::ModuleIdentity IdentityOf(uint16_t serialNumber) {
+  emu::ModuleIdentity identity;
+  identity.SerialNumber = serialNumber;
+  return identity;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    for (auto [module, serial] : {std::pair{&moduleA, 1207}, std::pair{&moduleB, 1208}}) {
+      emu::IdentificationOptions identification;
+      identification.block = emu::IdentificationBlock(IdentityOf(static_cast<uint16_t>(serial)));
+      module->SetIdentification(identification);
+    }
+  }
+
+  // Creates the windows' state and paints the main window, as the program entry and the
+  // window system do.
+  void StartProgram() {
+    window = std::make_unique<TForm1>(services);
+    window->ProtocolFormCreate();
+    window->FormCreate();
+    window->FormPaint();
+  }
+
+  std::string StripText(const char* label) { return window->Form.FindLabel(label)->Text(); }
+
+  test::TempDir folder;  // the current folder while the test runs
+  ManualClock clock;
+  emu::PeltaModule moduleA{clock};
+  emu::PeltaModule moduleB{clock};
+  emu::EmulatorPortFactory ports;
+  test::RecordingOperator operatorServices;
+  test::TestDispatcher ui;
+  ProtocolLog protocol{clock};
+  std::vector<int> exitCodes;
+  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
+                           .identificationText = std::string(kIdentificationText),
+                           .endProcess = [this](int code) { exitCodes.push_back(code); }};
+  std::unique_ptr<TForm1> window;
+};
+
+TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
+  ports.Connect("COM1", moduleA);
+  ports.Connect("COM2", moduleB);
+  test::WriteFileBytes("mirel.ini", test::WorkingConfiguration());
+  StartProgram();
+
+  const Lines started = Texts(protocol);
+  const Lines expectedStart = {kStartLine, "COM1 / 19200: Канал A инициализирован",
+                               "COM2 / 19200: Канал B инициализирован"};
+  ASSERT_GE(started.size(), expectedStart.size());
+  EXPECT_EQ(Lines(started.begin(), started.begin() + 3), expectedStart);
+  // The configuration's lines follow: none while the configuration load is not yet built.
+  EXPECT_EQ(Lines(started.begin() + 3, started.end()), Lines{});
+  EXPECT_TRUE(exitCodes.empty());
+  EXPECT_TRUE(operatorServices.Messages().empty());
+  EXPECT_EQ(window->Link.IsModulePresent(0), 1);
+  EXPECT_EQ(window->Link.IsModulePresent(1), 1);
+  EXPECT_EQ(
+      std::vector<uint8_t>(window->Link.ModuleInfo[0].begin(), window->Link.ModuleInfo[0].end()),
+      emu::IdentificationBlock(IdentityOf(1207)));
+  EXPECT_EQ(
+      std::vector<uint8_t>(window->Link.ModuleInfo[1].begin(), window->Link.ModuleInfo[1].end()),
+      emu::IdentificationBlock(IdentityOf(1208)));
+  const std::pair<const char*, const char*> strip[] = {
+      {"Label1", "COM1"}, {"Label2", "19200"}, {"Label3", "8"},      {"Label4", "N"},
+      {"Label5", "1"},    {"Label10", "COM2"}, {"Label11", "19200"}, {"Label12", "8"},
+      {"Label13", "N"},   {"Label14", "1"}};
+  for (const auto& [label, text] : strip) EXPECT_EQ(StripText(label), text) << label;
+  EXPECT_EQ(window->OperatingMode, OperatingMode::PSTN);
+
+  window->FormPaint();  // later paints start nothing
+  EXPECT_EQ(Texts(protocol), started);
+
+  window->Form.Close();
+  EXPECT_EQ(Tail(Texts(protocol), 3),
+            (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован", kEndLine}));
+  EXPECT_EQ(exitCodes, std::vector<int>{0});
+  EXPECT_FALSE(protocol.FileOpen());
+  // Each module got the shut-down command and then the close sequence, and nothing after.
+  for (const emu::PeltaModule* module : {&moduleA, &moduleB}) {
+    const Lines received = Received(*module);
+    EXPECT_EQ(Lines(received.begin(), received.begin() + 2),
+              (Lines{"speed request", "link check"}));
+    EXPECT_EQ(Tail(received, 2), (Lines{"frame 11", "escape Z"}));
+  }
+  // The file holds what the window shows, after the separator of the run.
+  std::string expectedFile = "\r\r\n";
+  for (const std::string& line : protocol.Lines()) expectedFile += Utf8ToCp1251(line) + "\r\n";
+  EXPECT_EQ(test::ReadFileBytes("Protocol.txt"), expectedFile);
+}
+
+TEST_F(StartupTest, AMissingConfigurationEndsTheProgramBeforeAnyPortIsOpened) {
+  ports.Connect("COM1", moduleA);
+  ports.Connect("COM2", moduleB);
+  StartProgram();
+  EXPECT_EQ(Texts(protocol), (Lines{"Неверное содержимое файла конфигурации!", kEndLine}));
+  EXPECT_EQ(exitCodes, std::vector<int>{0});
+  EXPECT_EQ(window->Link.Port[0], nullptr);
+  EXPECT_EQ(window->Link.Port[1], nullptr);
+  EXPECT_EQ(Received(moduleA), Lines{});
+  EXPECT_EQ(Received(moduleB), Lines{});
+  EXPECT_EQ(StripText("Label1"), "None");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A start-up that goes wrong: each row arranges the modules, runs the start-up and, when the
+// program stayed up, closes the main window.
+
+struct FailureCase {
+  const char* name;
+  bool connectA = true;
+  bool connectB = true;
+  std::function<void(emu::PeltaModule& a, emu::PeltaModule& b)> arrange = {};
+  int32_t speed = 19200;
+  Lines startLines = {};    // the protocol after the first paint
+  bool ends = false;        // the start-up closed the main window
+  Lines closingLines = {};  // written by the later close, when the program stayed up
+  Lines captions = {};      // message boxes
+  Lines receivedA = {};
+  Lines receivedB = {};
+};
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+
+emu::IdentificationOptions WrongText() {
+  emu::IdentificationOptions options;
+  options.text = "Orbex Pelta SIM module, fw 1.30";
+  return options;
+}
+
+emu::IdentificationOptions ShortBlock() {
+  emu::IdentificationOptions options;
+  options.block.resize(kModuleInfoSize - 1);
+  return options;
+}
+
+const std::string kInitA = "COM1 / 19200: Канал A инициализирован";
+const std::string kInitB = "COM2 / 19200: Канал B инициализирован";
+const std::string kBrokenLink = "отказ устройства - требуется перезапуск";
+const Lines kPresentAndShutDown = {"speed request", "link check", "frame 11", "escape Z"};
+
+const FailureCase kFailures[] = {
+    {.name = "APortMissing",
+     .connectA = false,
+     .startLines = {kStartLine, "COM1: отсутствует"},
+     .closingLines = {kEndLine},
+     .captions = {"LastError - Init_bad_handle"}},
+    {.name = "AModuleSilent",
+     .arrange = [](auto& a, auto&) { a.SetEchoMode(emu::EchoMode::Silent); },
+     .startLines = {kStartLine, "COM1: " + kBrokenLink, "COM1: Канал деинициализирован"},
+     .closingLines = {kEndLine},
+     .receivedA = {"speed request", "escape Z"}},
+    {.name = "AModuleEchoesAnotherSpeed",
+     .arrange = [](auto& a, auto&) { a.SetEchoMode(emu::EchoMode::WrongSpeedCode); },
+     .startLines = {kStartLine, "COM1: " + kBrokenLink, "COM1: Канал деинициализирован"},
+     .closingLines = {kEndLine},
+     .receivedA = {"speed request", "escape Z"}},
+    {.name = "AModuleSwitchedOff",
+     .arrange = [](auto& a, auto&) { a.PowerOff(); },
+     .startLines = {kStartLine, "COM1: устройство выключено", "COM1: Канал деинициализирован"},
+     .closingLines = {kEndLine}},
+    {.name = "AModuleNotAcceptingData",
+     .arrange = [](auto& a, auto&) { a.SetAcceptingData(false); },
+     .startLines = {kStartLine, "COM1: устройство отключено", "COM1: Канал деинициализирован"},
+     .closingLines = {kEndLine}},
+    {.name = "ASpeedNotInTheTable",
+     .speed = 14400,
+     .startLines = {kStartLine, "COM1: недопустимая скорость", "COM1: Канал деинициализирован"},
+     .closingLines = {kEndLine},
+     .receivedA = {"escape Z"}},
+    {.name = "ANotIdentified",
+     .arrange = [](auto& a, auto&) { a.SetIdentification(WrongText()); },
+     .startLines = {kStartLine, kInitA, "ТЧ-A: АВАРИЯ! Имитатор не готов к работе",
+                    "COM1: Канал деинициализирован", kEndLine},
+     .ends = true,
+     .receivedA = {"speed request", "link check", "escape Z"}},
+    {.name = "BPortMissing",
+     .connectB = false,
+     .startLines = {kStartLine, kInitA, "COM2: отсутствует"},
+     .closingLines = {"COM1: Канал деинициализирован", kEndLine},
+     .captions = {"LastError - Init_bad_handle"},
+     .receivedA = kPresentAndShutDown},
+    {.name = "BModuleSilent",
+     .arrange = [](auto&, auto& b) { b.SetEchoMode(emu::EchoMode::Silent); },
+     .startLines = {kStartLine, kInitA, "COM2: " + kBrokenLink, "COM2: Канал деинициализирован"},
+     .closingLines = {"COM1: Канал деинициализирован", kEndLine},
+     .receivedA = kPresentAndShutDown,
+     .receivedB = {"speed request", "escape Z"}},
+    {.name = "BNotIdentified",
+     .arrange = [](auto&, auto& b) { b.SetIdentification(ShortBlock()); },
+     .startLines = {kStartLine, kInitA, kInitB, "ТЧ-B: АВАРИЯ! Имитатор не готов к работе",
+                    "COM2: Канал деинициализирован", "COM1: Канал деинициализирован", kEndLine},
+     .ends = true,
+     .receivedA = kPresentAndShutDown,
+     .receivedB = {"speed request", "link check", "escape Z"}},
+};
+
+class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, ReportsAndStaysUpOrEnds) {
+  const FailureCase& row = GetParam();
+  if (row.connectA) ports.Connect("COM1", moduleA);
+  if (row.connectB) ports.Connect("COM2", moduleB);
+  if (row.arrange) row.arrange(moduleA, moduleB);
+  test::WriteFileBytes("mirel.ini", test::WorkingConfiguration("PSTN", row.speed));
+  StartProgram();
+
+  EXPECT_EQ(Texts(protocol), row.startLines);
+  EXPECT_EQ(exitCodes, row.ends ? std::vector<int>{0} : std::vector<int>{});
+  EXPECT_EQ(operatorServices.Captions(), row.captions);
+  EXPECT_EQ(window->Closing(), row.ends);
+  if (!row.ends) {
+    // Nothing configured, no module left behind unidentified.
+    EXPECT_EQ(window->Link.IsModulePresent(1), 0);
+    window->Form.Close();
+    EXPECT_EQ(Tail(Texts(protocol), row.closingLines.size()), row.closingLines);
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+  }
+  EXPECT_EQ(Received(moduleA), row.receivedA);
+  EXPECT_EQ(Received(moduleB), row.receivedB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartupFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ThePortStripShowsAPortThatDidNotOpen) {
+  ports.Connect("COM1", moduleA);
+  moduleA.PowerOff();
+  test::WriteFileBytes("mirel.ini", test::WorkingConfiguration());
+  StartProgram();
+  EXPECT_EQ(StripText("Label1"), "COM1");
+  EXPECT_EQ(StripText("Label2"), "9600");
+  EXPECT_EQ(window->Link.Port[0], nullptr) << "a port object whose open failed is discarded";
+  EXPECT_EQ(StripText("Label10"), "None") << "B is not tried";
+}
+
+}  // namespace
+}  // namespace mirel

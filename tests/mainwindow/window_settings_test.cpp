@@ -1,0 +1,140 @@
+// The windows' geometry and the operating mode in the configuration file.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mainwindow/tform1.h"
+#include "platform/ini_file.h"
+#include "support/recording_operator.h"
+#include "support/scripted_serial.h"
+#include "support/temp_dir.h"
+#include "support/test_dispatcher.h"
+
+namespace mirel {
+namespace {
+
+class WindowSettingsTest : public ::testing::Test {
+ protected:
+  // A fresh main window's state, as the next start of the program would have it.
+  std::unique_ptr<TForm1> NewWindow() { return std::make_unique<TForm1>(services); }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> texts;
+    for (const std::string& line : protocol.Lines()) texts.push_back(line.substr(21));
+    return texts;
+  }
+
+  test::TempDir folder;
+  ManualClock clock;
+  test::ScriptedPortFactory ports{&clock};
+  test::RecordingOperator operatorServices;
+  test::TestDispatcher ui;
+  ProtocolLog protocol{clock, ""};
+  int ended = 0;
+  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
+                           .identificationText = std::string(kIdentificationText),
+                           .endProcess = [this](int) { ++ended; }};
+};
+
+TEST_F(WindowSettingsTest, NegativePositionsComeBackUnchanged) {
+  auto window = NewWindow();
+  window->Form.WindowPlacement().Set({.left = -4, .top = -8, .width = 800, .height = 420});
+  window->ProtocolPlacement.Set({.left = -1, .top = 500, .width = 640, .height = 200});
+  ASSERT_TRUE(window->StoreWindowSettings("saved.ini"));
+  EXPECT_EQ(test::ReadFileBytes("saved.ini"),
+            "[WindowsParam]\r\nMainHeight=420\r\nMainLeft=4294967292\r\nMainTop=4294967288\r\n"
+            "MainWidth=800\r\nProtHeight=200\r\nProtLeft=4294967295\r\nProtTop=500\r\n"
+            "ProtWidth=640\r\n");
+
+  auto restored = NewWindow();
+  restored->LoadMainWindowSettings("saved.ini");
+  restored->LoadProtocolWindowSettings("saved.ini");
+  EXPECT_EQ(restored->Form.WindowPlacement().Bounds(),
+            (WindowBounds{.left = -4, .top = -8, .width = 800, .height = 420}));
+  EXPECT_EQ(restored->ProtocolPlacement.Bounds(),
+            (WindowBounds{.left = -1, .top = 500, .width = 640, .height = 200}));
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  EXPECT_EQ(ended, 0);
+}
+
+TEST_F(WindowSettingsTest, MissingKeysTakeTheirDefaults) {
+  test::WriteFileBytes("some.ini", "[WindowsParam]\r\nMainHeight=300\r\n");
+  auto window = NewWindow();
+  window->LoadMainWindowSettings("some.ini");
+  window->LoadProtocolWindowSettings("some.ini");
+  EXPECT_EQ(window->Form.WindowPlacement().Bounds(),
+            (WindowBounds{.left = 0, .top = 19, .width = 800, .height = 300}));
+  EXPECT_EQ(window->ProtocolPlacement.Bounds(),
+            (WindowBounds{.left = 0, .top = 408, .width = 800, .height = 167}));
+}
+
+// A height of 0 (also a missing file or key) makes the file invalid: the error line, the window
+// is closed, and the mode is not read.
+TEST_F(WindowSettingsTest, HeightZeroClosesTheWindowWithoutReadingTheMode) {
+  for (const char* content :
+       {"", "[WindowsParam]\r\nMainHeight= 0\r\n[WorkMode]\r\nMode=VF4\r\n"}) {
+    SCOPED_TRACE(content);
+    test::WriteFileBytes("bad.ini", content);
+    ended = 0;
+    auto window = NewWindow();
+    const size_t before = protocol.Lines().size();
+    window->LoadMainWindowSettings("bad.ini");
+    ASSERT_GE(Lines().size(), before + 1);
+    EXPECT_EQ(Lines()[before], "Неверное содержимое файла конфигурации!");
+    EXPECT_TRUE(window->Closing());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(window->OperatingMode, OperatingMode::PSTN);
+    EXPECT_TRUE(window->Form.ModeMenuItem(OperatingMode::PSTN).Checked());
+  }
+}
+
+TEST_F(WindowSettingsTest, AFailedWriteReportsFailure) {
+  auto window = NewWindow();
+  window->Form.WindowPlacement().Set({.left = 0, .top = 0, .width = 800, .height = 420});
+  EXPECT_FALSE(window->StoreWindowSettings("no-such-folder/mirel.ini"));
+}
+
+struct ModeCase {
+  const char* name;
+  std::string file;  // the configuration after its window section
+  OperatingMode mode;
+};
+void PrintTo(const ModeCase& row, std::ostream* out) { *out << row.name; }
+
+class ModeSettingTest : public WindowSettingsTest,
+                        public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeSettingTest, SelectsTheModeItsMenuItemAndItsPanel) {
+  test::WriteFileBytes("mode.ini", "[WindowsParam]\r\nMainHeight=420\r\n" + GetParam().file);
+  auto window = NewWindow();
+  window->LoadMainWindowSettings("mode.ini");
+  const OperatingMode mode = GetParam().mode;
+  EXPECT_EQ(window->OperatingMode, mode);
+  EXPECT_TRUE(window->Form.ModeMenuItem(mode).Checked());
+  EXPECT_EQ(&window->Form.CurrentPanel(), &window->Form.ModePanel(mode));
+  for (int other = 0; other < kOperatingModeCount; ++other) {
+    EXPECT_EQ(window->Form.ModePanel(static_cast<OperatingMode>(other)).Visible(),
+              static_cast<OperatingMode>(other) == mode)
+        << other;
+  }
+  EXPECT_EQ(ended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ModeSettingTest,
+    ::testing::Values(ModeCase{"PSTN", "[WorkMode]\r\nMode=PSTN\r\n", OperatingMode::PSTN},
+                      ModeCase{"VF2", "[WorkMode]\r\nMode=VF2\r\n", OperatingMode::VF2},
+                      ModeCase{"VF24", "[WorkMode]\r\nMode=VF24\r\n", OperatingMode::VF24},
+                      ModeCase{"VF4", "[WorkMode]\r\nMode=VF4\r\n", OperatingMode::VF4},
+                      ModeCase{"LL4", "[WorkMode]\r\nMode=LL4\r\n", OperatingMode::LL4},
+                      ModeCase{"LowerCase", "[WorkMode]\r\nMode=pstn\r\n", OperatingMode::LL4},
+                      ModeCase{"WithBlank", "[WorkMode]\r\nMode=VF 4\r\n", OperatingMode::LL4},
+                      ModeCase{"EmptyText", "[WorkMode]\r\nMode=\r\n", OperatingMode::LL4},
+                      ModeCase{"MissingKey", "[WorkMode]\r\n", OperatingMode::PSTN},
+                      ModeCase{"MissingSection", "", OperatingMode::PSTN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mirel
