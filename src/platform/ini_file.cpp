@@ -188,12 +188,12 @@ bool MarkedReadOnly(const std::string& path, const struct stat& info) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
+}  // namespace
+
 IniFile ReadIniFile(const std::string& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   return IniFile(bytes ? std::move(*bytes) : std::string());
 }
-
-}  // namespace
 
 IniFile::IniFile(std::string bytes) : bytes_(std::move(bytes)) { Parse(); }
 

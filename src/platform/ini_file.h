@@ -70,6 +70,9 @@ class IniFile {
   std::vector<Line> lines_;
 };
 
+// The file at path, parsed; a missing or unreadable file reads as a file without sections.
+IniFile ReadIniFile(const std::string& path);
+
 // The value of key in section of file, cut to kIniValueMaxChars characters; defaultValue when the
 // file, the section or the key is missing.
 std::string ReadIniString(const std::string& file, const std::string& section,

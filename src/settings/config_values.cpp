@@ -6,9 +6,20 @@
 
 namespace mirel {
 
-float ReadDecimal(const std::string& file, const std::string& section, const char* key,
-                  const char* defaultText) {
-  return ParseDecimal(ReadIniString(file, section, key, defaultText));
+SectionReader::SectionReader(const std::string& file, std::string section)
+    : file_(ReadIniFile(file)), section_(std::move(section)) {}
+
+std::string SectionReader::Text(const char* key, const std::string& defaultText) const {
+  return file_.Find(section_, key).value_or(defaultText);
+}
+
+float SectionReader::Decimal(const char* key, const char* defaultText) const {
+  return ParseDecimal(Text(key, defaultText));
+}
+
+int32_t SectionReader::Integer(const char* key, int32_t defaultValue) const {
+  const std::optional<std::string> value = file_.Find(section_, key);
+  return value ? ParseInteger(*value) : defaultValue;
 }
 
 std::string FirstCharacters(std::string_view utf8, std::size_t count) {

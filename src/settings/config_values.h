@@ -8,11 +8,26 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ini_file.h"
+
 namespace mirel {
 
-// The decimal number the key's text begins with; defaultText when the key is missing.
-float ReadDecimal(const std::string& file, const std::string& section, const char* key,
-                  const char* defaultText);
+// One section of a configuration file, read once for all its keys. Each value is what the
+// platform's reads give: the text cut to 79 characters, or the default when the key is missing.
+class SectionReader {
+ public:
+  SectionReader(const std::string& file, std::string section);
+
+  std::string Text(const char* key, const std::string& defaultText) const;
+  // The decimal number the text begins with (0 for text that is not a number).
+  float Decimal(const char* key, const char* defaultText) const;
+  // The integer the text begins with, 32-bit and wrapping.
+  int32_t Integer(const char* key, int32_t defaultValue) const;
+
+ private:
+  IniFile file_;
+  std::string section_;
+};
 
 // low <= value <= high; a value that is not a number fails.
 inline bool InRange(float value, float low, float high) { return value >= low && value <= high; }

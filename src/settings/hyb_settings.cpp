@@ -15,7 +15,7 @@ constexpr int16_t kHighestCode = 127;
 
 bool LoadHybSettings(SettingsContext& context, const std::string& section,
                      const std::string& file) {
-  const auto code = static_cast<int16_t>(ParseInteger(ReadIniString(file, section, kCodeKey, "0")));
+  const auto code = static_cast<int16_t>(SectionReader(file, section).Integer(kCodeKey, 0));
   context.Work().Reflect_Code = code;
   if (code < 0 || code > kHighestCode) {
     return context.Reject(

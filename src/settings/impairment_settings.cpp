@@ -160,10 +160,8 @@ const std::vector<SectionKey>& SectionKeys() {
 }
 
 // A name is used only when its file exists and the field can hold it.
-bool LoadFileName(const std::string& file, const std::string& section, const SectionKey& key,
-                  ChannelSettings& work) {
-  const std::string name =
-      FirstCharacters(ReadIniString(file, section, key.key, ""), kFileNameCapacity - 1);
+bool LoadFileName(const SectionReader& values, const SectionKey& key, ChannelSettings& work) {
+  const std::string name = FirstCharacters(values.Text(key.key, ""), kFileNameCapacity - 1);
   return FileExists(name) && SetFieldText(work.*key.name, name);
 }
 
@@ -464,20 +462,21 @@ class GroupApply {
 
 bool LoadImpairmentSettings(SettingsContext& context, const std::string& section,
                             const std::string& file) {
+  const SectionReader values(file, section);
   ChannelSettings& work = context.Work();
   for (const SectionKey& key : SectionKeys()) {
     switch (key.kind) {
       case KeyKind::kDecimal: {
-        const float value = ReadDecimal(file, section, key.key, key.defaultText);
+        const float value = values.Decimal(key.key, key.defaultText);
         work.*key.decimal = value;
         if (!InRange(value, key.low, key.high)) return context.Reject(key.message);
         break;
       }
       case KeyKind::kFlag:
-        work.*key.offFlag = ReadIniInt(file, section, key.key, 0) == 0 ? 1 : 0;
+        work.*key.offFlag = values.Integer(key.key, 0) == 0 ? 1 : 0;
         break;
       case KeyKind::kFileName:
-        if (work.FormFiltr_N < 0 && !LoadFileName(file, section, key, work)) {
+        if (work.FormFiltr_N < 0 && !LoadFileName(values, key, work)) {
           return context.Reject(key.message);
         }
         break;

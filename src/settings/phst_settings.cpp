@@ -104,10 +104,9 @@ bool Accepted(const StationKey& key, float value) {
 }
 
 template <std::size_t N>
-bool LoadKeys(SettingsContext& context, const StationKey (&keys)[N], const std::string& section,
-              const std::string& file) {
+bool LoadKeys(SettingsContext& context, const StationKey (&keys)[N], const SectionReader& values) {
   for (const StationKey& key : keys) {
-    const float value = ReadDecimal(file, section, key.key, key.defaultText);
+    const float value = values.Decimal(key.key, key.defaultText);
     context.Work().*key.field = value;
     if (!Accepted(key, value)) return context.Reject(key.message);
   }
@@ -124,10 +123,9 @@ bool StoreKeys(const StationKey (&keys)[N], const Cs& own, const Cs& other,
   return true;
 }
 
-bool LoadPhoneNumber(SettingsContext& context, const std::string& section,
-                     const std::string& file) {
+bool LoadPhoneNumber(SettingsContext& context, const SectionReader& values) {
   ChannelSettings& work = context.Work();
-  const std::string number = ReadIniString(file, section, kNumberKey, "");
+  const std::string number = values.Text(kNumberKey, "");
   int16_t count = 0;
   for (const char character : number) {
     const int16_t code = DigitCode(character);
@@ -154,9 +152,10 @@ constexpr const char* kStationFailed =
 
 bool LoadPhStSettings(SettingsContext& context, const std::string& section,
                       const std::string& file) {
-  if (!LoadKeys(context, kRingAndFeedKeys, section, file)) return false;
-  context.Work().DC_V_invert = static_cast<int16_t>(ReadIniInt(file, section, kInvertKey, 0));
-  return LoadKeys(context, kToneKeys, section, file) && LoadPhoneNumber(context, section, file);
+  const SectionReader values(file, section);
+  if (!LoadKeys(context, kRingAndFeedKeys, values)) return false;
+  context.Work().DC_V_invert = static_cast<int16_t>(values.Integer(kInvertKey, 0));
+  return LoadKeys(context, kToneKeys, values) && LoadPhoneNumber(context, values);
 }
 
 void ApplyRingAndFeed(SettingsContext& context, Label& label, int channel) {

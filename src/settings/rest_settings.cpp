@@ -56,12 +56,13 @@ void ApplyAttenuator(SettingsContext& context, int channel, float ChannelSetting
 
 bool LoadRestSettings(SettingsContext& context, const std::string& section,
                       const std::string& file) {
+  const SectionReader values(file, section);
   ChannelSettings& work = context.Work();
   for (const RestKey* key : {&kInAttenuatorKey, &kOutAttenuatorKey}) {
-    work.*key->field = ReadDecimal(file, section, key->key, "0.0");
+    work.*key->field = values.Decimal(key->key, "0.0");
     if (!InRange(work.*key->field, key->low, key->high)) return context.Reject(key->message);
   }
-  const float length_km = ReadDecimal(file, section, kLineKey.key, "0.0");
+  const float length_km = values.Decimal(kLineKey.key, "0.0");
   if (!InRange(length_km, kLineKey.low, kLineKey.high)) return context.Reject(kLineKey.message);
   work.Line_km = AllowedLength(length_km);
   return true;
