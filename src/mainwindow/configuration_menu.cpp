@@ -35,11 +35,10 @@ SettingsContext ContextOf(TForm1& window) {
 // says.
 SavedPorts PortsToSave(const ModuleLink& link) {
   const SavedPorts defaults;
-  SavedPorts ports{
-      ReadIniInt(kConfigurationFile, "COMPortParameters", "PortA", defaults.portA),
-      ReadIniInt(kConfigurationFile, "COMPortParameters", "PortB", defaults.portB),
-      static_cast<uint32_t>(ReadIniInt(kConfigurationFile, "COMPortParameters", "Speed",
-                                       static_cast<int32_t>(defaults.speed)))};
+  SavedPorts ports{ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[0], defaults.portA),
+                   ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[1], defaults.portB),
+                   static_cast<uint32_t>(ReadIniInt(kConfigurationFile, kPortSection, kSpeedKey,
+                                                    static_cast<int32_t>(defaults.speed)))};
   int32_t* numbers[2] = {&ports.portA, &ports.portB};
   for (int channel = 0; channel < 2; ++channel) {
     const SIM* port = link.Port[channel].get();
@@ -93,8 +92,9 @@ void TForm1::N4Click() {
       Services().link.operatorServices.SaveFileDialog(SaveDialogOptions());
   if (!file) return;
   Protocol().WriteProtocol("Запись всех параметров в файл конфигурации " + *file);
-  if (!StoreWindowSettings(*file))
+  if (!StoreWindowSettings(*file)) {
     Protocol().WriteProtocol(WriteFailureLine("WindowsParam", *file));
+  }
   SettingsContext context = ContextOf(*this);
   StoreAllSettings(context, OperatingMode, PortsToSave(Link), *file);
 }

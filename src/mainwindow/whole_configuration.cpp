@@ -12,7 +12,6 @@
 namespace mirel {
 namespace {
 
-constexpr const char* kPortSection = "COMPortParameters";
 constexpr const char* kModeSection = "WorkMode";
 constexpr const char* kModeKey = "Mode";
 
@@ -143,9 +142,9 @@ void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int chan
 void StoreAllSettings(SettingsContext& context, OperatingMode mode, const SavedPorts& ports,
                       const std::string& file) {
   const std::pair<const char*, uint32_t> portKeys[] = {
-      {"PortA", static_cast<uint32_t>(ports.portA)},
-      {"PortB", static_cast<uint32_t>(ports.portB)},
-      {"Speed", ports.speed}};
+      {kPortKeys[0], static_cast<uint32_t>(ports.portA)},
+      {kPortKeys[1], static_cast<uint32_t>(ports.portB)},
+      {kSpeedKey, ports.speed}};
   for (const auto& [key, value] : portKeys) {
     if (!WriteIniString(file, kPortSection, key, FormatC(" %u", value))) {
       context.Write(WriteFailureLine(kPortSection, file));

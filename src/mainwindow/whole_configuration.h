@@ -28,6 +28,11 @@ std::string WriteFailureLine(const std::string& section, const std::string& file
 void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
                           const std::string& file, const std::string& fileTitle);
 
+// The section of the serial ports and its keys: each channel's port number, the line speed.
+inline constexpr const char* kPortSection = "COMPortParameters";
+inline constexpr const char* kPortKeys[2] = {"PortA", "PortB"};
+inline constexpr const char* kSpeedKey = "Speed";
+
 // The port numbers and the line speed a saved configuration names.
 struct SavedPorts {
   int32_t portA = 1;
