@@ -74,7 +74,7 @@ constexpr mirel::OperatingMode kModes[] = {mirel::OperatingMode::PSTN, mirel::Op
 // The fuzz run's working folder, entered once and removed at exit: the files of one input
 // replace the last one's.
 void EnterWorkingFolder() {
-  static char folder[] = "/tmp/mirel-fuzz-XXXXXX";
+  static char folder[] = "/tmp/mirel-fuzz-configuration-XXXXXX";
   static const bool entered = [] {
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return false;
     std::atexit([] {
