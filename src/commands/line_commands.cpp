@@ -4,6 +4,7 @@
 
 #include "commands/command_codes.h"
 #include "commands/command_rules.h"
+#include "commands/line_tables.h"
 #include "commands/module_commands.h"
 
 namespace mirel {
@@ -24,11 +25,11 @@ struct ConversionTable {
   }
 };
 
-constexpr ConversionTable<11> kLineLength_km = {{0, 0.5f, 1, 2, 4, 6, 8, 10, 12, 14, 16},
-                                                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+constexpr ConversionTable<11> kLineLengthTable = {kLineLengths_km,
+                                                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
 constexpr ConversionTable<6> kRingFrequency_Hz = {{20, 25, 29, 36, 45, 50},
                                                   {50, 67, 80, 100, 130, 146}};
-constexpr ConversionTable<4> kRingHarmonics_percent = {{2, 3, 4, 6}, {0, 1, 2, 3}};
+constexpr ConversionTable<4> kRingHarmonicsTable = {kRingHarmonics_percent, {0, 1, 2, 3}};
 constexpr ConversionTable<10> kPositiveFeed_V = {{10, 17, 26, 33, 42, 48, 57, 63, 69, 80},
                                                  {27, 49, 78, 101, 130, 150, 179, 199, 218, 254}};
 constexpr ConversionTable<10> kNegativeFeed_V = {
@@ -149,8 +150,8 @@ int16_t ModuleCommands::SetOutAttenuator(float OutAttValue_dB, int channel) {
 
 int16_t ModuleCommands::SetLineLength(float Line_km, int channel) {
   // No rounding term: a length between two table points falls to the lower one.
-  const auto code = static_cast<int16_t>(Truncate(kLineLength_km.ToCode(Line_km)));
-  Current(channel).Line_km = kLineLength_km.ToPhysical(code);
+  const auto code = static_cast<int16_t>(Truncate(kLineLengthTable.ToCode(Line_km)));
+  Current(channel).Line_km = kLineLengthTable.ToPhysical(code);
   const std::array<uint16_t, 2> words = {Code(CommandCode::SetLineLength),
                                          static_cast<uint16_t>(code)};
   return Send(words, channel);
@@ -175,8 +176,8 @@ int16_t ModuleCommands::SetRingAndFeed(float Ring_Hz, float Ring_percent, float 
   s.Ring_Hz = static_cast<float>(Truncate(kRingFrequency_Hz.ToPhysical(frequencyCode) + 0.5L));
   s.DC_V_invert = DC_V_invert;
   const auto harmonicsCode =
-      static_cast<int16_t>(Truncate(kRingHarmonics_percent.ToCode(Ring_percent) + 0.5L));
-  s.Ring_percent = kRingHarmonics_percent.ToPhysical(harmonicsCode);
+      static_cast<int16_t>(Truncate(kRingHarmonicsTable.ToCode(Ring_percent) + 0.5L));
+  s.Ring_percent = kRingHarmonicsTable.ToPhysical(harmonicsCode);
   s.Ring_1_s = StoreSignalBurst(Ring_1_s);
   const uint32_t burst = TickCount(s.Ring_1_s);
   s.Ring_2_s = StoreSignalPeriod(Ring_2_s, s.Ring_1_s);

@@ -1,6 +1,8 @@
 #include "gui/qt_operator_services.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <functional>
@@ -29,6 +31,57 @@ void QtOperatorServices::MessageBox(const std::string& caption, const std::strin
   RunOnUiThread(dispatcher_, [caption, text] {
     QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
   });
+}
+
+std::optional<std::string> QtOperatorServices::OpenFileDialog(const FileDialogOptions& options) {
+  return RunFileDialog(false, options);
+}
+
+std::optional<std::string> QtOperatorServices::SaveFileDialog(const FileDialogOptions& options) {
+  return RunFileDialog(true, options);
+}
+
+std::optional<std::string> QtOperatorServices::RunFileDialog(bool save,
+                                                             const FileDialogOptions& options) {
+  std::optional<std::string> chosen;
+  dispatcher_.Send([&] {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The descriptions already name their patterns; the brackets Qt needs stay hidden.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(QtNameFilters(options.filter));
+    dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.promptOverwrite);
+    // Qt's dialog has no read-only check box, so hideReadOnly needs nothing.
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      const QString path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+      const bool create = options.promptCreate && !QFileInfo::exists(path);
+      if (!create || QMessageBox::question(
+                         nullptr, dialog.windowTitle(),
+                         QStringLiteral("Файл \"%1\" не существует.\nСоздать файл?").arg(path)) ==
+                         QMessageBox::Yes) {
+        chosen = path.toStdString();
+        return;
+      }
+    }
+  });
+  return chosen;
+}
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      pattern = pattern.trimmed();
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    }
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
 }
 
 }  // namespace mirel

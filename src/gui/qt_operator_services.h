@@ -1,10 +1,13 @@
-// The operator's desktop on Qt: the system beep and modal warning boxes.
+// The operator's desktop on Qt: the system beep, modal warning boxes and the file dialogs.
 //
 // Thread safety: may be called from any thread. On the user-interface thread a box is modal and
-// the call returns after it was closed; from another thread the call is queued for the
-// user-interface thread and returns at once, so a caller holding a lock never waits for it.
+// the call returns after it was closed; from another thread a beep or box is queued for the
+// user-interface thread and the call returns at once, so a caller holding a lock never waits for
+// it. The file dialogs are for the user-interface thread (the menu handlers).
 #pragma once
 
+#include <QStringList>
+#include <optional>
 #include <string>
 
 #include "platform/operator_services.h"
@@ -18,9 +21,19 @@ class QtOperatorServices final : public OperatorServices {
 
   void Beep() override;
   void MessageBox(const std::string& caption, const std::string& text) override;
+  // Qt's own file dialog (the same on every desktop); the open dialog accepts existing files
+  // only. The create prompt is a question box; "No" returns to the dialog.
+  std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override;
+  std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) override;
 
  private:
+  std::optional<std::string> RunFileDialog(bool save, const FileDialogOptions& options);
+
   UiDispatcher& dispatcher_;
 };
+
+// Qt name filters of a "description|pattern|..." filter: each description followed by its
+// patterns in brackets, "*.*" as "*" (every file, also one without a dot).
+QStringList QtNameFilters(const std::string& filter);
 
 }  // namespace mirel

@@ -1,10 +1,115 @@
 // The configuration menu and the whole-configuration load.
 #include "mainwindow/tform1.h"
+#include "mainwindow/whole_configuration.h"
+#include "platform/ini_file.h"
+#include "settings/settings_context.h"
 
 namespace mirel {
+namespace {
 
-void TForm1::ApplyConfigurationFile(const std::string&) {}
+constexpr const char* kConfigurationTitle = "mirel.ini";
+constexpr const char* kConfigurationFilter = "Файлы конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*";
 
-void TForm1::WireConfigurationMenu() {}
+FileDialogOptions OpenDialogOptions() {
+  FileDialogOptions options;
+  options.filter = kConfigurationFilter;
+  return options;
+}
+
+FileDialogOptions SaveDialogOptions() {
+  return {.filter = kConfigurationFilter,
+          .defaultExtension = "ini",
+          .promptOverwrite = true,
+          .promptCreate = true,
+          .hideReadOnly = true};
+}
+
+SettingsContext ContextOf(TForm1& window) {
+  return {window.Records, window.Commands, window.Protocol(),
+          window.Services().link.operatorServices, window.Form};
+}
+
+// The port numbers and speed a save-all writes. A port that never opened is saved as it was
+// configured (its number, and the speed it was to run at), so that the file still starts the
+// program on the same ports; a channel without a port object keeps what the working configuration
+// says.
+SavedPorts PortsToSave(const ModuleLink& link) {
+  const SavedPorts defaults;
+  SavedPorts ports{ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[0], defaults.portA),
+                   ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[1], defaults.portB),
+                   static_cast<uint32_t>(ReadIniInt(kConfigurationFile, kPortSection, kSpeedKey,
+                                                    static_cast<int32_t>(defaults.speed)))};
+  int32_t* numbers[2] = {&ports.portA, &ports.portB};
+  for (int channel = 0; channel < 2; ++channel) {
+    const SIM* port = link.Port[channel].get();
+    if (port == nullptr) continue;
+    const PortParams params = port->GetPortParams();
+    *numbers[channel] = params.portNumber;
+    // The speed in use on channel B's port.
+    if (channel == 1) {
+      ports.speed = params.bitRate != 0 ? params.bitRate : static_cast<uint32_t>(port->Speed);
+    }
+  }
+  return ports;
+}
+
+}  // namespace
+
+bool TForm1::ApplyConfigurationFile(const std::string& fileName) {
+  SettingsContext context = ContextOf(*this);
+  return ApplyConfiguration(context, OperatingMode, fileName);
+}
+
+void TForm1::ReadClick() {
+  const std::optional<std::string> file =
+      Services().link.operatorServices.OpenFileDialog(OpenDialogOptions());
+  if (!file) return;
+  Protocol().WriteProtocol("Чтение всех параметров из файла конфигурации " + *file);
+  LoadMainWindowSettings(*file);
+  if (Closing()) return;
+  LoadProtocolWindowSettings(*file);
+  ApplyConfigurationFile(*file);
+}
+
+void TForm1::N1Click() {
+  if (!StoreWindowSettings(kConfigurationFile)) {
+    Protocol().WriteProtocol(WriteFailureLine("WindowsParam", kConfigurationTitle));
+  }
+}
+
+void TForm1::A1Click() {
+  SettingsContext context = ContextOf(*this);
+  StoreChannelSettings(context, OperatingMode, 0, kConfigurationFile, kConfigurationTitle);
+}
+
+void TForm1::B1Click() {
+  SettingsContext context = ContextOf(*this);
+  StoreChannelSettings(context, OperatingMode, 1, kConfigurationFile, kConfigurationTitle);
+}
+
+void TForm1::N4Click() {
+  const std::optional<std::string> file =
+      Services().link.operatorServices.SaveFileDialog(SaveDialogOptions());
+  if (!file) return;
+  Protocol().WriteProtocol("Запись всех параметров в файл конфигурации " + *file);
+  if (!StoreWindowSettings(*file)) {
+    Protocol().WriteProtocol(WriteFailureLine("WindowsParam", *file));
+  }
+  SettingsContext context = ContextOf(*this);
+  StoreAllSettings(context, OperatingMode, PortsToSave(Link), *file);
+}
+
+void TForm1::WireConfigurationMenu() {
+  const std::pair<const char*, void (TForm1::*)()> items[] = {{"Read", &TForm1::ReadClick},
+                                                              {"N1", &TForm1::N1Click},
+                                                              {"A1", &TForm1::A1Click},
+                                                              {"B1", &TForm1::B1Click},
+                                                              {"N4", &TForm1::N4Click}};
+  for (const auto& [name, handler] : items) {
+    if (MenuItem* item = Form.FindMenuItem(name)) {
+      item->SetClickHandler([this, handler = handler] { (this->*handler)(); });
+    }
+  }
+}
 
 }  // namespace mirel

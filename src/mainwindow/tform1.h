@@ -71,10 +71,18 @@ class TForm1 final : public WatcherHooks {
   void LoadProtocolWindowSettings(const std::string& fileName);
   bool StoreWindowSettings(const std::string& fileName);
 
-  // Reads every channel section the current mode uses and sends it to the modules.
-  void ApplyConfigurationFile(const std::string& fileName);
+  // Reads every channel section the current mode uses and sends it to the modules. False when a
+  // value failed its check: the window was asked to close and nothing after it was applied.
+  bool ApplyConfigurationFile(const std::string& fileName);
   // Connects the configuration menu's items to their handlers (called by the constructor).
   void WireConfigurationMenu();
+  // The configuration menu: read all from a chosen file; save the windows, channel A's or
+  // channel B's sections into the working configuration; save all into a chosen file.
+  void ReadClick();
+  void N1Click();
+  void A1Click();
+  void B1Click();
+  void N4Click();
 
   // Resumes the watcher thread of each present module, A first (end of the module start-up).
   void StartWatchers();

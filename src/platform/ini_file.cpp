@@ -1,12 +1,15 @@
 #include "platform/ini_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -120,6 +123,38 @@ void SyncFolderOf(const std::string& path) {
   if (descriptor.Get() >= 0) fsync(descriptor.Get());
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+// The name of the temporary file for path: path + ".tmp" + pid + "-" + serial.
+std::string TemporaryName(const std::string& path, unsigned serial) {
+  return path + std::string(kTemporaryMark) + std::to_string(getpid()) + "-" +
+         std::to_string(serial);
+}
+
+// Removes the temporary files of path that a process which no longer exists left behind when it
+// was killed between creating one and renaming it.
+void RemoveAbandonedTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryMark);
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
+  if (!entries) return;
+  while (const dirent* entry = readdir(entries.get())) {
+    const std::string_view name(entry->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos) continue;
+    const std::string digits(rest.substr(0, dash));
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      unlink((folder + "/" + std::string(name)).c_str());
+    }
+  }
+}
+
 // Puts bytes in place of the file at path through a synced temporary file in the same folder.
 // mode: the permission bits to give the new file, or nothing for the creation default.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
@@ -127,8 +162,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<
   constexpr int kNameAttempts = 100;
   std::string temporary;
   int fd = -1;
+  RemoveAbandonedTemporaries(path);
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    temporary = TemporaryName(path, serial++);
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
@@ -146,12 +182,18 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<
   return true;
 }
 
+// A file nobody may write (no write permission bit at all, which also holds for the superuser),
+// or that this process may not write, is not replaced.
+bool MarkedReadOnly(const std::string& path, const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
 IniFile ReadIniFile(const std::string& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   return IniFile(bytes ? std::move(*bytes) : std::string());
 }
-
-}  // namespace
 
 IniFile::IniFile(std::string bytes) : bytes_(std::move(bytes)) { Parse(); }
 
@@ -285,6 +327,7 @@ bool WriteIniString(const std::string& file, const std::string& section, const s
   const std::string target = ResolveLink(file);
   struct stat info {};
   const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists && MarkedReadOnly(target, info)) return false;
   const std::optional<std::string> bytes = ReadFileBytes(target);
   if (!bytes) return false;
   const std::optional<std::string> updated = IniFile(*bytes).WithValue(section, key, value);

@@ -70,6 +70,9 @@ class IniFile {
   std::vector<Line> lines_;
 };
 
+// The file at path, parsed; a missing or unreadable file reads as a file without sections.
+IniFile ReadIniFile(const std::string& path);
+
 // The value of key in section of file, cut to kIniValueMaxChars characters; defaultValue when the
 // file, the section or the key is missing.
 std::string ReadIniString(const std::string& file, const std::string& section,
@@ -83,7 +86,8 @@ int32_t ReadIniInt(const std::string& file, const std::string& section, const st
 // Sets key in section of file, creating the file, the section and the key as needed; every other
 // line of the file is kept byte for byte. The new content is written to a temporary file in the
 // same folder, synced and renamed over the old file, so a failure (false) leaves the old file as
-// it was and no temporary file behind.
+// it was and no temporary file behind; a temporary file that a killed process left is removed by
+// the next write. A file marked read-only (no write permission) is not written: false.
 bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
 

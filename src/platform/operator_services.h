@@ -1,12 +1,25 @@
-// What the core asks of the operator's desktop: the system beep and modal message boxes.
+// What the core asks of the operator's desktop: the system beep, modal message boxes and the
+// standard file dialogs.
 //
 // Thread safety: may be called from any thread; the GUI implementation hands the call to the
 // user-interface thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace mirel {
+
+struct FileDialogOptions {
+  // Pairs of description and pattern, each part ended by '|' but the last:
+  // "Файлы конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*". "*.*" stands for every file.
+  std::string filter;
+  // Added, without its dot, to a name the operator typed without one; empty for none.
+  std::string defaultExtension;
+  bool promptOverwrite = false;  // ask before an existing file is chosen for saving
+  bool promptCreate = false;     // ask before a file that does not exist is chosen
+  bool hideReadOnly = false;     // no "open read-only" choice
+};
 
 class OperatorServices {
  public:
@@ -14,6 +27,9 @@ class OperatorServices {
   virtual void Beep() = 0;
   // A modal warning box with an OK button and no owner window.
   virtual void MessageBox(const std::string& caption, const std::string& text) = 0;
+  // The modal file dialogs: the chosen file's full name, or nothing when the operator cancelled.
+  virtual std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) = 0;
+  virtual std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) = 0;
 };
 
 }  // namespace mirel

@@ -102,8 +102,10 @@ TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
                                "COM2 / 19200: Канал B инициализирован"};
   ASSERT_GE(started.size(), expectedStart.size());
   EXPECT_EQ(Lines(started.begin(), started.begin() + 3), expectedStart);
-  // The configuration's lines follow: none while the configuration load is not yet built.
-  EXPECT_EQ(Lines(started.begin() + 3, started.end()), Lines{});
+  // The configuration's lines follow, from the mode's line on, without a failure.
+  ASSERT_GT(started.size(), expectedStart.size());
+  EXPECT_EQ(started[3], "Режим PSTN - \"Канал коммутируемой сети\"");
+  for (const std::string& line : started) EXPECT_EQ(line.find("АВАРИЯ"), std::string::npos) << line;
   EXPECT_TRUE(exitCodes.empty());
   EXPECT_TRUE(operatorServices.Messages().empty());
   EXPECT_EQ(window->Link.IsModulePresent(0), 1);

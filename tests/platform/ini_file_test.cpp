@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -290,6 +293,33 @@ TEST_F(IniFileTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(ReadFileBytes(kFile), kLayout);
   EXPECT_EQ(ReadIniString(kFile, "WorkMode", "Mode", ""), "PSTN");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
+}
+
+// A file marked read-only is not written, also where the superuser could.
+TEST_F(IniFileTest, ReadOnlyFileIsNotWritten) {
+  WriteFileBytes(kFile, kLayout);
+  chmod(kFile, 0444);
+  EXPECT_FALSE(WriteIniString(kFile, "WorkMode", "Mode", "VF4"));
+  EXPECT_FALSE(WriteIniString(kFile, "WorkMode", "Mode", "PSTN")) << "even without a change";
+  EXPECT_EQ(ReadFileBytes(kFile), kLayout);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
+}
+
+// A writer killed between creating its temporary file and the rename leaves the file behind;
+// the next write removes it, but not the temporary file of a writer that still runs.
+TEST_F(IniFileTest, NextWriteRemovesTheTemporaryFileOfAKilledWriter) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string abandoned = std::string(kFile) + ".tmp" + std::to_string(child) + "-0";
+  const std::string running = std::string(kFile) + ".tmp" + std::to_string(getpid()) + "-999";
+  WriteFileBytes(abandoned, "[WorkMode]\r\nMo");
+  WriteFileBytes(running, "[WorkMode]\r\n");
+  ASSERT_TRUE(WriteIniString(kFile, "WorkMode", "Mode", "VF4"));
+  std::vector<std::string> entries = FolderEntries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{kFile, running}));
 }
 
 TEST_F(IniFileTest, WriteFailsWhereNoFileCanBe) {

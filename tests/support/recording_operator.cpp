@@ -30,3 +30,35 @@ std::vector<std::string> RecordingOperator::Captions() const {
 }
 
 }  // namespace mirel::test
+
+namespace mirel::test {
+
+std::optional<std::string> RecordingOperator::OpenFileDialog(const FileDialogOptions& options) {
+  return ShowFileDialog(false, options);
+}
+
+std::optional<std::string> RecordingOperator::SaveFileDialog(const FileDialogOptions& options) {
+  return ShowFileDialog(true, options);
+}
+
+void RecordingOperator::AnswerFileDialog(std::optional<std::string> answer) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  fileAnswers_.push_back(std::move(answer));
+}
+
+std::vector<ShownFileDialog> RecordingOperator::FileDialogs() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return fileDialogs_;
+}
+
+std::optional<std::string> RecordingOperator::ShowFileDialog(bool save,
+                                                             const FileDialogOptions& options) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  fileDialogs_.push_back({save, options});
+  if (fileAnswers_.empty()) return std::nullopt;
+  std::optional<std::string> answer = std::move(fileAnswers_.front());
+  fileAnswers_.pop_front();
+  return answer;
+}
+
+}  // namespace mirel::test

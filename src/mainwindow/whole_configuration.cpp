@@ -1,0 +1,162 @@
+#include "mainwindow/whole_configuration.h"
+
+#include "mainwindow/operating_modes.h"
+#include "platform/ini_file.h"
+#include "platform/number_text.h"
+#include "settings/config_values.h"
+#include "settings/hyb_settings.h"
+#include "settings/impairment_settings.h"
+#include "settings/phst_settings.h"
+#include "settings/rest_settings.h"
+
+namespace mirel {
+namespace {
+
+constexpr const char* kModeSection = "WorkMode";
+constexpr const char* kModeKey = "Mode";
+
+// Loads and applies the configuration in the order of the mode; every load returns false at once
+// when its check failed.
+class ConfigurationLoad {
+ public:
+  ConfigurationLoad(SettingsContext& context, OperatingMode mode, const std::string& file)
+      : context_(context),
+        mode_(mode),
+        file_(file),
+        panel_(context.form.ModePanel(mode)),
+        labels_(LabelsOf(mode)) {}
+
+  bool Run() {
+    if (mode_ != OperatingMode::PSTN) TakeStationOffLines(context_);
+    context_.Write(ModeProtocolLine(mode_));
+    if (!Impairments() || !Hybrids() || !Rests()) return false;
+    if (mode_ == OperatingMode::PSTN && !(Station(0) && Station(1))) return false;
+    SendModeRelays(context_, mode_, 0);
+    SendModeRelays(context_, mode_, 1);
+    if (mode_ == OperatingMode::PSTN) RaiseFeed();
+    return true;
+  }
+
+ private:
+  Label& ValueLabel(const char* name) { return *panel_.FindLabel(name); }
+  std::string Section(const char* pattern, int channel) const {
+    return SectionName(pattern, channel);
+  }
+
+  bool Impairments() {
+    for (int channel = 0; channel < 2; ++channel) {
+      if (labels_.impairments[channel] == nullptr) continue;
+      if (!LoadImpairmentSettings(context_, Section("Sim%cSetting", channel), file_)) return false;
+      ApplyImpairmentSettings(context_, panel_, ValueLabel(labels_.impairments[channel]), channel);
+    }
+    return true;
+  }
+
+  bool Hybrids() {
+    for (int channel = 0; channel < 2; ++channel) {
+      if (labels_.hybrid[channel] == nullptr) continue;
+      if (!LoadHybSettings(context_, Section("Hyb%cSetting", channel), file_)) return false;
+      ApplyHybSettings(context_, ValueLabel(labels_.hybrid[channel]), channel);
+    }
+    return true;
+  }
+
+  bool Rests() {
+    for (int channel = 0; channel < 2; ++channel) {
+      if (labels_.rest[channel] == nullptr) continue;
+      if (!LoadRestSettings(context_, Section("Rest%cSetting", channel), file_)) return false;
+      ApplyRestSettings(context_, panel_, ValueLabel(labels_.rest[channel]), channel);
+    }
+    return true;
+  }
+
+  // The line comes up without feed: the operator's voltage is kept for after the station state.
+  bool Station(int channel) {
+    if (!LoadPhStSettings(context_, Section("PhSt%cSetting", channel), file_)) return false;
+    feed_V_[channel] = context_.Work().DC_V;
+    context_.Work().DC_V = 0;
+    ApplyRingAndFeed(context_, ValueLabel(labels_.feed[channel]), channel);
+    ApplyStationSignals(context_, channel);
+    ApplyPhoneNumber(context_, channel);
+    return true;
+  }
+
+  void RaiseFeed() {
+    SetStationIdle(context_, 0);
+    SetStationIdle(context_, 1);
+    for (int channel = 0; channel < 2; ++channel) {
+      context_.Work() = context_.records.Snapshot(channel);
+      context_.Work().DC_V = feed_V_[channel];
+      ApplyRingAndFeed(context_, ValueLabel(labels_.feed[channel]), channel);
+    }
+    SetStationIdle(context_, 0);
+    SetStationIdle(context_, 1);
+  }
+
+  SettingsContext& context_;
+  const OperatingMode mode_;
+  const std::string& file_;
+  Panel& panel_;
+  const ModeLabels& labels_;
+  float feed_V_[2] = {0, 0};
+};
+
+using StoreOperation = bool (*)(SettingsContext&, int, const std::string&);
+
+struct StoredSection {
+  const char* pattern;
+  StoreOperation store;
+};
+
+constexpr StoredSection kImpairmentSection = {"Sim%cSetting", StoreImpairmentSettings};
+constexpr StoredSection kRestSection = {"Rest%cSetting", StoreRestSettings};
+constexpr StoredSection kHybSection = {"Hyb%cSetting", StoreHybSettings};
+constexpr StoredSection kStationSection = {"PhSt%cSetting", StorePhStSettings};
+
+void Store(SettingsContext& context, const StoredSection& section, int channel,
+           const std::string& file, const std::string& fileTitle) {
+  if (!section.store(context, channel, file)) {
+    context.Write(WriteFailureLine(SectionName(section.pattern, channel), fileTitle));
+  }
+}
+
+}  // namespace
+
+bool ApplyConfiguration(SettingsContext& context, OperatingMode mode, const std::string& file) {
+  return ConfigurationLoad(context, mode, file).Run();
+}
+
+std::string WriteFailureLine(const std::string& section, const std::string& fileTitle) {
+  return "АВАРИЯ! Ошибка записи в секцию [" + section + "] файла конфигурации " + fileTitle;
+}
+
+void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
+                          const std::string& file, const std::string& fileTitle) {
+  if (mode == OperatingMode::LL4) return;
+  Store(context, kImpairmentSection, channel, file, fileTitle);
+  Store(context, kRestSection, channel, file, fileTitle);
+  if (mode != OperatingMode::VF4) Store(context, kHybSection, channel, file, fileTitle);
+  if (mode == OperatingMode::PSTN) Store(context, kStationSection, channel, file, fileTitle);
+}
+
+void StoreAllSettings(SettingsContext& context, OperatingMode mode, const SavedPorts& ports,
+                      const std::string& file) {
+  const std::pair<const char*, uint32_t> portKeys[] = {
+      {kPortKeys[0], static_cast<uint32_t>(ports.portA)},
+      {kPortKeys[1], static_cast<uint32_t>(ports.portB)},
+      {kSpeedKey, ports.speed}};
+  for (const auto& [key, value] : portKeys) {
+    if (!WriteIniString(file, kPortSection, key, FormatC(" %u", value))) {
+      context.Write(WriteFailureLine(kPortSection, file));
+    }
+  }
+  if (!WriteIniString(file, kModeSection, kModeKey, OperatingModeName(mode))) {
+    context.Write(WriteFailureLine(kModeSection, file));
+  }
+  for (const StoredSection* section :
+       {&kImpairmentSection, &kHybSection, &kRestSection, &kStationSection}) {
+    for (int channel = 0; channel < 2; ++channel) Store(context, *section, channel, file, file);
+  }
+}
+
+}  // namespace mirel

@@ -1,0 +1,47 @@
+#include "settings/hyb_settings.h"
+
+#include "platform/ini_file.h"
+#include "platform/number_text.h"
+#include "settings/config_values.h"
+
+namespace mirel {
+namespace {
+
+constexpr const char* kSectionPattern = "Hyb%cSetting";
+constexpr const char* kCodeKey = "Reflect_Code";
+constexpr int16_t kHighestCode = 127;
+
+}  // namespace
+
+bool LoadHybSettings(SettingsContext& context, const std::string& section,
+                     const std::string& file) {
+  const auto code = static_cast<int16_t>(SectionReader(file, section).Integer(kCodeKey, 0));
+  context.Work().Reflect_Code = code;
+  if (code < 0 || code > kHighestCode) {
+    return context.Reject(
+        "INI: АВАРИЯ! Код управления затуханием обратного перехода дифсистемы (Reflect_Code) в "
+        "INI-файле вне разрешённого диапазона");
+  }
+  return true;
+}
+
+void ApplyHybSettings(SettingsContext& context, Label& label, int channel) {
+  const int16_t previous = context.Current(channel).Reflect_Code;
+  const std::string prefix = std::string("ДФ-") + ChannelLetter(channel) + ": ";
+  const int16_t& inForce = context.Current(channel).Reflect_Code;
+  if (context.commands.SetHybridCode(context.Work().Reflect_Code, channel) == 0) {
+    context.Alarm(prefix + "АВАРИЯ! Неудачная попытка задания кода затухания дифсистемы");
+  } else if (inForce != previous) {
+    context.Write(prefix +
+                  FormatC("Код управления затуханием обратного перехода дифсистемы задано: %u",
+                          static_cast<unsigned>(inForce)));
+  }
+  label.SetText(FormatC("%u", static_cast<unsigned>(inForce)));
+}
+
+bool StoreHybSettings(SettingsContext& context, int channel, const std::string& file) {
+  return WriteUnsigned(file, SectionName(kSectionPattern, channel), kCodeKey, "%u",
+                       context.Current(channel).Reflect_Code);
+}
+
+}  // namespace mirel

@@ -1,0 +1,245 @@
+#include "settings/phst_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "commands/digit_code.h"
+#include "commands/line_tables.h"
+#include "platform/ini_file.h"
+#include "platform/number_text.h"
+#include "settings/config_values.h"
+
+namespace mirel {
+namespace {
+
+using Cs = ChannelSettings;
+
+constexpr const char* kSectionPattern = "PhSt%cSetting";
+constexpr const char* kInvertKey = "DC_V_invert";
+constexpr const char* kNumberKey = "PhoneNumber";
+constexpr const char* kNumberMessage =
+    "INI: АВАРИЯ! Телефонный номер (PhoneNumber) в INI-файле содержит запрещённые символы";
+constexpr float kMinFeed_V = 10;
+constexpr float kMaxFeed_V = 80;
+
+enum class Check { kRange, kRingHarmonics, kFeed };
+
+struct StationKey {
+  const char* key;
+  const char* defaultText;
+  Check check;
+  float low;
+  float high;
+  const char* format;
+  float Cs::*field;
+  bool tone;  // kept in the other channel's record
+  const char* message;
+};
+
+// The decimal keys in the order they are read and written; DC_V_invert follows DC_V and the
+// number comes last.
+constexpr StationKey kRingAndFeedKeys[] = {
+    {"Ring_Hz", "0.0", Check::kRange, 20, 50, "%.1f", &Cs::Ring_Hz, false,
+     "INI: АВАРИЯ! Частота звонка (Ring_Hz) в INI-файле вне разрешённого диапазона"},
+    {"Ring_percent", "2.0", Check::kRingHarmonics, 0, 0, "%.1f", &Cs::Ring_percent, false,
+     "INI: АВАРИЯ! Коэффициент гармоник звонка (Ring_percent) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"Ring_1_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::Ring_1_s, false,
+     "INI: АВАРИЯ! Длительность сигнала вызова (Ring_1_s) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"Ring_2_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::Ring_2_s, false,
+     "INI: АВАРИЯ! Период сигнала вызова (Ring_2_s) в INI-файле вне разрешённого диапазона"},
+    {"DC_V", "12.0", Check::kFeed, 0, 0, "%.1f", &Cs::DC_V, false,
+     "INI: АВАРИЯ! Уровень сигнала вызова (DC_V) в INI-файле вне разрешённого диапазона"},
+};
+
+constexpr StationKey kToneKeys[] = {
+    {"Dial_Hz", "0.0", Check::kRange, 50, 1000, "%.1f", &Cs::Dial_Hz, true,
+     "INI: АВАРИЯ! Частота сигнала вызова (Dial_Hz) в INI-файле вне разрешённого диапазона"},
+    {"Dial_dBm", "0.0", Check::kRange, -60, 0, "%.1f", &Cs::Dial_dBm, true,
+     "INI: АВАРИЯ! Уровень сигнала вызова (Dial_dBm) в INI-файле вне разрешённого диапазона"},
+    {"Dial_percent", "0.0", Check::kRange, 0, 10, "%.1f", &Cs::Dial_percent, true,
+     "INI: АВАРИЯ! Коэффициент гармоник сигнала вызова (Dial_percent) в INI-файле вне "
+     "разрешённого диапазона"},
+    {"Stan_Hz", "0.0", Check::kRange, 50, 1000, "%.1f", &Cs::Stan_Hz, true,
+     "INI: АВАРИЯ! Частота сигнала ответа станции (Stan_Hz) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"Stan_dBm", "0.0", Check::kRange, -60, 0, "%.1f", &Cs::Stan_dBm, true,
+     "INI: АВАРИЯ! Уровень сигнала ответа станции (Stan_dBm) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"Stan_percent", "0.0", Check::kRange, 0, 10, "%.1f", &Cs::Stan_percent, true,
+     "INI: АВАРИЯ! Коэффициент гармоник сигнала ответа станции (Stan_percent) в INI-файле вне "
+     "разрешённого диапазона"},
+    {"Stan_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::Stan_s, true,
+     "INI: АВАРИЯ! Время выдачи сигнала ответа станции (Stan_s) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"BUSY_Hz", "0.0", Check::kRange, 50, 1000, "%.1f", &Cs::BUSY_Hz, true,
+     "INI: АВАРИЯ! Частота сигнала \"Занято\" (BUSY_Hz) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"BUSY_dBm", "0.0", Check::kRange, -60, 0, "%.1f", &Cs::BUSY_dBm, true,
+     "INI: АВАРИЯ! Уровень сигнала \"Занято\" (BUSY_dBm) в INI-файле вне разрешённого "
+     "диапазона"},
+    {"BUSY_percent", "0.0", Check::kRange, 0, 10, "%.1f", &Cs::BUSY_percent, true,
+     "INI: АВАРИЯ! Коэффициент гармоник сигнала \"Занято\" (BUSY_percent) в INI-файле вне "
+     "разрешённого диапазона"},
+    {"BUSY_1_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::BUSY_1_s, true,
+     "INI: АВАРИЯ! Длительность гудка сигнала \"Занято\" (BUSY_1_s) в INI-файле вне "
+     "разрешённого диапазона"},
+    {"BUSY_2_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::BUSY_2_s, true,
+     "INI: АВАРИЯ! Период сигнала \"Занято\" (BUSY_2_s) в INI-файле вне разрешённого "
+     "диапазона"},
+};
+
+bool Accepted(const StationKey& key, float value) {
+  switch (key.check) {
+    case Check::kRange:
+      return InRange(value, key.low, key.high);
+    case Check::kRingHarmonics:
+      return std::find(kRingHarmonics_percent.begin(), kRingHarmonics_percent.end(), value) !=
+             kRingHarmonics_percent.end();
+    case Check::kFeed:
+      return value == 0 || InRange(std::fabs(value), kMinFeed_V, kMaxFeed_V);
+  }
+  return false;
+}
+
+template <std::size_t N>
+bool LoadKeys(SettingsContext& context, const StationKey (&keys)[N], const SectionReader& values) {
+  for (const StationKey& key : keys) {
+    const float value = values.Decimal(key.key, key.defaultText);
+    context.Work().*key.field = value;
+    if (!Accepted(key, value)) return context.Reject(key.message);
+  }
+  return true;
+}
+
+template <std::size_t N>
+bool StoreKeys(const StationKey (&keys)[N], const Cs& own, const Cs& other,
+               const std::string& section, const std::string& file) {
+  for (const StationKey& key : keys) {
+    const Cs& record = key.tone ? other : own;
+    if (!WriteDecimal(file, section, key.key, key.format, record.*key.field)) return false;
+  }
+  return true;
+}
+
+bool LoadPhoneNumber(SettingsContext& context, const SectionReader& values) {
+  ChannelSettings& work = context.Work();
+  const std::string number = values.Text(kNumberKey, "");
+  int16_t count = 0;
+  for (const char character : number) {
+    const int16_t code = DigitCode(character);
+    if (code == kNoDigitCode) return context.Reject(kNumberMessage);
+    if (count < kPhoneNumberCapacity) work.PhoneNumber[count] = code;
+    ++count;
+  }
+  work.PhoneNumberLength = count;
+  return true;
+}
+
+std::string NumberText(const int16_t* digits, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text.push_back(DigitCharacter(digits[i]));
+  return text;
+}
+
+std::string Prefix(int channel) { return std::string("ТС-") + ChannelLetter(channel) + ": "; }
+
+constexpr const char* kStationFailed =
+    "АВАРИЯ! Неудачная попытка задания параметров телефонной станции";
+
+}  // namespace
+
+bool LoadPhStSettings(SettingsContext& context, const std::string& section,
+                      const std::string& file) {
+  const SectionReader values(file, section);
+  if (!LoadKeys(context, kRingAndFeedKeys, values)) return false;
+  context.Work().DC_V_invert = static_cast<int16_t>(values.Integer(kInvertKey, 0));
+  return LoadKeys(context, kToneKeys, values) && LoadPhoneNumber(context, values);
+}
+
+void ApplyRingAndFeed(SettingsContext& context, Label& label, int channel) {
+  const Cs& w = context.Work();
+  const Cs& c = context.Current(channel);
+  const bool nothingShown = label.Text().empty();
+  const bool ringingDiffers = w.Ring_Hz != c.Ring_Hz || w.Ring_percent != c.Ring_percent ||
+                              w.Ring_1_s != c.Ring_1_s || w.Ring_2_s != c.Ring_2_s;
+  const bool feedDiffers = w.DC_V != c.DC_V || w.DC_V_invert != c.DC_V_invert;
+  if (context.commands.SetRingAndFeed(w.Ring_Hz, w.Ring_percent, w.Ring_1_s, w.Ring_2_s, w.DC_V,
+                                      w.DC_V_invert, channel) == 0) {
+    context.Alarm(Prefix(channel) + kStationFailed);
+    return;
+  }
+  if (nothingShown || ringingDiffers) {
+    context.Write(Prefix(channel) + FormatC("Параметры звонка заданы: %.1fГц\\%.1f%%\\%.3fс\\%.3fс",
+                                            double{c.Ring_Hz}, double{c.Ring_percent},
+                                            double{c.Ring_1_s}, double{c.Ring_2_s}));
+  }
+  if (feedDiffers) {
+    context.Write(Prefix(channel) +
+                  FormatC("Постоянное напряжение питания задано: %+.1f\\", double{c.DC_V}) +
+                  (c.DC_V_invert != 0 ? "инверсия" : "нет инверсии"));
+  }
+  label.SetText(FormatC("%+.1f В", double{c.DC_V}));
+}
+
+void ApplyStationSignals(SettingsContext& context, int channel) {
+  const int module = 1 - ChannelIndex(channel);
+  const Cs& w = context.Work();
+  const Cs& c = context.Current(module);
+  const bool ringBackDiffers =
+      w.Dial_Hz != c.Dial_Hz || w.Dial_dBm != c.Dial_dBm || w.Dial_percent != c.Dial_percent;
+  const bool answerDiffers = w.Stan_Hz != c.Stan_Hz || w.Stan_dBm != c.Stan_dBm ||
+                             w.Stan_percent != c.Stan_percent || w.Stan_s != c.Stan_s;
+  const bool busyDiffers = w.BUSY_Hz != c.BUSY_Hz || w.BUSY_dBm != c.BUSY_dBm ||
+                           w.BUSY_percent != c.BUSY_percent || w.BUSY_1_s != c.BUSY_1_s ||
+                           w.BUSY_2_s != c.BUSY_2_s;
+  if (context.commands.SetStationSignals(
+          w.Dial_Hz, w.Dial_dBm, w.Dial_percent, w.Stan_Hz, w.Stan_dBm, w.Stan_percent, w.Stan_s,
+          w.BUSY_Hz, w.BUSY_dBm, w.BUSY_percent, w.BUSY_1_s, w.BUSY_2_s, module) == 0) {
+    context.Alarm(Prefix(channel) + kStationFailed);
+    return;
+  }
+  if (ringBackDiffers) {
+    context.Write(Prefix(channel) +
+                  FormatC("Параметры сигнала контроля вызова заданы: %.1fГц\\%.1fдБм\\%.1f%%",
+                          double{c.Dial_Hz}, double{c.Dial_dBm}, double{c.Dial_percent}));
+  }
+  if (answerDiffers) {
+    context.Write(Prefix(channel) + FormatC("Параметры сигнала \"ответ станции\" заданы: "
+                                            "%.1fГц\\%.1fдБм\\%.1f%%\\%.3fс",
+                                            double{c.Stan_Hz}, double{c.Stan_dBm},
+                                            double{c.Stan_percent}, double{c.Stan_s}));
+  }
+  if (busyDiffers) {
+    context.Write(Prefix(channel) + FormatC("Параметры сигнала \"занято\" заданы: "
+                                            "%.1fГц\\%.1fдБм\\%.1f%%\\%.3fс\\%.3fс",
+                                            double{c.BUSY_Hz}, double{c.BUSY_dBm},
+                                            double{c.BUSY_percent}, double{c.BUSY_1_s},
+                                            double{c.BUSY_2_s}));
+  }
+}
+
+void ApplyPhoneNumber(SettingsContext& context, int channel) {
+  const Cs& w = context.Work();
+  if (context.commands.StorePhoneNumber(w.PhoneNumber, w.PhoneNumberLength, channel) == 0) {
+    context.Alarm(Prefix(channel) + "АВАРИЯ! Неудачная попытка задания телефонного номера");
+    return;
+  }
+  context.Write(Prefix(channel) +
+                "Телефонный номер задан: " + NumberText(w.PhoneNumber, w.PhoneNumberLength));
+}
+
+bool StorePhStSettings(SettingsContext& context, int channel, const std::string& file) {
+  const Cs own = context.records.Snapshot(channel);
+  const Cs other = context.records.Snapshot(1 - ChannelIndex(channel));
+  const std::string section = SectionName(kSectionPattern, channel);
+  return StoreKeys(kRingAndFeedKeys, own, other, section, file) &&
+         WriteUnsigned(file, section, kInvertKey, "%1u", own.DC_V_invert) &&
+         StoreKeys(kToneKeys, own, other, section, file) &&
+         WriteIniString(file, section, kNumberKey,
+                        NumberText(own.PhoneNumber, std::clamp<int>(own.PhoneNumberLength, 0,
+                                                                    kPhoneNumberCapacity)));
+}
+
+}  // namespace mirel

@@ -1,0 +1,69 @@
+// A settings context on test doubles in a fresh working folder, and configuration files built
+// from sections of keys.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/channel_settings.h"
+#include "commands/module_commands.h"
+#include "mainwindow/main_form.h"
+#include "platform/clock.h"
+#include "protocol/protocol_log.h"
+#include "settings/settings_context.h"
+#include "support/recording_operator.h"
+#include "support/recording_sender.h"
+#include "support/temp_dir.h"
+
+namespace mirel::test {
+
+// Keys of one section, in file order.
+using IniSection = std::vector<std::pair<std::string, std::string>>;
+struct NamedSection {
+  std::string name;
+  IniSection keys;
+};
+
+// The section with key set to value (added at the end when missing).
+IniSection With(IniSection section, const std::string& key, const std::string& value);
+IniSection Without(IniSection section, const std::string& key);
+
+// Writes the sections as a configuration file with CR LF line ends.
+void WriteIni(const std::string& file, const std::vector<NamedSection>& sections);
+
+// Characteristic files that read well, created by ValidSections' users in the working folder.
+inline constexpr char kAmplitudeFile[] = "flat.cma";
+inline constexpr char kGroupDelayFile[] = "flat.cmd";
+void WriteCharacteristicFiles();
+
+// Sections whose every value is in range and is kept by the commands unchanged, so that an
+// apply of what was loaded and stored loads and applies the same again.
+IniSection ValidSimSection();
+IniSection ValidRestSection();
+IniSection ValidHybSection();
+IniSection ValidPhStSection();
+// All eight channel sections of a configuration, valid, channel B's values differing from A's.
+std::vector<NamedSection> ValidChannelSections();
+
+// The texts of the protocol lines, without their time stamps.
+std::vector<std::string> LoggedTexts(const ProtocolLog& log);
+
+struct SettingsRig {
+  SettingsRig();
+
+  std::vector<std::string> Lines() const { return LoggedTexts(protocol); }
+
+  TempDir folder;  // the current directory while the rig lives
+  ManualClock clock;
+  ProtocolLog protocol{clock, ""};
+  RecordingOperator operatorServices;
+  RecordingSender sender;
+  ChannelRecords records;
+  ModuleCommands commands{records, sender};
+  MainForm form;
+  int closeRequests = 0;
+  SettingsContext context{records, commands, protocol, operatorServices, form};
+};
+
+}  // namespace mirel::test
