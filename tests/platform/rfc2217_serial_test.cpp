@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -295,14 +296,17 @@ TEST_F(ScriptedServerTest, CarriesOnWithoutAnswersAServerDoesNotGive) {
 }
 
 TEST_F(ScriptedServerTest, WritingAfterTheServerLeftFailsWithoutASignal) {
-  RunAgreed([](TelnetPeer& peer) {
+  std::atomic<bool> opened{false};
+  RunAgreed([&](TelnetPeer& peer) {
     peer.WaitForEvent("CP7[]");
-    peer.ReadFor(50);
+    Eventually([&] { return opened.load(); });  // leave only once the open is over
     peer.Close();  // an orderly close: the next writes meet a reset, then a broken pipe
   });
   Rfc2217Serial port(UrlOf(listenPort), Short());
-  ASSERT_TRUE(port.Open()) << port.LastErrorText();
+  const bool open = port.Open();
+  opened = true;
   script.join();
+  ASSERT_TRUE(open) << port.LastErrorText();
   EXPECT_TRUE(Eventually([&] { return !port.WriteByte(1); }));
   EXPECT_EQ(port.LastErrorText().find("127.0.0.1:" + std::to_string(listenPort) + ": connection "),
             0u)
