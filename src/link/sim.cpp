@@ -212,29 +212,19 @@ bool Device::ReadLines(ModemLines& lines, const char* tag, PortErrors& errors) {
   return false;
 }
 
-bool Device::GetCTS() {
+bool Device::ReadLine(bool ModemLines::*line, const char* tag) {
   PortErrors errors;
   ModemLines lines;
-  ReadLines(lines, "GetCTS", errors);
+  ReadLines(lines, tag, errors);
   ShowErrors(errors);
-  return lines.cts;
+  return lines.*line;
 }
 
-bool Device::GetDSR() {
-  PortErrors errors;
-  ModemLines lines;
-  ReadLines(lines, "GetDSR", errors);
-  ShowErrors(errors);
-  return lines.dsr;
-}
+bool Device::GetCTS() { return ReadLine(&ModemLines::cts, "GetCTS"); }
 
-bool Device::GetDCD() {
-  PortErrors errors;
-  ModemLines lines;
-  ReadLines(lines, "GetDCD", errors);
-  ShowErrors(errors);
-  return lines.dcd;
-}
+bool Device::GetDSR() { return ReadLine(&ModemLines::dsr, "GetDSR"); }
+
+bool Device::GetDCD() { return ReadLine(&ModemLines::dcd, "GetDCD"); }
 
 PortParams Device::GetPortParams() const {
   return PortParams{PortNumber, Dcb.baudRate, Dcb.dataBits, static_cast<uint8_t>(Dcb.stopBits),

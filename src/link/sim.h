@@ -163,6 +163,8 @@ class Device : public DeviceThread {
   int GetNoWaitQuiet(PortErrors& errors);
   // False, with every line off, when the lines were not read; a closed port adds no error.
   bool ReadLines(ModemLines& lines, const char* tag, PortErrors& errors);
+  // One line, its failure shown with tag.
+  bool ReadLine(bool ModemLines::*line, const char* tag);
   void ShowErrors(const PortErrors& errors);
   void ClearError();
   // Closes the backend; true if it was open.
