@@ -11,9 +11,8 @@
 // for either, then destroys the port objects. A watcher waiting in the 1425 hand-over gives up
 // once told to stop, and one inside a poll finishes it (its commands wait at most the ready time
 // of the module), so the destructor needs no running event loop; messages still queued then are
-// dropped. One hand-over is not covered: a message box of a failed port call that a watcher shows
-// through OperatorServices waits for the user-interface thread, so the window must not be
-// destroyed while such a box can be pending unless its dispatcher still serves calls.
+// dropped. Message boxes of failed port calls that a watcher shows are queued for the
+// user-interface thread, never waited for (OperatorServices' contract on other threads).
 #pragma once
 
 #include <cstdint>

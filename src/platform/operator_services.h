@@ -1,8 +1,10 @@
 // What the core asks of the operator's desktop: the system beep, modal message boxes and the
 // standard file dialogs.
 //
-// Thread safety: may be called from any thread; the GUI implementation hands the call to the
-// user-interface thread.
+// Thread safety: Beep and MessageBox may be called from any thread. From a thread other than the
+// user-interface thread they only queue the beep or box and return at once: a watcher may hold
+// the station or command lock that the user-interface thread is waiting for. The file dialogs are
+// for the user-interface thread.
 #pragma once
 
 #include <optional>
