@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "comma_locale.h"
+#include "support/comma_locale.h"
 #include "commands/module_commands.h"
 #include "support/recording_sender.h"
 

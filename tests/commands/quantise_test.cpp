@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "comma_locale.h"
+#include "support/comma_locale.h"
 #include "commands/digit_code.h"
 
 namespace mirel {

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/comma_locale.h"
+
 namespace mirel {
 namespace {
 
@@ -98,26 +100,9 @@ TEST(FormatCTest, FormatsLikePrintf) {
   EXPECT_EQ(FormatC("<%s>", longText.c_str()), "<" + longText + ">");
 }
 
-// Restores the process locale that a test changed.
-class ProcessLocaleTest : public testing::Test {
- protected:
-  void TearDown() override { setlocale(LC_ALL, "C"); }
-
-  // Sets the first installed locale whose decimal separator is a comma; false when none is.
-  static bool SetCommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE", "ru_RU"}) {
-      if (setlocale(LC_ALL, name) == nullptr) continue;
-      char text[16];
-      std::snprintf(text, sizeof text, "%.1f", 1.5);
-      if (std::string(text) == "1,5") return true;
-    }
-    setlocale(LC_ALL, "C");
-    return false;
-  }
-};
-
-TEST_F(ProcessLocaleTest, PointStaysTheSeparatorUnderACommaLocale) {
-  if (!SetCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+TEST(ProcessLocaleTest, PointStaysTheSeparatorUnderACommaLocale) {
+  test::CommaLocale locale;
+  if (!locale.Installed()) GTEST_SKIP() << "no locale with a decimal comma is installed";
   EXPECT_EQ(FormatC("%.1f", -7.5), "-7.5");
   EXPECT_EQ(FormatC("%.3f", 1000.25), "1000.250");
   EXPECT_EQ(ParseDecimal("12.75"), 12.75f);
