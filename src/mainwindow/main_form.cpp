@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/channel_settings.h"
+
 namespace mirel {
 namespace {
 
@@ -253,8 +255,6 @@ std::vector<PanelDesign> ModePanelDesigns() {
 }
 
 std::string LabelName(int number) { return "Label" + std::to_string(number); }
-
-char ChannelLetter(int channel) { return static_cast<char>('A' + channel); }
 
 struct PlacedBlock {
   BlockKind kind;

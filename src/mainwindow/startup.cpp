@@ -19,8 +19,6 @@ struct ChannelPortKey {
 };
 constexpr ChannelPortKey kPortKeys[2] = {{"PortA", 1}, {"PortB", 2}};
 
-char ChannelLetter(int channel) { return static_cast<char>('A' + channel); }
-
 enum class ChannelStart {
   kNoPort,      // the port did not open: reported by the port object, the program stays up
   kIdentified,  // the module is present
