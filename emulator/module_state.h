@@ -7,6 +7,9 @@
 // finite value (a gain word of 0, a zero period) the value is an infinity or NaN and prints as
 // null in the JSON form.
 //
+// The module side states the command codes and tables on its own, not through the program's
+// headers: a wrong code or table in the program then shows as a decoding mismatch in the tests.
+//
 // Thread safety: plain data and pure functions; the owner (PeltaModule) guards its instance.
 #pragma once
 
