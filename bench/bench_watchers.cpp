@@ -18,18 +18,13 @@
 #include "link/exchange.h"
 #include "support/emulated_window.h"
 
+#include "cpu_time.h"
+
 namespace mirel {
 namespace {
 
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::ProcessCpuSeconds;
+using bench::WallSeconds;
 
 void BM_IdleWatchers(benchmark::State& state) {
   test::EmulatedWindow rig;
