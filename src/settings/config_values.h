@@ -29,9 +29,6 @@ class SectionReader {
   std::string section_;
 };
 
-// low <= value <= high; a value that is not a number fails.
-inline bool InRange(float value, float low, float high) { return value >= low && value <= high; }
-
 // The first count characters of a UTF-8 text (all of it when it is shorter).
 std::string FirstCharacters(std::string_view utf8, std::size_t count);
 
