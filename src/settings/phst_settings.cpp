@@ -136,12 +136,6 @@ bool LoadPhoneNumber(SettingsContext& context, const SectionReader& values) {
   return true;
 }
 
-std::string NumberText(const int16_t* digits, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text.push_back(DigitCharacter(digits[i]));
-  return text;
-}
-
 std::string Prefix(int channel) { return std::string("ТС-") + ChannelLetter(channel) + ": "; }
 
 constexpr const char* kStationFailed =
@@ -226,7 +220,7 @@ void ApplyPhoneNumber(SettingsContext& context, int channel) {
     return;
   }
   context.Write(Prefix(channel) +
-                "Телефонный номер задан: " + NumberText(w.PhoneNumber, w.PhoneNumberLength));
+                "Телефонный номер задан: " + DialText(w.PhoneNumber, w.PhoneNumberLength));
 }
 
 bool StorePhStSettings(SettingsContext& context, int channel, const std::string& file) {
@@ -237,8 +231,8 @@ bool StorePhStSettings(SettingsContext& context, int channel, const std::string&
          WriteUnsigned(file, section, kInvertKey, "%1u", own.DC_V_invert) &&
          StoreKeys(kToneKeys, own, other, section, file) &&
          WriteIniString(file, section, kNumberKey,
-                        NumberText(own.PhoneNumber, std::clamp<int>(own.PhoneNumberLength, 0,
-                                                                    kPhoneNumberCapacity)));
+                        DialText(own.PhoneNumber,
+                                 std::clamp<int>(own.PhoneNumberLength, 0, kPhoneNumberCapacity)));
 }
 
 }  // namespace mirel
