@@ -41,8 +41,8 @@ void CapitaliseFirst(std::string& name) {
 std::string ListedFileName(const std::string& fileName) {
   std::string listed = fileName;
   CapitaliseFirst(listed);
-  const size_t first = listed.empty() ? 0 : (static_cast<unsigned char>(listed[0]) < 0x80 ? 1 : 2);
-  for (size_t i = first; i < listed.size(); ++i) {
+  // The bytes of a first character beyond ASCII are no Latin letters either.
+  for (size_t i = 1; i < listed.size(); ++i) {
     if (IsLatinUpper(listed[i])) listed[i] = static_cast<char>(listed[i] - 'A' + 'a');
   }
   return listed;
