@@ -74,7 +74,8 @@ for example in "$root"/usr/share/mirel/*; do
   cmp -s "$example" "$HOME/Mirel/${example##*/}" || fail "$HOME/Mirel lacks ${example##*/}"
 done
 # On later runs it keeps what the operator changed and brings back only what is missing; a
-# stand-in for mirel shows the folder and the arguments it gets.
+# stand-in for mirel shows the folder and the arguments it gets, also when the launcher is
+# named by a relative path.
 fake=$work/fake
 mkdir -p "$fake/bin" "$fake/libexec/mirel" "$fake/share"
 cp "$root$launcher" "$fake/libexec/mirel/"
@@ -84,7 +85,7 @@ printf '#!/bin/sh\necho "$PWD" "$@"\n' >"$fake/bin/mirel"
 chmod +x "$fake/bin/mirel"
 echo changed >"$HOME/Mirel/mirel.ini"
 rm "$HOME/Mirel/sip4.cma"
-answer=$(run "$fake/libexec/mirel/mirel-desktop" one "two words")
+answer=$(cd "$fake" && run libexec/mirel/mirel-desktop one "two words")
 [[ $answer == "$HOME/Mirel one two words" ]] || fail "the launcher ran: $answer"
 [[ $(cat "$HOME/Mirel/mirel.ini") == changed ]] || fail "the launcher overwrote mirel.ini"
 cmp -s "$root/usr/share/mirel/sip4.cma" "$HOME/Mirel/sip4.cma" ||
