@@ -20,7 +20,7 @@ constexpr std::string_view kHelpIntroduction =
     "reads the characteristic files *.cma and *.cmd there. Start it in the folder\n"
     "that holds the mirel.ini to use.\n";
 
-// Continuation lines of a meaning start with a line end.
+// A line end in a meaning starts a continuation line.
 constexpr struct {
   ExitCode code;
   std::string_view meaning;
@@ -59,11 +59,10 @@ std::string HelpText() {
   text += "\nExit status:\n";
   for (const auto& [code, meaning] : kExitCodes) {
     std::string number = std::to_string(code);
-    number.insert(0, 4 - number.size(), ' ');
-    std::string lines(meaning);
-    for (size_t end = 0; (end = lines.find('\n', end)) != std::string::npos; end += 7)
-      lines.insert(end + 1, 6, ' ');
-    text += number + "  " + lines + "\n";
+    text += std::string(4 - number.size(), ' ') + number + "  ";
+    for (const char character : meaning)
+      text += character == '\n' ? std::string("\n      ") : std::string(1, character);
+    text += "\n";
   }
   return text;
 }
