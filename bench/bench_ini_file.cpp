@@ -82,7 +82,9 @@ BENCHMARK_F(IniFixture, ReadAllKeysFromOneParse)(benchmark::State& state) {
 BENCHMARK_F(IniFixture, WriteOneKey)(benchmark::State& state) {
   int value = 0;
   for (auto _ : state) {
-    mirel::WriteIniString(path_, "PhStBSetting", "Parameter_9_dB", std::to_string(value++ % 2));
+    mirel::IniFileEdit edit(path_);
+    edit.Set("PhStBSetting", "Parameter_9_dB", std::to_string(value++ % 2));
+    edit.Commit();
   }
 }
 
