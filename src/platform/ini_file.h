@@ -93,8 +93,9 @@ class IniFileEdit {
  public:
   explicit IniFileEdit(std::string file) : file_(std::move(file)) {}
 
-  // Sets key in section, creating the section and the key as needed (IniFile::WithValue). False,
-  // and nothing set, when the names or the value would not read back as given.
+  // Sets key in section, creating the section and the key as needed, with value byte for byte
+  // (IniFile::WithValue). False, and nothing set, where WithValue refuses: a name that would not
+  // read back as the same name, a line break in a text.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the file with every value set so far, creating it as needed; every other line of the
