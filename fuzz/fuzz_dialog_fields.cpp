@@ -1,6 +1,6 @@
 // Arbitrary operator input in the dialogs' edit boxes and combo boxes, mixed with leaving the
 // boxes and the arrows: nothing crashes, the values stay within what each field allows, and a
-// file name never outgrows its record field.
+// file name field always keeps its terminating zero.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_names.h"
 #include "dialogs/dialogs.h"
-#include "settings/config_values.h"
 #include "support/recording_operator.h"
 
 namespace {
@@ -59,7 +59,11 @@ struct Rig {
     if (work.DC_V != 0 && std::fabs(work.DC_V) < kFeedGap_V) std::abort();
     if (work.Reflect_Code < 0 || work.Reflect_Code > 127) std::abort();
     if (work.PhoneNumberLength < 0) std::abort();
-    if (FieldText(work.FormFiltrAmp_Name).size() >= kFileNameCapacity) std::abort();
+    for (const FileNameField* name : {&work.FormFiltrAmp_Name, &work.FormFiltrGrD_Name}) {
+      if (std::find(*name, *name + kFileNameCapacity, '\0') == *name + kFileNameCapacity) {
+        std::abort();
+      }
+    }
     if (control.SavedRelayCode[0] < 0 || control.SavedRelayCode[0] > 255) std::abort();
   }
 };

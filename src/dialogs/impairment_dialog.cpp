@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/file_names.h"
 #include "dialogs/field_text.h"
-#include "platform/files.h"
-#include "settings/config_values.h"
 
 namespace mirel {
 namespace {
@@ -110,7 +109,7 @@ TCSetSimParm::TCSetSimParm(OperatorServices& operatorServices, DialogFlags& flag
 
 void TCSetSimParm::AddFileChoice(FileChoice& choice, GroupBox& group, const char* caption,
                                  const char* pattern, NameField field) {
-  choice.fileNames = ListFiles(pattern);
+  choice.fileNames = ListCharacteristicFiles(pattern);
   choice.field = field;
   std::vector<std::string> listed;
   for (const std::string& name : choice.fileNames) listed.push_back(ListedFileName(name));
@@ -129,7 +128,7 @@ void TCSetSimParm::AddSwitch(GroupBox& group, const char* caption,
 void TCSetSimParm::FillOthers() {
   for (const SwitchBox& s : switches_) s.box->SetChecked(Work().*s.offFlag == 0);
   for (FileChoice* choice : {&amplitude_, &groupDelay_}) {
-    choice->box->SetText(std::string(FieldText(Work().*choice->field)));
+    choice->box->SetText(FileNameText(Work().*choice->field));
     choice->box->SetRefused(false);
   }
   if (Work().FormFiltr_N >= 0) {
@@ -154,14 +153,15 @@ void TCSetSimParm::ChooseSections() {
   Work().FormFiltr_N = ParseTypedDecimal(sections_->Text());
 }
 
-// A listed item stands for its file, whose name may differ in case; a name too long for the
-// record's field is not taken: a beep, the field keeps its name and the box marks the text.
+// A listed item stands for its file, whose name may differ in case; a name the record's field
+// cannot hold (too long, or with characters code page 1251 lacks) is not taken: a beep, the field
+// keeps its name and the box marks the text.
 void TCSetSimParm::TakeFileName(FileChoice& choice, const std::string& text) {
   const std::vector<std::string>& listed = choice.box->Items();
   const auto item = std::find(listed.begin(), listed.end(), text);
   const std::string& name =
       item != listed.end() ? choice.fileNames[static_cast<size_t>(item - listed.begin())] : text;
-  const bool taken = SetFieldText(Work().*choice.field, name);
+  const bool taken = SetFileName(Work().*choice.field, name);
   if (!taken) Operator().Beep();
   choice.box->SetRefused(!taken);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_names.h"
 #include "dialogs/parameter_dialog.h"
 
 namespace mirel {
@@ -15,12 +16,12 @@ namespace mirel {
 class TCSetSimParm final : public ParameterDialog {
  public:
   // Lists the characteristic files of the working folder, once: the "АЧХ" box the "*.cma" files,
-  // the "ГВП" box the "*.cmd" files, each shown with its first letter in upper case and every
-  // later Latin letter in lower case.
+  // the "ГВП" box the "*.cmd" files whose names the record can hold, each shown with its first
+  // letter in upper case and every later Latin letter in lower case.
   TCSetSimParm(OperatorServices& operatorServices, DialogFlags& flags, ChannelSettings& work);
 
  private:
-  using NameField = char (ChannelSettings::*)[kFileNameCapacity];
+  using NameField = FileNameField ChannelSettings::*;
   // A combo box of characteristic files and the record field it names.
   struct FileChoice {
     ComboBox* box = nullptr;

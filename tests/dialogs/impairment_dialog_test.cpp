@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_names.h"
 #include "dialog_rig.h"
-#include "settings/config_values.h"
 
 namespace mirel::test {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(ImpairmentDialogTest, BuiltInSectionsTakeTheBoxUnlimited) {
 
 TEST_F(ImpairmentDialogTest, FilesInUseShowZeroSectionsAndTakeTheComboTexts) {
   work_.FormFiltr_N = -1;
-  ASSERT_TRUE(SetFieldText(work_.FormFiltrAmp_Name, "a.cma"));
+  ASSERT_TRUE(SetFileName(work_.FormFiltrAmp_Name, "a.cma"));
   Show(Dialog());
   EXPECT_EQ(Source().Selected(), 0);
   EXPECT_EQ(FieldOf(Dialog(), "FormFiltr_N").Text(), "0.0");
@@ -113,24 +113,27 @@ TEST_F(ImpairmentDialogTest, FilesInUseShowZeroSectionsAndTakeTheComboTexts) {
   EXPECT_EQ(Group("FileBox").TextColor(), kBlack);
   EXPECT_FALSE(Group("SectionsBox").Enabled());
   EXPECT_EQ(Combo("АЧХ").Text(), "a.cma");
-  EXPECT_EQ(FieldText(work_.FormFiltrAmp_Name), "a.cma");
+  EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), "a.cma");
   EXPECT_EQ(work_.FormFiltr_N, -1);
 }
 
 TEST_F(ImpairmentDialogTest, FilesWithEmptyCombosLeaveNoNames) {
   work_.FormFiltr_N = 3;
-  ASSERT_TRUE(SetFieldText(work_.FormFiltrAmp_Name, "old.cma"));
-  ASSERT_TRUE(SetFieldText(work_.FormFiltrGrD_Name, "old.cmd"));
+  ASSERT_TRUE(SetFileName(work_.FormFiltrAmp_Name, "old.cma"));
+  ASSERT_TRUE(SetFileName(work_.FormFiltrGrD_Name, "old.cmd"));
   Show(Dialog(),
        {Act::Type("АЧХ", ""), Act::Type("ГВП", ""), Act::Choose("FormFiltrSource", "Файл")});
-  EXPECT_EQ(FieldText(work_.FormFiltrAmp_Name), "");
-  EXPECT_EQ(FieldText(work_.FormFiltrGrD_Name), "");
+  EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), "");
+  EXPECT_EQ(FileNameText(work_.FormFiltrGrD_Name), "");
   EXPECT_EQ(work_.FormFiltr_N, -1);
   EXPECT_EQ(operator_.Beeps(), 0);
 }
 
 TEST_F(ImpairmentDialogTest, ListsTheFolderOnceWithTheirCaseRule) {
-  for (const char* name : {"SECT2.CMA", "afc.cma", "ГВП.CMD", "плоская.cmd", "x.txt", "b.Cmd"}) {
+  const std::string tooLong = std::string(36, 'n') + ".cma";
+  for (const std::string& name :
+       {std::string("SECT2.CMA"), std::string("afc.cma"), std::string("ГВП.CMD"),
+        std::string("плоская.cmd"), std::string("x.txt"), std::string("b.Cmd"), tooLong}) {
     WriteFileBytes(name, "!\n");
   }
   Dialog();
@@ -145,24 +148,35 @@ TEST_F(ImpairmentDialogTest, ChoosingAListedFileTakesItsName) {
   WriteFileBytes("SECT2.CMA", "!\n");
   work_.FormFiltr_N = -1;
   Show(Dialog(), {Act::Type("АЧХ", "Sect2.cma")});
-  EXPECT_EQ(FieldText(work_.FormFiltrAmp_Name), "SECT2.CMA");
+  EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), "SECT2.CMA");
   Show(Dialog(), {Act::Type("АЧХ", "other.cma")});
-  EXPECT_EQ(FieldText(work_.FormFiltrAmp_Name), "other.cma");
+  EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), "other.cma");
 }
 
 TEST_F(ImpairmentDialogTest, NameTooLongForTheFieldIsRefusedAndMarked) {
   work_.FormFiltr_N = -1;
-  ASSERT_TRUE(SetFieldText(work_.FormFiltrGrD_Name, "kept.cmd"));
+  ASSERT_TRUE(SetFileName(work_.FormFiltrGrD_Name, "kept.cmd"));
   const std::string longest(35, 'n');  // with ".cmd", 39 characters: fits
   Show(Dialog(), {Act::Type("ГВП", longest + "x.cmd")});
-  EXPECT_EQ(FieldText(work_.FormFiltrGrD_Name), "kept.cmd");
+  EXPECT_EQ(FileNameText(work_.FormFiltrGrD_Name), "kept.cmd");
   EXPECT_EQ(operator_.Beeps(), 1);
   EXPECT_EQ(Combo("ГВП").TextColor(), kRed);
   EXPECT_EQ(Combo("ГВП").Text(), longest + "x.cmd");
 
   Show(Dialog(), {Act::Type("ГВП", longest + "x.cmd"), Act::Type("ГВП", longest + ".cmd")});
-  EXPECT_EQ(FieldText(work_.FormFiltrGrD_Name), longest + ".cmd");
+  EXPECT_EQ(FileNameText(work_.FormFiltrGrD_Name), longest + ".cmd");
   EXPECT_EQ(Combo("ГВП").TextColor(), kBlack);
+}
+
+// The field holds code page 1251, one byte per character.
+TEST_F(ImpairmentDialogTest, NamesCountInCodePage1251) {
+  std::string cyrillic;
+  for (int i = 0; i < 35; ++i) cyrillic += "ж";
+  Show(Dialog(), {Act::Type("АЧХ", cyrillic + ".cma")});
+  EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), cyrillic + ".cma");
+  Show(Dialog(), {Act::Type("АЧХ", "日本.cma")});
+  EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), cyrillic + ".cma");
+  EXPECT_EQ(operator_.Beeps(), 1);
 }
 
 TEST(ListedFileName, FirstLetterUpperLaterLatinLower) {
