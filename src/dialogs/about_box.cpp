@@ -1,6 +1,9 @@
 #include "dialogs/about_box.h"
 
+#include <string>
+
 #include "platform/number_text.h"
+#include "program_version.h"
 
 namespace mirel {
 namespace {
@@ -43,7 +46,8 @@ TAboutBox::TAboutBox(OperatorServices& operatorServices, const ModuleInfoBlock (
                        Look{.bold = true, .fontPixelSize = 19, .serif = true, .centred = true});
   panel.Add<TextLabel>("Label3", "Orbex Mirel",
                        Look{.bold = true, .fontPixelSize = 24, .centred = true});
-  panel.Add<TextLabel>("Label4", "Версия управляющего ПО - v1.31", Look{.centred = true});
+  panel.Add<TextLabel>("Label4", "Версия управляющего ПО - v" + std::string(kProgramVersion),
+                       Look{.centred = true});
 
   GroupBox& table = panel.Add<GroupBox>("Modules", "", GroupBox::Frame::None, 3);
   const Look head{.bold = true};
