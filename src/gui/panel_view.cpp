@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kTitlePixels = 13;
 constexpr int kTitleTop = 3;
+constexpr int kFocusFrameWidth = 2;
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -62,7 +63,8 @@ void DrawLine(QPainter& painter, const PathLine& line) {
   painter.restore();
 }
 
-// A block button: Tab reaches it when the model says so, and Enter presses it as Space does.
+// A block button: Tab reaches it when the model says so, Enter presses it as Space does, and the
+// focused one wears a frame that stands out on every style.
 class BlockButton final : public QPushButton {
  public:
   BlockButton(const Button& model, QWidget* parent)
@@ -71,6 +73,16 @@ class BlockButton final : public QPushButton {
   }
 
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrameWidth));
+    painter.setBrush(Qt::NoBrush);
+    const int inset = kFocusFrameWidth / 2 + 2;
+    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -127,10 +127,10 @@ constexpr int kWireWidth = 2;
 constexpr Rgb kTowardsBColor{0, 120, 60};
 constexpr Rgb kTowardsAColor{140, 40, 150};
 
-// Every panel's four-wire path has two rails, y 64 towards B and y 128 towards A; a two-wire
-// connector (RJ12) reaches its hybrid at y 96, a four-wire one (RJ45) has a pin for each direction
-// at y 84 and y 108. Labels beside a wire keep clear of its arrowheads: above it at y - 17, below
-// it at y + 4.
+// Between the channels' blocks the four-wire path has two rails, y 64 towards B and y 128
+// towards A; a two-wire connector (RJ12) reaches its hybrid at y 96, a four-wire one (RJ45) has a
+// pin for each direction, y 84 towards B and y 108 towards A. Labels beside a wire keep clear of
+// its arrowheads: above it at y - 17, below it at y + 4.
 std::vector<PanelDesign> ModePanelDesigns() {
   using K = BlockKind;
   constexpr Flow kTwoWire = Flow::TwoWire;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -188,6 +189,30 @@ TEST_F(MainWindowTest, BlockButtonsShowHintsAndForwardClicks) {
   voice->click();
   ButtonWidget("Button11")->click();  // a connector does nothing
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MainWindowTest, PanelsDrawTheirWiresOnThePixelsTheModelGives) {
+  for (OperatingMode mode : {OperatingMode::PSTN, OperatingMode::VF2, OperatingMode::VF24,
+                             OperatingMode::VF4, OperatingMode::LL4}) {
+    form_.ShowModePanel(mode);
+    const Panel& panel = form_.ModePanel(mode);
+    PanelView& view = *window_.ViewFor(panel);
+    const QImage picture = view.grab().toImage();
+    const QColor background = view.palette().color(QPalette::Window);
+    for (const PathLine& line : panel.Lines()) {
+      if (line.dotted || line.y1 != line.y2) continue;
+      SCOPED_TRACE(panel.Name() + " line at y " + std::to_string(line.y1) + " from x " +
+                   std::to_string(line.x1));
+      const int x = line.x1;  // a head never reaches back to the line's first pixel
+      const int top = line.y1 - line.width / 2;
+      for (int y = top; y < top + line.width; ++y) {
+        EXPECT_EQ(picture.pixelColor(x, y),
+                  QColor(line.color.red, line.color.green, line.color.blue));
+      }
+      EXPECT_EQ(picture.pixelColor(x, top - 1), background);
+      EXPECT_EQ(picture.pixelColor(x, top + line.width), background);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
