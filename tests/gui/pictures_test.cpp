@@ -45,6 +45,8 @@ class PicturesTest : public ::testing::Test {
         EXPECT_NE(label->Text(), "") << label->Name();
       }
     }
+    // The block that has the keyboard focus at start-up would wear its frame in one picture only.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     EXPECT_TRUE(test::PictureRig::Save(*rig_->mainWindow, "panel-" + OperatingModeName(mode)));
   }
 
