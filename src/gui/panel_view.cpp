@@ -67,8 +67,7 @@ void DrawLine(QPainter& painter, const PathLine& line) {
 // focused one wears a frame that stands out on every style.
 class BlockButton final : public QPushButton {
  public:
-  BlockButton(const Button& model, QWidget* parent)
-      : QPushButton(QString::fromStdString(model.Caption()), parent) {
+  BlockButton(const Button& model, QWidget* parent) : QPushButton(ToQt(model.Caption()), parent) {
     setFocusPolicy(model.TabStop() ? Qt::StrongFocus : Qt::NoFocus);
   }
 
@@ -149,8 +148,7 @@ void PanelView::Refresh(const Control& child) {
   labelFont.setBold(model.Bold());
   label->setFont(labelFont);
   QPalette colours = label->palette();
-  const Rgb color = model.Color();
-  colours.setColor(QPalette::WindowText, QColor(color.red, color.green, color.blue));
+  colours.setColor(QPalette::WindowText, ToQt(model.Color()));
   label->setPalette(colours);
 }
 

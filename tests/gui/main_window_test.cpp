@@ -156,6 +156,9 @@ TEST_F(MainWindowTest, LabelsShowTheirModelState) {
   Label& summary = *form_.FindLabel("Label15");
   summary.SetText("Шум");
   EXPECT_EQ(LabelWidget("Label15")->text(), Qt("Шум"));
+  // The summary reads as a list; a value under its block stands centred beneath it.
+  EXPECT_TRUE(LabelWidget("Label15")->alignment() & Qt::AlignLeft);
+  EXPECT_TRUE(LabelWidget("Label50")->alignment() & Qt::AlignHCenter);
 
   Label& point = *form_.ModePanel(OperatingMode::PSTN).FindLabel("Panel1_T2A");
   EXPECT_EQ(LabelWidget("Panel1_T2A")->text(), Qt("T2A"));

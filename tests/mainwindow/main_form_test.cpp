@@ -248,7 +248,7 @@ TEST(MainFormTest, BlockButtonsWithCaptionsPlacesAndHints) {
       {"У2", "Постудлинитель полуплеча канала ТЧ "},
       {"RJ12", "Входной разъём RJ12-"},
       {"RJ45", "Входной разъём RJ45-"}};
-  std::map<std::string, int> buttonsPerPanel;
+  std::map<std::string, std::vector<std::string>> buttonsPerPanel;
   for (const ButtonRow& row : rows) {
     SCOPED_TRACE(row.name);
     Button* button = form.FindPanel(row.panel)->FindButton(row.name);
@@ -257,12 +257,11 @@ TEST(MainFormTest, BlockButtonsWithCaptionsPlacesAndHints) {
     EXPECT_EQ(button->Hint(), hintStems.at(row.caption) + row.channel);
     EXPECT_EQ(button->Bounds(), row.bounds);
     EXPECT_EQ(button->BoldCaption(), std::string(row.caption).rfind("RJ", 0) != 0);
-    ++buttonsPerPanel[row.panel];
+    buttonsPerPanel[row.panel].push_back(row.name);
   }
-  for (const auto& [panel, count] : buttonsPerPanel) {
-    EXPECT_EQ(ChildNames(*form.FindPanel(panel), std::regex("Button[0-9]+")).size(),
-              static_cast<size_t>(count))
-        << panel;
+  // The blocks are children in the order above: each channel from its connector to the middle.
+  for (const auto& [panel, names] : buttonsPerPanel) {
+    EXPECT_EQ(ChildNames(*form.FindPanel(panel), std::regex("Button[0-9]+")), names) << panel;
   }
 }
 
