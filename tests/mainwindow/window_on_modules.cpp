@@ -1,0 +1,73 @@
+#include "window_on_modules.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/command_codes.h"
+#include "support/settings_rig.h"
+
+namespace mirel::test {
+namespace {
+
+constexpr int32_t kSpeed = 19200;
+
+std::string Token(const emu::CommandRecord& command) {
+  const auto word = [&command](size_t i) {
+    return std::to_string(static_cast<int16_t>(command.words.at(i)));
+  };
+  switch (static_cast<CommandCode>(command.code)) {
+    case CommandCode::SetRelays:
+      return "relays " + word(1);
+    case CommandCode::SetStationState:
+      return "state " + word(1);
+    case CommandCode::SetRingAndFeed:
+      return "feed " + word(8);
+    case CommandCode::SetLineLength:
+      return "line " + word(1);
+    case CommandCode::SetHybridCode:
+      return "hybrid " + word(1);
+    case CommandCode::SetInAttenuator:
+      return "in-att";
+    case CommandCode::SetOutAttenuator:
+      return "out-att";
+    case CommandCode::SetStationSignals:
+      return "signals";
+    case CommandCode::Shutdown:
+      return "shutdown";
+    default:
+      return "impairments";
+  }
+}
+
+}  // namespace
+
+WindowOnModules::WindowOnModules() {
+  window = std::make_unique<TForm1>(services);
+  for (int channel = 0; channel < 2; ++channel) {
+    ports.Connect(ComPortName(channel + 1), module[channel]);
+    window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
+    window->Link.IdentifyModule(channel);
+  }
+  EXPECT_TRUE(window->Link.IsModulePresent(0) && window->Link.IsModulePresent(1));
+  window->CreateDialogs();
+  for (auto& m : module) m.ClearLogs();
+}
+
+std::vector<std::string> WindowOnModules::Lines() const { return LoggedTexts(protocol); }
+
+std::vector<std::string> WindowOnModules::Received(int channel) const {
+  std::vector<std::string> tokens;
+  for (const emu::CommandRecord& command : module[channel].Commands()) {
+    std::string token = Token(command);
+    if (token == "impairments" && !tokens.empty() && tokens.back() == token) continue;
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+void WindowOnModules::ClickBlock(const std::string& button) {
+  Button* block = window->Form.FindButton(button);
+  ASSERT_NE(block, nullptr) << button;
+  block->Click();
+}
+
+}  // namespace mirel::test

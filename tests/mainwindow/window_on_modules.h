@@ -1,0 +1,73 @@
+// The main window's core against two emulated modules on a manual clock, in a fresh working
+// folder: both ports opened and identified, the dialogs created, the modules' logs cleared. The
+// operator is scripted; a test may hook in right after each dialog it shows has closed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator_serial.h"
+#include "mainwindow/tform1.h"
+#include "pelta_module.h"
+#include "platform/clock.h"
+#include "protocol/protocol_log.h"
+#include "support/recording_operator.h"
+#include "support/temp_dir.h"
+#include "support/test_dispatcher.h"
+
+namespace mirel::test {
+
+// The recording operator, and a hook that runs after each modal show.
+class HookedOperator final : public OperatorServices {
+ public:
+  void Beep() override { recorder.Beep(); }
+  void MessageBox(const std::string& caption, const std::string& text) override {
+    recorder.MessageBox(caption, text);
+  }
+  std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override {
+    return recorder.OpenFileDialog(options);
+  }
+  std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) override {
+    return recorder.SaveFileDialog(options);
+  }
+  void ShowModal(DialogModel& dialog) override {
+    recorder.ShowModal(dialog);
+    if (afterShow) afterShow();
+  }
+
+  RecordingOperator recorder;
+  std::function<void()> afterShow;
+};
+
+class WindowOnModules {
+ public:
+  WindowOnModules();
+
+  // The protocol lines' texts without their time stamps.
+  std::vector<std::string> Lines() const;
+  // What module channel took, one token per command: "relays 120", "state 1", "feed <voltage
+  // code>", "line <length code>", "hybrid <code>", "in-att", "out-att", "signals", "shutdown";
+  // each run of impairment commands is one token "impairments".
+  std::vector<std::string> Received(int channel) const;
+  // Clicks the block button of that name (of any panel).
+  void ClickBlock(const std::string& button);
+
+  TempDir folder;
+  ManualClock clock;
+  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  emu::EmulatorPortFactory ports;
+  HookedOperator operatorServices;
+  RecordingOperator& recorder = operatorServices.recorder;
+  TestDispatcher ui;
+  ProtocolLog protocol{clock, ""};
+  std::vector<int> exitCodes;  // of every process end the shut-down asked for
+  ProgramServices services{{clock, ports, operatorServices, ui, protocol},
+                           std::string(kIdentificationText),
+                           [this](int code) { exitCodes.push_back(code); }};
+  std::unique_ptr<TForm1> window;
+};
+
+}  // namespace mirel::test
