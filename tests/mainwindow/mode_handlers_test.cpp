@@ -19,24 +19,6 @@ constexpr int kB = 1;
 constexpr float kFeedA_V = 48;
 constexpr float kFeedB_V = -48;
 
-// Settings whose apply writes no protocol line and which the commands keep unchanged: every
-// impairment switched off, the attenuators at 0 dB, the line at the case's length.
-void QuietSettings(ChannelSettings& s, float line_km, float feed_V) {
-  s.Harm_Flag = s.Noise_Flag = s.Pulse_Flag = 1;
-  s.Harm_Hz = 1000;
-  s.SimDelay_s = 0.016f;
-  s.Line_km = line_km;
-  s.Ring_Hz = 25;
-  s.Ring_percent = 3;
-  s.Ring_1_s = 1;
-  s.Ring_2_s = 5;
-  s.DC_V = feed_V;
-  s.Dial_Hz = s.Stan_Hz = s.BUSY_Hz = 425;
-  s.Dial_dBm = s.Stan_dBm = s.BUSY_dBm = -10;
-  s.Stan_s = 10;
-  s.BUSY_1_s = s.BUSY_2_s = 0.35f;
-}
-
 struct ModeCase {
   const char* name;
   M from;

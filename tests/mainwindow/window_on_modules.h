@@ -20,6 +20,11 @@
 
 namespace mirel::test {
 
+// Settings whose apply writes no protocol line and which the commands keep unchanged: every
+// impairment switched off, the attenuators at 0 dB, the hybrid code 0, the line at line_km, the
+// ringing 25 Hz, 3 %, 1 s every 5 s, the feed at feed_V, the three tones 425 Hz at -10 dBm.
+void QuietSettings(ChannelSettings& settings, float line_km, float feed_V);
+
 // The recording operator, and a hook that runs after each modal show.
 class HookedOperator final : public OperatorServices {
  public:
