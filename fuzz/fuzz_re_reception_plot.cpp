@@ -20,14 +20,26 @@ constexpr size_t kBytesPerPoint = 5;  // a frequency step and a value
 constexpr size_t kMaxPoints = 24;
 
 // One folder per process, removed at exit.
-const std::string& Folder() {
-  static const std::string folder = [] {
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
     char pattern[] = "/tmp/mirel-fuzz-XXXXXX";
     const char* made = ::mkdtemp(pattern);
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return std::string(made != nullptr ? made : "/nonexistent");
-  }();
-  return folder;
+    path_ = made != nullptr ? made : "/nonexistent";
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& Folder() {
+  static const TemporaryFolder folder;
+  return folder.Path();
 }
 
 // Writes points from the bytes: frequencies ascend by 1 ... 2551 Hz, values are raw floats.
