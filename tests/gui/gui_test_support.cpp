@@ -21,24 +21,12 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-namespace {
-
-bool SaveIn(QWidget& widget, const QDir& folder, const std::string& name) {
-  const QString path =
-      folder.absoluteFilePath(QString::fromStdString(name) + QStringLiteral(".png"));
-  const bool saved = folder.mkpath(QStringLiteral(".")) && widget.grab().save(path);
-  std::printf("picture %s: %s\n", saved ? "saved" : "NOT saved", path.toStdString().c_str());
-  return saved;
-}
-
-}  // namespace
-
 void SaveScreenshot(QWidget& widget, const std::string& name) {
-  SaveIn(widget, QDir(QStringLiteral("screenshots")), name);
-}
-
-bool SavePicture(QWidget& widget, const std::string& name) {
-  return SaveIn(widget, QDir(QStringLiteral(MIREL_PICTURES_DIR)), name);
+  QDir().mkpath(QStringLiteral("screenshots"));
+  const QString path = QDir(QStringLiteral("screenshots"))
+                           .absoluteFilePath(QString::fromStdString(name) + QStringLiteral(".png"));
+  const bool saved = widget.grab().save(path);
+  std::printf("screenshot %s: %s\n", saved ? "saved" : "NOT saved", path.toStdString().c_str());
 }
 
 }  // namespace mirel::test

@@ -14,8 +14,4 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Saves a picture of the widget under ./screenshots/ and prints the file's full path.
 void SaveScreenshot(QWidget& widget, const std::string& name);
 
-// Saves a picture of the widget for review as <build>/pictures/<name>.png, whatever the current
-// directory; returns whether it was written.
-bool SavePicture(QWidget& widget, const std::string& name);
-
 }  // namespace mirel::test

@@ -13,7 +13,6 @@
 #include <QXYSeries>
 #include <filesystem>
 
-#include "gui_test_support.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -71,7 +70,6 @@ TEST_F(ReReceptionPlotWindowTest, FilesShowBothCharacteristicsAndTheTaps) {
   const auto* value = static_cast<QValueAxis*>(attenuation->chart()->axes(Qt::Vertical).front());
   EXPECT_LE(value->min(), window.Plot().attenuation->range.low);
   EXPECT_GE(value->max(), window.Plot().attenuation->range.high);
-  EXPECT_TRUE(test::SavePicture(window, "re-reception-plot"));
 }
 
 TEST_F(ReReceptionPlotWindowTest, ModuleSectionsShowOnlyTheNote) {
@@ -80,13 +78,11 @@ TEST_F(ReReceptionPlotWindowTest, ModuleSectionsShowOnlyTheNote) {
   EXPECT_TRUE(window.Messages()->isVisible());
   EXPECT_EQ(window.Messages()->text().toStdString(), window.Plot().messages.at(0));
   EXPECT_TRUE(window.findChildren<QChartView*>().isEmpty());
-  EXPECT_TRUE(test::SavePicture(window, "re-reception-plot-module-sections"));
 }
 
 // The failure text in the window; the readable file is still drawn, the taps are not.
 TEST_F(ReReceptionPlotWindowTest, AnUnreadableFileShowsTheFailureAndTheOtherFile) {
   ReReceptionPlotWindow window(-1, "missing.cma", "sip4.cmd");
-  window.resize(900, 420);
   window.show();
   EXPECT_TRUE(window.Messages()->isVisible());
   EXPECT_EQ(
@@ -96,7 +92,6 @@ TEST_F(ReReceptionPlotWindowTest, AnUnreadableFileShowsTheFailureAndTheOtherFile
   EXPECT_EQ(Chart(window, "taps"), nullptr);
   ASSERT_NE(Chart(window, "groupDelay"), nullptr);
   EXPECT_EQ(PointCounts(*Chart(window, "groupDelay")), (std::vector<qsizetype>{401, 9}));
-  EXPECT_TRUE(test::SavePicture(window, "re-reception-plot-unreadable-file"));
 }
 
 TEST_F(ReReceptionPlotWindowTest, ShowIsModalOverItsParentAndReturnsOnClose) {
