@@ -17,9 +17,9 @@ namespace {
 
 constexpr double kFrequencyTick_Hz = 500.0;
 constexpr double kTimeTick_ms = 5.0;
-constexpr int kMessageWidth = 480;
+constexpr int kMessageWidth = 480;  // a wrapped note of a few lines, not a narrow column
 constexpr int kFullWidth = 1000;
-constexpr int kFullHeight = 700;  // a wrapped note of a few lines, not a narrow column
+constexpr int kFullHeight = 700;
 const QColor kPointColour(0, 0, 0);
 const QColor kSplineColour(32, 96, 192);
 const QColor kSynthesisColour(232, 112, 48);
@@ -154,7 +154,7 @@ ReReceptionPlotWindow::ReReceptionPlotWindow(float FormFiltr_N, std::string_view
   if (plot_.groupDelay) {
     charts->addWidget(CharacteristicView(*plot_.groupDelay, "groupDelay",
                                          QStringLiteral("ГВП: %1").arg(ToQt(groupDelayFile)),
-                                         QStringLiteral("Групповое время, мс")),
+                                         QStringLiteral("ГВП, мс")),
                       0, 1);
   }
   if (!plot_.taps.empty()) charts->addWidget(TapView(plot_), 1, 0, 1, 2);
