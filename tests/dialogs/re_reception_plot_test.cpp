@@ -26,8 +26,6 @@ void CopySampleFiles() {
   }
 }
 
-std::vector<std::string> NoMessages() { return {}; }
-
 bool Within(const PlotSeries& series, PlotRange range) {
   return std::all_of(series.begin(), series.end(),
                      [&](PlotPoint p) { return p.y >= range.low && p.y <= range.high; });
@@ -121,7 +119,7 @@ TEST_F(ReReceptionPlotTest, NamesTheRecordCannotHoldCannotBeOpened) {
 TEST_F(ReReceptionPlotTest, ReadableFilesGivePointsSplineTapsAndTheirResponse) {
   CopySampleFiles();
   const ReReceptionPlot plot = PlotReReception(-1, "sip4.cma", "sip4.cmd");
-  EXPECT_EQ(plot.messages, NoMessages());
+  EXPECT_TRUE(plot.messages.empty());
   ASSERT_TRUE(plot.attenuation && plot.groupDelay);
 
   CharacteristicTable attenuation;

@@ -98,12 +98,15 @@ TEST_F(ReReceptionPlotWindowTest, ShowIsModalOverItsParentAndReturnsOnClose) {
   QWidget parent;
   parent.show();
   bool sawModal = false;
-  QTimer::singleShot(0, [&] {
+  // Closes the window as soon as it shows (the timer runs inside its modal loop).
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
     auto* window = qobject_cast<ReReceptionPlotWindow*>(QApplication::activeModalWidget());
     if (window == nullptr) return;
     sawModal = window->parentWidget() == &parent;
     window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
   });
+  closer.start(10);
   ShowReReceptionPlot(-1, "sip4.cma", "sip4.cmd", &parent);
   EXPECT_TRUE(sawModal);
 }
