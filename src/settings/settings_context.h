@@ -35,7 +35,7 @@ struct SettingsContext {
   // the program. Returns false for the loader to hand on, so that nothing after it runs.
   bool Reject(const std::string& message) {
     Write(message);
-    form.Close();
+    form.Close(kExitConfigurationRefused, "configuration refused: " + message);
     return false;
   }
 };
