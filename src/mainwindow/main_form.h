@@ -65,10 +65,10 @@ class MainForm {
   // one and shows it.
   void ShowModePanel(OperatingMode mode);
 
-  // Asks the main window to close (`Form1->Close()`). The window's close request runs the
-  // shut-down, which ends the program: a caller must not count on going on after the call. With
-  // no handler set (no window) nothing happens. code and reason tell why the program ends when it
-  // ends by itself (the reason is printed for a terminal user); the first request's count.
+  // Asks the main window to close (`Form1->Close()`): the handler (the program's close request)
+  // runs the shut-down, which ends the program, so a caller must not count on going on after the
+  // call. With no handler set nothing happens. code and reason tell why the program ends when it
+  // ends by itself (the reason is printed for a terminal user); those of the first request stay.
   void Close(ExitCode code = kExitOperator, const std::string& reason = {});
   void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
   ExitCode CloseCode() const { return closeCode_; }
