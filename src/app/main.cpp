@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/command_line.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui/protocol_window.h"
@@ -71,6 +72,8 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const mirel::CommandLine commandLine = mirel::ParseCommandLine(argc, argv);
+  if (commandLine.exitCode) return mirel::EndProgram(commandLine);
   QApplication app(argc, argv);
   mirel::InitApplication(app);
   try {

@@ -1,16 +1,15 @@
-// The exit codes of the program. An end the operator asked for is 0; whenever the program ends by
-// itself with another code it also prints the reason on standard error.
+// The exit codes of mirel.
 #pragma once
 
 namespace mirel {
 
 enum ExitCode : int {
-  kExitOperator = 0,              // menu, close box, SIGTERM, SIGINT; --help and --version
-  kExitConfigurationRefused = 1,  // mirel.ini missing, empty, or a value failed its check
-  kExitIdentificationFailed = 2,  // a module failed its identification at start-up
-  kExitPowerFailure = 3,          // the simulator's power failed
-  kExitUsage = 64,                // wrong command line
-  kExitInternalError = 70,        // an exception reached the program's entry
+  kExitOperator = 0,
+  kExitConfigurationRefused = 1,
+  kExitIdentificationFailed = 2,
+  kExitPowerFailure = 3,
+  kExitUsage = 64,
+  kExitInternalError = 70
 };
 
 }  // namespace mirel
