@@ -30,8 +30,7 @@ QFont MemoFont() {
   return font;
 }
 
-}  // namespace
-
+// The screens' areas without panels and docks, the primary screen first.
 std::vector<WindowBounds> AvailableScreenAreas() {
   std::vector<WindowBounds> areas;
   const auto add = [&areas](const QScreen* screen) {
@@ -45,6 +44,8 @@ std::vector<WindowBounds> AvailableScreenAreas() {
   }
   return areas;
 }
+
+}  // namespace
 
 void ApplyWindowBounds(QWidget& window, const WindowBounds& bounds) {
   const WindowBounds fitted = FitOntoScreens(bounds, AvailableScreenAreas());
