@@ -10,9 +10,8 @@ TForm1::TForm1(ProgramServices& services)
       Exchange(Records, Commands),
       Poller(Link, Exchange),
       services_(services) {
-  // Without a window, a close request runs the shut-down directly; the Qt window replaces this
-  // handler by its own close, whose close event runs the shut-down.
-  Form.SetCloseHandler([this] { FormClose(); });
+  // Every close request, from the core or from the window (close box, signals), comes here.
+  Form.SetCloseHandler([this] { RequestClose(); });
   WireMenus();
   WireBlockButtons();
 }
@@ -45,7 +44,10 @@ void TForm1::WireMenus() {
 }
 
 SettingsContext TForm1::Context() {
-  return {Records, Commands, Protocol(), services_.link.operatorServices, [this] { Form.Close(); }};
+  return {Records, Commands, Protocol(), services_.link.operatorServices,
+          [this](const std::string& reason) {
+            Form.Close(kExitConfigurationRefused, "configuration refused: " + reason);
+          }};
 }
 
 }  // namespace mirel

@@ -376,20 +376,39 @@ TEST(BlockDialogLoopTest, RefillsTheDialogBeforeEveryShowing) {
 }
 
 // A close request while the dialog is open (the power failed, the operator ended the program)
-// shuts the program down; the handler then applies nothing.
-TEST(BlockDialogLoopTest, ACloseRequestEndsTheLoopWithoutApplying) {
+// shuts the program down, at once or, with a UiActivity, once the handler has returned; the
+// handler applies nothing after it.
+class CloseWhileShownTest : public testing::TestWithParam<bool> {};
+
+TEST_P(CloseWhileShownTest, EndsTheLoopWithoutApplying) {
+  const bool held = GetParam();
   WindowOnModules rig;
   TForm1& window = *rig.window;
+  UiActivity activity;
+  std::vector<std::function<void()>> scheduled;
+  if (held) {
+    activity.SetScheduler([&](std::function<void()> release) { scheduled.push_back(release); });
+    rig.services.activity = rig.operatorServices.activity = &activity;
+  }
   window.OperatingMode = M::VF4;
   window.Form.ShowModePanel(M::VF4);
-  rig.operatorServices.afterShow = [&window] { window.Form.Close(); };
+  rig.operatorServices.whileShown = [&window] { window.Form.Close(); };
   rig.recorder.ScriptDialog({Act::Type("InAttValue_dB", "3"), Act::Click(kApply)});
+
   rig.ClickBlock("Button35");
+  EXPECT_EQ(rig.recorder.ShownDialogs().size(), 1u);
+  EXPECT_EQ(rig.Received(kA), held ? Strings{} : Strings{"shutdown"});
+  for (const auto& release : scheduled) release();
+
   EXPECT_EQ(rig.Received(kA), Strings{"shutdown"});
   EXPECT_EQ(rig.Lines().back(), "Завершение работы программы Mirel");
   EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
-  EXPECT_EQ(rig.recorder.ShownDialogs().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldOrNot, CloseWhileShownTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "HeldByTheActivity" : "AtOnce");
+                         });
 
 }  // namespace
 }  // namespace mirel::test

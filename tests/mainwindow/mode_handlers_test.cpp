@@ -282,15 +282,21 @@ TEST(MenuHandlerTest, AboutShowsTheAboutBoxAndSendsNothing) {
   EXPECT_TRUE(rig.Lines().empty());
 }
 
+// From the menu nothing holds the close request back, with or without a UiActivity.
 TEST(MenuHandlerTest, ExitShutsBothModulesDownAndEndsTheProgram) {
-  WindowOnModules rig;
-  rig.window->Form.FindMenuItem("Exit1")->Click();
-  EXPECT_EQ(rig.Received(kA), Strings{"shutdown"});
-  EXPECT_EQ(rig.Received(kB), Strings{"shutdown"});
-  EXPECT_EQ(rig.Lines(), (Strings{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
-                                  "Завершение работы программы Mirel"}));
-  EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
-  EXPECT_TRUE(rig.window->Closing());
+  for (const bool withActivity : {false, true}) {
+    WindowOnModules rig;
+    UiActivity activity;
+    if (withActivity) rig.services.activity = &activity;
+    rig.window->Form.FindMenuItem("Exit1")->Click();
+    EXPECT_EQ(rig.Received(kA), Strings{"shutdown"});
+    EXPECT_EQ(rig.Received(kB), Strings{"shutdown"});
+    EXPECT_EQ(rig.Lines(),
+              (Strings{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                       "Завершение работы программы Mirel"}));
+    EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+    EXPECT_TRUE(rig.window->Closing());
+  }
 }
 
 }  // namespace

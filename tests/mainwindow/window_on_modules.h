@@ -1,6 +1,6 @@
 // The main window's core against two emulated modules on a manual clock, in a fresh working
 // folder: both ports opened and identified, the dialogs created, the modules' logs cleared. The
-// operator is scripted; a test may hook in right after each dialog it shows has closed.
+// operator is scripted; a test may hook into each modal show.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "mainwindow/tform1.h"
 #include "pelta_module.h"
 #include "platform/clock.h"
+#include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "support/recording_operator.h"
 #include "support/temp_dir.h"
@@ -25,7 +26,9 @@ namespace mirel::test {
 // ringing 25 Hz, 3 %, 1 s every 5 s, the feed at feed_V, the three tones 425 Hz at -10 dBm.
 void QuietSettings(ChannelSettings& settings, float line_km, float feed_V);
 
-// The recording operator, and a hook that runs after each modal show.
+// The recording operator, and a hook that runs at the end of each modal show, after the
+// operator's script, while the dialog counts as shown (a UiActivity, when given, has its modal
+// scope open, whose cancel closes the dialog).
 class HookedOperator final : public OperatorServices {
  public:
   void Beep() override { recorder.Beep(); }
@@ -39,12 +42,15 @@ class HookedOperator final : public OperatorServices {
     return recorder.SaveFileDialog(options);
   }
   void ShowModal(DialogModel& dialog) override {
+    std::optional<UiActivity::Scope> modal;
+    if (activity != nullptr) modal.emplace(*activity, UiActivity::Kind::kModal, [] {});
     recorder.ShowModal(dialog);
-    if (afterShow) afterShow();
+    if (whileShown) whileShown();
   }
 
   RecordingOperator recorder;
-  std::function<void()> afterShow;
+  UiActivity* activity = nullptr;
+  std::function<void()> whileShown;
 };
 
 class WindowOnModules {
