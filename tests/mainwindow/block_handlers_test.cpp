@@ -33,8 +33,7 @@ struct BlockCase {
   const char* name;
   M mode;  // the panel shown, which holds the button
   const char* button;
-  // The settings in force before the click, after both channels got QuietSettings with lines of
-  // 0 km, feed +48 V on A and -48 V on B.
+  // The settings in force before the click, after QuietChannels(0, 0).
   std::function<void(TForm1&)> arrange;
   std::vector<Script> scripts;  // what the operator does at each showing of the dialog
   Strings a = {};               // what each module took
@@ -289,10 +288,8 @@ TEST_P(BlockHandlerTest, AppliesWhatChanged) {
   const BlockCase& c = GetParam();
   WindowOnModules rig;
   TForm1& window = *rig.window;
-  window.OperatingMode = c.mode;
-  window.Form.ShowModePanel(c.mode);
-  QuietSettings(window.Records.CurrentSettings[kA], 0, 48);
-  QuietSettings(window.Records.CurrentSettings[kB], 0, -48);
+  rig.ShowMode(c.mode);
+  rig.QuietChannels(0, 0);
   c.arrange(window);
   for (const Script& script : c.scripts) rig.recorder.ScriptDialog(script);
 
@@ -365,8 +362,7 @@ TEST(BlockWiringTest, EveryBlockOpensItsDialogAtItsPlace) {
 TEST(BlockDialogLoopTest, RefillsTheDialogBeforeEveryShowing) {
   WindowOnModules rig;
   TForm1& window = *rig.window;
-  window.OperatingMode = M::VF2;
-  window.Form.ShowModePanel(M::VF2);
+  rig.ShowMode(M::VF2);
   rig.recorder.ScriptDialog({Act::Type("InAttValue_dB", "1"), Act::Click(kApply)});
   rig.recorder.ScriptDialog({Act::Click(kClose)});
   rig.ClickBlock("Button42");
@@ -390,8 +386,7 @@ TEST_P(CloseWhileShownTest, EndsTheLoopWithoutApplying) {
     activity.SetScheduler([&](std::function<void()> release) { scheduled.push_back(release); });
     rig.services.activity = rig.operatorServices.activity = &activity;
   }
-  window.OperatingMode = M::VF4;
-  window.Form.ShowModePanel(M::VF4);
+  rig.ShowMode(M::VF4);
   rig.operatorServices.whileShown = [&window] { window.Form.Close(); };
   rig.recorder.ScriptDialog({Act::Type("InAttValue_dB", "3"), Act::Click(kApply)});
 

@@ -16,28 +16,25 @@ using M = OperatingMode;
 
 constexpr int kA = 0;
 constexpr int kB = 1;
-constexpr float kFeedA_V = 48;
-constexpr float kFeedB_V = -48;
-
 struct ModeCase {
   const char* name;
   M from;
-  bool control;  // control mode on
-  float lineA_km;
-  float lineB_km;
-  bool absentA;  // A's module is taken for absent: every command to it fails
   M clicked;
   M after;
-  Strings warnings;   // captions of the dialogs shown
-  int beforeLine[2];  // commands each module took before the first protocol line
-  Strings a;          // what each module took
-  Strings b;
-  Strings lines;
+  float lineA_km = 0;
+  float lineB_km = 0;
+  bool control = false;        // control mode on
+  bool absentA = false;        // A's module is taken for absent: every command to it fails
+  Strings warnings = {};       // captions of the dialogs shown
+  int beforeLine[2] = {0, 0};  // commands each module took before the first protocol line
+  Strings a = {};              // what each module took
+  Strings b = {};
+  Strings lines = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const ModeCase& c) { return out << c.name; }
 
-const char* const kVF2Line = "Режим VF2 - \"Двухпроводный канал ТЧ\"";
+const char* const kLL4Line = "Режим LL4 - \"Четырёхпроводная неискажающая линия\"";
 const char* const kVF4Line = "Режим VF4 - \"Четырёхпроводный канал ТЧ\"";
 const Strings kTwoWire = {"impairments", "hybrid 0", "in-att", "out-att"};
 const Strings kFourWire = {"impairments", "in-att", "out-att"};
@@ -48,160 +45,93 @@ Strings operator+(Strings a, const Strings& b) {
 }
 
 const ModeCase kModeCases[] = {
-    {"CurrentModeDoesNothing",
-     M::PSTN,
-     false,
-     0,
-     0,
-     false,
-     M::PSTN,
-     M::PSTN,
-     {},
-     {0, 0},
-     {},
-     {},
-     {}},
-    {"CurrentModeDoesNothingAlsoInControlMode",
-     M::VF4,
-     true,
-     0,
-     0,
-     false,
-     M::VF4,
-     M::VF4,
-     {},
-     {0, 0},
-     {},
-     {},
-     {}},
-    {"ControlModeRefusesWithTheWarning",
-     M::VF2,
-     true,
-     0,
-     0,
-     false,
-     M::VF4,
-     M::VF2,
-     {" "},
-     {0, 0},
-     {},
-     {},
-     {}},
-    {"PstnLinesSetTheRelays",
-     M::VF2,
-     false,
-     0,
-     2,
-     false,
-     M::PSTN,
-     M::PSTN,
-     {},
-     {0, 0},
-     kTwoWire +
-         Strings{"line 0", "feed 0", "relays 120", "signals", "state 1", "feed 150", "state 1"},
-     Strings{"signals"} + kTwoWire +
-         Strings{"line 3", "feed 0", "relays 122", "state 1", "feed -152", "state 1"},
-     {"Режим PSTN - \"Канал коммутируемой сети\"",
-      "ТС-A: Параметры звонка заданы: 25.0Гц\\3.0%\\1.000с\\5.000с",
-      "ТС-A: Телефонный номер задан: ", "РЛ-A: Код реле = 0X78",
-      "ТС-B: Параметры звонка заданы: 25.0Гц\\3.0%\\1.000с\\5.000с",
-      "ТС-B: Телефонный номер задан: ", "РЛ-B: Код реле = 0X7A",
-      "ТС-A: Постоянное напряжение питания задано: +48.0\\нет инверсии",
-      "ТС-B: Постоянное напряжение питания задано: -48.0\\нет инверсии"}},
-    {"Vf4LineOnBOnly",
-     M::VF2,
-     false,
-     0,
-     2,
-     false,
-     M::VF4,
-     M::VF4,
-     {},
-     {0, 0},
-     kFourWire + Strings{"line 0", "relays 4"},
-     kFourWire + Strings{"line 3", "relays 2"},
-     {kVF4Line, "РЛ-A: Код реле =  0X4", "РЛ-B: Код реле =  0X2"}},
-    {"Vf4LinesOnBoth",
-     M::VF2,
-     false,
-     1,
-     8,
-     false,
-     M::VF4,
-     M::VF4,
-     {},
-     {0, 0},
-     kFourWire + Strings{"line 2", "relays 6"},
-     kFourWire + Strings{"line 6", "relays 6"},
-     {kVF4Line, "РЛ-A: Код реле =  0X6", "РЛ-B: Код реле =  0X6"}},
-    {"Vf4NoLines",
-     M::VF2,
-     false,
-     0,
-     0,
-     false,
-     M::VF4,
-     M::VF4,
-     {},
-     {0, 0},
-     kFourWire + Strings{"line 0", "relays 0"},
-     kFourWire + Strings{"line 0", "relays 0"},
-     {kVF4Line, "РЛ-A: Код реле =    0", "РЛ-B: Код реле =    0"}},
-    {"Vf24LineOnAOnly",
-     M::VF4,
-     false,
-     2,
-     0,
-     false,
-     M::VF24,
-     M::VF24,
-     {},
-     {0, 0},
-     kTwoWire + Strings{"line 3", "relays 74"},
-     kFourWire + Strings{"line 0", "relays 32"},
-     {"Режим VF24 - \"Несимметричный (двух-четырёхпроводный) канал ТЧ\"", "РЛ-A: Код реле = 0X4A",
-      "РЛ-B: Код реле = 0X20"}},
-    {"Ll4SendsOnlyTheRelays",
-     M::VF2,
-     false,
-     2,
-     2,
-     false,
-     M::LL4,
-     M::LL4,
-     {},
-     {0, 0},
-     {"relays 1"},
-     {"relays 1"},
-     {"Режим LL4 - \"Четырёхпроводная неискажающая линия\"", "РЛ-A: Код реле =  0X1",
-      "РЛ-B: Код реле =  0X1"}},
-    {"LeavingPstnTakesTheStationOffFirst",
-     M::PSTN,
-     false,
-     0,
-     0,
-     false,
-     M::VF2,
-     M::VF2,
-     {},
-     {2, 2},
-     Strings{"feed 0", "state 0"} + kTwoWire + Strings{"line 0", "relays 104"},
-     Strings{"feed 0", "state 0"} + kTwoWire + Strings{"line 0", "relays 104"},
-     {kVF2Line, "РЛ-A: Код реле = 0X68", "РЛ-B: Код реле = 0X68"}},
-    {"FailedRelaysOnADoNotStopB",
-     M::VF2,
-     false,
-     0,
-     0,
-     true,
-     M::LL4,
-     M::LL4,
-     {},
-     {0, 0},
-     {},
-     {"relays 1"},
-     {"Режим LL4 - \"Четырёхпроводная неискажающая линия\"",
-      "РЛ-A: АВАРИЯ! Неудачная попытка переключения реле", "РЛ-B: Код реле =  0X1"}},
+    {.name = "CurrentModeDoesNothing", .from = M::PSTN, .clicked = M::PSTN, .after = M::PSTN},
+    {.name = "CurrentModeDoesNothingAlsoInControlMode",
+     .from = M::VF4,
+     .clicked = M::VF4,
+     .after = M::VF4,
+     .control = true},
+    {.name = "ControlModeRefusesWithTheWarning",
+     .from = M::VF2,
+     .clicked = M::VF4,
+     .after = M::VF2,
+     .control = true,
+     .warnings = {" "}},
+    {.name = "PstnLinesSetTheRelays",
+     .from = M::VF2,
+     .clicked = M::PSTN,
+     .after = M::PSTN,
+     .lineB_km = 2,
+     .a = kTwoWire +
+          Strings{"line 0", "feed 0", "relays 120", "signals", "state 1", "feed 150", "state 1"},
+     .b = Strings{"signals"} + kTwoWire +
+          Strings{"line 3", "feed 0", "relays 122", "state 1", "feed -152", "state 1"},
+     .lines = {"Режим PSTN - \"Канал коммутируемой сети\"",
+               "ТС-A: Параметры звонка заданы: 25.0Гц\\3.0%\\1.000с\\5.000с",
+               "ТС-A: Телефонный номер задан: ", "РЛ-A: Код реле = 0X78",
+               "ТС-B: Параметры звонка заданы: 25.0Гц\\3.0%\\1.000с\\5.000с",
+               "ТС-B: Телефонный номер задан: ", "РЛ-B: Код реле = 0X7A",
+               "ТС-A: Постоянное напряжение питания задано: +48.0\\нет инверсии",
+               "ТС-B: Постоянное напряжение питания задано: -48.0\\нет инверсии"}},
+    {.name = "Vf4LineOnBOnly",
+     .from = M::VF2,
+     .clicked = M::VF4,
+     .after = M::VF4,
+     .lineB_km = 2,
+     .a = kFourWire + Strings{"line 0", "relays 4"},
+     .b = kFourWire + Strings{"line 3", "relays 2"},
+     .lines = {kVF4Line, "РЛ-A: Код реле =  0X4", "РЛ-B: Код реле =  0X2"}},
+    {.name = "Vf4LinesOnBoth",
+     .from = M::VF2,
+     .clicked = M::VF4,
+     .after = M::VF4,
+     .lineA_km = 1,
+     .lineB_km = 8,
+     .a = kFourWire + Strings{"line 2", "relays 6"},
+     .b = kFourWire + Strings{"line 6", "relays 6"},
+     .lines = {kVF4Line, "РЛ-A: Код реле =  0X6", "РЛ-B: Код реле =  0X6"}},
+    {.name = "Vf4NoLines",
+     .from = M::VF2,
+     .clicked = M::VF4,
+     .after = M::VF4,
+     .a = kFourWire + Strings{"line 0", "relays 0"},
+     .b = kFourWire + Strings{"line 0", "relays 0"},
+     .lines = {kVF4Line, "РЛ-A: Код реле =    0", "РЛ-B: Код реле =    0"}},
+    {.name = "Vf24LineOnAOnly",
+     .from = M::VF4,
+     .clicked = M::VF24,
+     .after = M::VF24,
+     .lineA_km = 2,
+     .a = kTwoWire + Strings{"line 3", "relays 74"},
+     .b = kFourWire + Strings{"line 0", "relays 32"},
+     .lines = {"Режим VF24 - \"Несимметричный (двух-четырёхпроводный) канал ТЧ\"",
+               "РЛ-A: Код реле = 0X4A", "РЛ-B: Код реле = 0X20"}},
+    {.name = "Ll4SendsOnlyTheRelays",
+     .from = M::VF2,
+     .clicked = M::LL4,
+     .after = M::LL4,
+     .lineA_km = 2,
+     .lineB_km = 2,
+     .a = {"relays 1"},
+     .b = {"relays 1"},
+     .lines = {kLL4Line, "РЛ-A: Код реле =  0X1", "РЛ-B: Код реле =  0X1"}},
+    {.name = "LeavingPstnTakesTheStationOffFirst",
+     .from = M::PSTN,
+     .clicked = M::VF2,
+     .after = M::VF2,
+     .beforeLine = {2, 2},
+     .a = Strings{"feed 0", "state 0"} + kTwoWire + Strings{"line 0", "relays 104"},
+     .b = Strings{"feed 0", "state 0"} + kTwoWire + Strings{"line 0", "relays 104"},
+     .lines = {"Режим VF2 - \"Двухпроводный канал ТЧ\"", "РЛ-A: Код реле = 0X68",
+               "РЛ-B: Код реле = 0X68"}},
+    {.name = "FailedRelaysOnADoNotStopB",
+     .from = M::VF2,
+     .clicked = M::LL4,
+     .after = M::LL4,
+     .absentA = true,
+     .b = {"relays 1"},
+     .lines = {kLL4Line, "РЛ-A: АВАРИЯ! Неудачная попытка переключения реле",
+               "РЛ-B: Код реле =  0X1"}},
 };
 
 class ModeHandlerTest : public testing::TestWithParam<ModeCase> {};
@@ -210,11 +140,9 @@ TEST_P(ModeHandlerTest, SendsTheModesStepsInOrder) {
   const ModeCase& c = GetParam();
   WindowOnModules rig;
   TForm1& window = *rig.window;
-  window.OperatingMode = c.from;
-  window.Form.ShowModePanel(c.from);
+  rig.ShowMode(c.from);
+  rig.QuietChannels(c.lineA_km, c.lineB_km);
   window.ControlState.Active = c.control;
-  QuietSettings(window.Records.CurrentSettings[kA], c.lineA_km, kFeedA_V);
-  QuietSettings(window.Records.CurrentSettings[kB], c.lineB_km, kFeedB_V);
   if (c.absentA) window.Records.CurrentSettings[kA].ModulePresent = 0;
   int beforeLine[2] = {-1, -1};
   rig.protocol.SetLineListener([&](const std::string&) {
@@ -241,8 +169,8 @@ TEST_P(ModeHandlerTest, SendsTheModesStepsInOrder) {
     EXPECT_EQ(window.Form.ModePanel(mode).Visible(), mode == c.after) << OperatingModeName(mode);
   }
   // The records keep the operator's feed voltages, whatever the modules feed now.
-  EXPECT_EQ(window.Records.CurrentSettings[kA].DC_V, kFeedA_V);
-  EXPECT_EQ(window.Records.CurrentSettings[kB].DC_V, kFeedB_V);
+  EXPECT_EQ(window.Records.CurrentSettings[kA].DC_V, kQuietFeed_V[kA]);
+  EXPECT_EQ(window.Records.CurrentSettings[kB].DC_V, kQuietFeed_V[kB]);
   EXPECT_EQ(rig.recorder.Beeps(), c.absentA ? 1 : 0);
 }
 
@@ -255,10 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModeHandlerTest, testing::ValuesIn(kModeCases),
 TEST(ModeHandlerLabelsTest, EnteringAModeShowsItsSettingsOnItsPanel) {
   WindowOnModules rig;
   TForm1& window = *rig.window;
-  window.OperatingMode = M::VF2;
-  window.Form.ShowModePanel(M::VF2);
-  QuietSettings(window.Records.CurrentSettings[kA], 2, kFeedA_V);
-  QuietSettings(window.Records.CurrentSettings[kB], 0, kFeedB_V);
+  rig.ShowMode(M::VF2);
+  rig.QuietChannels(2, 0);
   window.Records.CurrentSettings[kB].Noise_Flag = 0;
   window.Records.CurrentSettings[kB].Noise_2_dBm = -40;
   window.Records.CurrentSettings[kB].Noise_1_dBm = -40;

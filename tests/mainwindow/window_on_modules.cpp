@@ -40,22 +40,6 @@ std::string Token(const emu::CommandRecord& command) {
 
 }  // namespace
 
-void QuietSettings(ChannelSettings& s, float line_km, float feed_V) {
-  s.Harm_Flag = s.Noise_Flag = s.Pulse_Flag = 1;
-  s.Harm_Hz = 1000;
-  s.SimDelay_s = 0.016f;
-  s.Line_km = line_km;
-  s.Ring_Hz = 25;
-  s.Ring_percent = 3;
-  s.Ring_1_s = 1;
-  s.Ring_2_s = 5;
-  s.DC_V = feed_V;
-  s.Dial_Hz = s.Stan_Hz = s.BUSY_Hz = 425;
-  s.Dial_dBm = s.Stan_dBm = s.BUSY_dBm = -10;
-  s.Stan_s = 10;
-  s.BUSY_1_s = s.BUSY_2_s = 0.35f;
-}
-
 WindowOnModules::WindowOnModules() {
   window = std::make_unique<TForm1>(services);
   for (int channel = 0; channel < 2; ++channel) {
@@ -78,6 +62,31 @@ std::vector<std::string> WindowOnModules::Received(int channel) const {
     tokens.push_back(std::move(token));
   }
   return tokens;
+}
+
+void WindowOnModules::ShowMode(OperatingMode mode) {
+  window->OperatingMode = mode;
+  window->Form.ShowModePanel(mode);
+}
+
+void WindowOnModules::QuietChannels(float lineA_km, float lineB_km) {
+  const float lines_km[2] = {lineA_km, lineB_km};
+  for (int channel = 0; channel < 2; ++channel) {
+    ChannelSettings& s = window->Records.CurrentSettings[channel];
+    s.Harm_Flag = s.Noise_Flag = s.Pulse_Flag = 1;
+    s.Harm_Hz = 1000;
+    s.SimDelay_s = 0.016f;
+    s.Line_km = lines_km[channel];
+    s.Ring_Hz = 25;
+    s.Ring_percent = 3;
+    s.Ring_1_s = 1;
+    s.Ring_2_s = 5;
+    s.DC_V = kQuietFeed_V[channel];
+    s.Dial_Hz = s.Stan_Hz = s.BUSY_Hz = 425;
+    s.Dial_dBm = s.Stan_dBm = s.BUSY_dBm = -10;
+    s.Stan_s = 10;
+    s.BUSY_1_s = s.BUSY_2_s = 0.35f;
+  }
 }
 
 void WindowOnModules::ClickBlock(const std::string& button) {

@@ -21,10 +21,8 @@
 
 namespace mirel::test {
 
-// Settings whose apply writes no protocol line and which the commands keep unchanged: every
-// impairment switched off, the attenuators at 0 dB, the hybrid code 0, the line at line_km, the
-// ringing 25 Hz, 3 %, 1 s every 5 s, the feed at feed_V, the three tones 425 Hz at -10 dBm.
-void QuietSettings(ChannelSettings& settings, float line_km, float feed_V);
+// The feed voltages of QuietChannels, A and B.
+inline constexpr float kQuietFeed_V[2] = {48, -48};
 
 // The recording operator, and a hook that runs at the end of each modal show, after the
 // operator's script, while the dialog counts as shown (a UiActivity, when given, has its modal
@@ -65,6 +63,13 @@ class WindowOnModules {
   std::vector<std::string> Received(int channel) const;
   // Clicks the block button of that name (of any panel).
   void ClickBlock(const std::string& button);
+  // Puts the window into mode (its panel shown, its item checked) without the mode's steps.
+  void ShowMode(OperatingMode mode);
+  // Settings in force on both channels whose apply writes no protocol line and which the
+  // commands keep unchanged: every impairment switched off, the attenuators at 0 dB, the hybrid
+  // code 0, the lines as given, the ringing 25 Hz, 3 %, 1 s every 5 s, the feed kQuietFeed_V, the
+  // three tones 425 Hz at -10 dBm.
+  void QuietChannels(float lineA_km, float lineB_km);
 
   TempDir folder;
   ManualClock clock;
