@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "platform/errno_text.h"
 #include "platform/telnet_codec.h"
 
 namespace mirel::emu {
@@ -33,7 +33,7 @@ LineSettings InitialSettings() {
 }
 
 std::string SystemError(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
+  return what + ": " + ErrnoText(error);
 }
 
 }  // namespace

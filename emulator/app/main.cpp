@@ -19,6 +19,7 @@
 #include "operator_console.h"
 #include "pelta_module.h"
 #include "platform/clock.h"
+#include "platform/errno_text.h"
 #include "rfc2217_server.h"
 
 namespace {
@@ -106,7 +107,8 @@ bool IsLoopback(const std::string& address) {
 // itself, so the pipe never reads as ended when an operator's writer closes. -1 after a message.
 int OpenConsoleFifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "pelta-emu: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "pelta-emu: cannot create %s: %s\n", path.c_str(),
+                 mirel::ErrnoText(errno).c_str());
     return -1;
   }
   struct stat info {};
@@ -116,7 +118,8 @@ int OpenConsoleFifo(const std::string& path) {
   }
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0)
-    std::fprintf(stderr, "pelta-emu: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "pelta-emu: cannot open %s: %s\n", path.c_str(),
+                 mirel::ErrnoText(errno).c_str());
   return fd;
 }
 
@@ -167,7 +170,7 @@ int Serve(int consoleFd, int signalFd, OperatorConsole& console) {
     const int count = consoleFd >= 0 ? 2 : 1;
     if (poll(entries, count, -1) < 0) {
       if (errno == EINTR) continue;
-      std::perror("pelta-emu: poll");
+      std::fprintf(stderr, "pelta-emu: poll: %s\n", mirel::ErrnoText(errno).c_str());
       return 1;
     }
     if (entries[0].revents & POLLIN) {
@@ -211,7 +214,7 @@ int main(int argc, char** argv) {
 
   const int signalFd = TerminationSignals();
   if (signalFd < 0) {
-    std::perror("pelta-emu: signals");
+    std::fprintf(stderr, "pelta-emu: signals: %s\n", mirel::ErrnoText(errno).c_str());
     return 1;
   }
   int consoleFd = STDIN_FILENO;

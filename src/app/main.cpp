@@ -3,6 +3,7 @@
 // SIGTERM and SIGINT all run the shut-down, which ends the process.
 #include <QApplication>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "gui/qt_ui_dispatcher.h"
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
+#include "platform/errno_text.h"
 #include "platform/serial_ports.h"
 #include "protocol/protocol_log.h"
 #include "settings/device_settings.h"
@@ -55,7 +57,8 @@ int Run() {
   mainWindow.onFirstPaint = [&core] { core.FormPaint(); };
   mainWindow.onCloseRequested = [&core] { core.FormClose(); };
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
-    std::perror("mirel: SIGTERM and SIGINT keep their default action");
+    std::fprintf(stderr, "mirel: SIGTERM and SIGINT keep their default action: %s\n",
+                 mirel::ErrnoText(errno).c_str());
   mainWindow.show();
   return QApplication::exec();
 }

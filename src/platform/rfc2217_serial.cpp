@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+
+#include "platform/errno_text.h"
 
 namespace mirel {
 namespace {
@@ -457,7 +458,7 @@ bool Rfc2217Serial::RequireConnection() {
 
 bool Rfc2217Serial::Fail(const std::string& what, int error) {
   lastError_ = (urlValid_ ? host_ + ":" + port_ : url_) + ": " + what;
-  if (error != 0) lastError_ += std::string(": ") + std::strerror(error);
+  if (error != 0) lastError_ += ": " + ErrnoText(error);
   return false;
 }
 

@@ -8,8 +8,9 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
 #include <utility>
+
+#include "platform/errno_text.h"
 
 namespace mirel {
 namespace {
@@ -101,7 +102,7 @@ TermiosSerial::TermiosSerial(std::string devicePath) : path_(std::move(devicePat
 TermiosSerial::~TermiosSerial() { Close(); }
 
 bool TermiosSerial::SystemError(int error) {
-  lastError_ = std::error_code(error, std::generic_category()).message();
+  lastError_ = ErrnoText(error);
   return false;
 }
 

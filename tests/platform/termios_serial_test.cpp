@@ -13,12 +13,12 @@
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "link/link_rig.h"
 #include "link/sim.h"
+#include "platform/errno_text.h"
 #include "platform/serial_ports.h"
 
 namespace mirel {
@@ -26,9 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string SystemText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
+std::string SystemText(int error) { return ErrnoText(error); }
 
 class PseudoTerminal : public ::testing::Test {
  protected:
