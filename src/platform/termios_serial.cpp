@@ -1,6 +1,7 @@
 #include "platform/termios_serial.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "platform/errno_text.h"
@@ -97,7 +99,8 @@ bool BuildTermios(const LineSettings& settings, termios& options, std::string& e
   return true;
 }
 
-TermiosSerial::TermiosSerial(std::string devicePath) : path_(std::move(devicePath)) {}
+TermiosSerial::TermiosSerial(std::string devicePath, int writeTimeoutMs)
+    : path_(std::move(devicePath)), writeTimeoutMs_(writeTimeoutMs) {}
 
 TermiosSerial::~TermiosSerial() { Close(); }
 
@@ -172,11 +175,24 @@ bool TermiosSerial::ReadByte(uint8_t& byte) {
 
 bool TermiosSerial::WriteByte(uint8_t byte) {
   if (!CheckOpen()) return false;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline =
+      steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
   for (;;) {
     const ssize_t n = ::write(fd_, &byte, 1);
     if (n == 1) return true;
-    if (n == 0) return SystemError(EAGAIN);
-    if (errno != EINTR) return SystemError(errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return SystemError(errno);
+    // The output queue is full: the device holds CTS off, or the line is slower than the writes.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) {
+      return Failure("The device took no data for " + std::to_string(writeTimeoutMs_) +
+                     " ms (it holds its CTS line off)");
+    }
+    pollfd entry{fd_, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return SystemError(errno);
+    if (ready > 0 && (entry.revents & POLLOUT) == 0) return SystemError(EIO);  // hung up
   }
 }
 

@@ -15,9 +15,13 @@ namespace mirel {
 // a text when the device cannot be given them. The modem status lines do not hang the port up.
 bool BuildTermios(const LineSettings& settings, termios& options, std::string& error);
 
+// How long a write waits for the device to take a byte (while the device holds CTS off, the output
+// queue fills): as long as a module may take to answer a command.
+inline constexpr int kTermiosWriteTimeoutMs = 1000;
+
 class TermiosSerial final : public SerialBackend {
  public:
-  explicit TermiosSerial(std::string devicePath);
+  explicit TermiosSerial(std::string devicePath, int writeTimeoutMs = kTermiosWriteTimeoutMs);
   ~TermiosSerial() override;
   TermiosSerial(const TermiosSerial&) = delete;
   TermiosSerial& operator=(const TermiosSerial&) = delete;
@@ -32,6 +36,7 @@ class TermiosSerial final : public SerialBackend {
   bool GetModemLines(ModemLines& lines) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
+  // Waits up to the write timeout while the output queue is full.
   bool WriteByte(uint8_t byte) override;
   bool Purge() override;
   bool ClearError() override;
@@ -47,6 +52,7 @@ class TermiosSerial final : public SerialBackend {
   bool CheckOpen();
 
   std::string path_;
+  int writeTimeoutMs_;
   int fd_ = -1;
   std::string lastError_;
 };

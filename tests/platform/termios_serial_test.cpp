@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -69,6 +70,20 @@ class PseudoTerminal : public ::testing::Test {
     return queued;
   }
 
+  // Writes to the device until its output queue is full, with nobody reading at the master;
+  // returns how many bytes it holds.
+  std::size_t FillOutputQueue() {
+    const Bytes chunk(512, 'x');
+    std::size_t filled = 0;
+    for (;;) {
+      const ssize_t n = ::write(observer_, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      filled += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(errno, EAGAIN);
+    return filled;
+  }
+
   static Bytes AllByteValues() {
     Bytes bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<uint8_t>(i));
@@ -99,6 +114,34 @@ TEST_F(PseudoTerminal, EveryByteValueCrossesUnchangedBothWays) {
   ASSERT_TRUE(serial.QueuedInput(queued));
   EXPECT_EQ(queued, 0);
   EXPECT_FALSE(serial.ReadByte(byte));  // never waits for a byte
+}
+
+// A far end that stops reading fills the output queue, as a module holding CTS off does: a write
+// then waits for the line instead of failing, and goes through once the far end reads again.
+TEST_F(PseudoTerminal, AWriteWaitsWhileTheFarEndTakesNothing) {
+  TermiosSerial serial(path_, 60000);
+  ASSERT_TRUE(serial.Open());
+  ASSERT_TRUE(serial.Configure(LineSettings{}));
+  const std::size_t filled = FillOutputQueue();
+
+  std::atomic<bool> written{false};
+  std::thread writer([&] { written = serial.WriteByte('!'); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written) << "the queue is full, the byte cannot have gone";
+  const Bytes received = ReadAtMaster(filled + 1);
+  writer.join();
+  EXPECT_TRUE(written) << serial.LastErrorText();
+  ASSERT_EQ(received.size(), filled + 1);
+  EXPECT_EQ(received.back(), '!');
+}
+
+TEST_F(PseudoTerminal, AWriteThatTheFarEndNeverTakesFailsAfterTheTimeout) {
+  TermiosSerial serial(path_, 30);
+  ASSERT_TRUE(serial.Open());
+  FillOutputQueue();
+  EXPECT_FALSE(serial.WriteByte('!'));
+  EXPECT_EQ(serial.LastErrorText(),
+            "The device took no data for 30 ms (it holds its CTS line off)");
 }
 
 TEST_F(PseudoTerminal, PurgeDiscardsWhatWasReceived) {
