@@ -74,6 +74,8 @@ bool EmulatorSerial::GetModemLines(ModemLines& lines) {
   return true;
 }
 
+DsrReport EmulatorSerial::TakeDsrChange(DsrChange&) { return DsrReport::CannotTell; }
+
 bool EmulatorSerial::QueuedInput(int& count) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!OpenLocked("count input")) return false;

@@ -289,6 +289,8 @@ bool Rfc2217Serial::GetModemLines(ModemLines& lines) {
   return true;
 }
 
+DsrReport Rfc2217Serial::TakeDsrChange(DsrChange&) { return DsrReport::CannotTell; }
+
 bool Rfc2217Serial::QueuedInput(int& count) {
   if (connection_ == Connection::Closed) return Fail("the port is not open");
   Drain();

@@ -43,6 +43,7 @@ class Rfc2217Serial final : public SerialBackend, private telnet::TelnetDecoder:
   bool IsOpen() const override;
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
+  DsrReport TakeDsrChange(DsrChange& change) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
   bool WriteByte(uint8_t byte) override;

@@ -157,6 +157,8 @@ bool TermiosSerial::GetModemLines(ModemLines& lines) {
   return true;
 }
 
+DsrReport TermiosSerial::TakeDsrChange(DsrChange&) { return DsrReport::CannotTell; }
+
 bool TermiosSerial::QueuedInput(int& count) {
   if (!CheckOpen()) return false;
   if (::ioctl(fd_, FIONREAD, &count) != 0) return SystemError(errno);

@@ -34,6 +34,7 @@ class TermiosSerial final : public SerialBackend {
   // Raw mode (BuildTermios), the standard termios bit rates only, and DTR.
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
+  DsrReport TakeDsrChange(DsrChange& change) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
   // Waits up to the write timeout while the output queue is full.
