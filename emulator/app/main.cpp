@@ -31,14 +31,17 @@ using mirel::emu::Rfc2217Server;
 
 constexpr char kUsage[] =
     "usage: pelta-emu [--bind ADDRESS] [--port-a PORT] [--port-b PORT] [--console FIFO]\n"
+    "                 [--unpaced]\n"
     "\n"
-    "Serves emulated Pelta modules A and B as RFC 2217 network serial ports.\n"
+    "Serves emulated Pelta modules A and B as RFC 2217 network serial ports. Bytes travel\n"
+    "at the bit rate the program set, one byte every 10 bits' time, as on a real line.\n"
     "  --bind ADDRESS   address to listen on (default 127.0.0.1; the ports have no access\n"
     "                   control, so serve other hosts only on a trusted network)\n"
     "  --port-a PORT    TCP port of module A (default 7001; 0 picks a free one)\n"
     "  --port-b PORT    TCP port of module B (default 7002; 0 picks a free one)\n"
     "  --console FIFO   read console commands from this named pipe (created if missing)\n"
     "                   instead of standard input\n"
+    "  --unpaced        bytes travel in no time, for fast tests\n"
     "Mirel reaches them with [COMPortDevices] COM1=rfc2217://127.0.0.1:7001 and\n"
     "COM2=rfc2217://127.0.0.1:7002 in its mirel.ini. The emulator runs until SIGTERM,\n"
     "SIGINT or the console command quit; type help on the console for its commands.\n";
@@ -48,6 +51,7 @@ struct Options {
   uint16_t portA = 7001;
   uint16_t portB = 7002;
   std::string consoleFifo;  // empty: standard input
+  mirel::emu::Pacing pacing = mirel::emu::Pacing::LineSpeed;
 };
 
 std::optional<uint16_t> ParsePort(const char* text) {
@@ -68,6 +72,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
       std::fputs(kUsage, stdout);
       exitCode = 0;
       return std::nullopt;
+    }
+    if (option == "--unpaced") {
+      options.pacing = mirel::emu::Pacing::Unpaced;
+      continue;
     }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "pelta-emu: %s needs a value\n%s", argv[i], kUsage);
@@ -230,8 +238,8 @@ int main(int argc, char** argv) {
   }
 
   mirel::SteadyClock clock;
-  PeltaModule moduleA(clock);
-  PeltaModule moduleB(clock);
+  PeltaModule moduleA(clock, options->pacing);
+  PeltaModule moduleB(clock, options->pacing);
   Identify(moduleA, IdentityA());
   Identify(moduleB, IdentityB());
   Rfc2217Server serverA(moduleA);

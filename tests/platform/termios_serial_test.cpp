@@ -70,17 +70,19 @@ class PseudoTerminal : public ::testing::Test {
     return queued;
   }
 
-  // Writes to the device until its output queue is full, with nobody reading at the master;
-  // returns how many bytes it holds.
+  // Writes to the device until its output queue is full, with nobody reading at the master, and
+  // stays full (the terminal moves bytes on to the master's side a little later); returns how
+  // many bytes it holds.
   std::size_t FillOutputQueue() {
     const Bytes chunk(512, 'x');
     std::size_t filled = 0;
-    for (;;) {
-      const ssize_t n = ::write(observer_, chunk.data(), chunk.size());
-      if (n <= 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
-    EXPECT_EQ(errno, EAGAIN);
+    pollfd room{observer_, POLLOUT, 0};
+    do {
+      ssize_t n;
+      while ((n = ::write(observer_, chunk.data(), chunk.size())) > 0)
+        filled += static_cast<std::size_t>(n);
+      EXPECT_EQ(errno, EAGAIN);
+    } while (::poll(&room, 1, 200) > 0);
     return filled;
   }
 

@@ -1,6 +1,7 @@
 // The main window's core against two emulated modules on the real clock (two watcher threads and
 // a manual clock do not mix): both port objects opened and identified, both lines in the
-// exchange's initial state, and B's number "2A0" stored.
+// exchange's initial state, and B's number "2A0" stored. The modules run unpaced, so that applying
+// a configuration takes no wall time at line speed.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ class EmulatedWindow {
   std::pair<int, int> States();
 
   SteadyClock clock;
-  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  emu::PeltaModule module[2]{emu::PeltaModule(clock, emu::Pacing::Unpaced),
+                             emu::PeltaModule(clock, emu::Pacing::Unpaced)};
   emu::EmulatorPortFactory ports;
   RecordingOperator operatorServices;
   TestDispatcher ui;  // the constructing thread is the user-interface thread
