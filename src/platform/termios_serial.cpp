@@ -126,6 +126,40 @@ bool TermiosSerial::Open() {
     return SystemError(error);
   }
   fd_ = fd;
+  {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    dsrChanges_.Reset();
+    tellsDsr_ = true;
+  }
+  if (!lineWatch_.Start([this](const std::atomic<bool>& stopping) { WatchDsr(stopping); })) {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    tellsDsr_ = false;
+  }
+  return true;
+}
+
+// The wait ends at a change of DSR, or at the wake signal when the port closes. A change between
+// reading the line and entering the next wait is not seen here; the owner's own look at the line
+// makes up for it.
+void TermiosSerial::WatchDsr(const std::atomic<bool>& stopping) {
+  bool watching = NoteDsr();
+  while (watching && !stopping) {
+    if (::ioctl(fd_, TIOCMIWAIT, TIOCM_DSR) == 0) {
+      watching = NoteDsr();
+    } else {
+      watching = errno == EINTR;
+    }
+  }
+  if (watching) return;
+  std::lock_guard<std::mutex> lock(linesMutex_);
+  tellsDsr_ = false;
+}
+
+bool TermiosSerial::NoteDsr() {
+  int bits = 0;
+  if (::ioctl(fd_, TIOCMGET, &bits) != 0) return false;
+  std::lock_guard<std::mutex> lock(linesMutex_);
+  dsrChanges_.Note((bits & TIOCM_DSR) != 0, clock_.Ticks());
   return true;
 }
 
@@ -157,7 +191,11 @@ bool TermiosSerial::GetModemLines(ModemLines& lines) {
   return true;
 }
 
-DsrReport TermiosSerial::TakeDsrChange(DsrChange&) { return DsrReport::CannotTell; }
+DsrReport TermiosSerial::TakeDsrChange(DsrChange& change) {
+  std::lock_guard<std::mutex> lock(linesMutex_);
+  if (fd_ < 0 || !tellsDsr_) return DsrReport::CannotTell;
+  return dsrChanges_.Take(clock_.Ticks(), change) ? DsrReport::Changed : DsrReport::NoChange;
+}
 
 bool TermiosSerial::QueuedInput(int& count) {
   if (!CheckOpen()) return false;
@@ -208,6 +246,7 @@ bool TermiosSerial::ClearError() { return CheckOpen(); }
 
 void TermiosSerial::Close() {
   if (fd_ < 0) return;
+  lineWatch_.Stop();
   ::close(fd_);  // also releases the advisory lock
   fd_ = -1;
 }

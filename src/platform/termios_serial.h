@@ -1,12 +1,21 @@
 // The serial backend of real devices (/dev/ttyS*, /dev/ttyUSB*, pseudo-terminals): POSIX termios.
 //
-// Thread safety: as every SerialBackend, not synchronised internally; its owner serialises calls.
+// While the port is open, a line watch thread waits for DSR changes (TIOCMIWAIT) and notes each
+// with the time it happened. A device whose driver cannot wait for line changes (a
+// pseudo-terminal, some USB adapters) cannot tell them; its owner samples the line.
+//
+// Thread safety: as every SerialBackend, not synchronised for concurrent calls of its owner, who
+// serialises them; the line watch thread shares only the DSR changes, under linesMutex_.
 #pragma once
 
 #include <termios.h>
 
+#include <mutex>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/dsr_change_log.h"
+#include "platform/interruptible_thread.h"
 #include "platform/serial_backend.h"
 
 namespace mirel {
@@ -51,11 +60,20 @@ class TermiosSerial final : public SerialBackend {
   bool SystemError(int error);
   bool Failure(std::string text);
   bool CheckOpen();
+  // The line watch thread's body.
+  void WatchDsr(const std::atomic<bool>& stopping);
+  // Notes the line as it is now; false when it cannot be read.
+  bool NoteDsr();
 
   std::string path_;
   int writeTimeoutMs_;
-  int fd_ = -1;
+  int fd_ = -1;  // changed only while the line watch does not run
   std::string lastError_;
+  InterruptibleThread lineWatch_;
+  SteadyClock clock_;      // times the DSR changes
+  std::mutex linesMutex_;  // guards the two below
+  DsrChangeLog dsrChanges_;
+  bool tellsDsr_ = false;
 };
 
 }  // namespace mirel

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "link/sim.h"
 #include "platform/errno_text.h"
 #include "platform/serial_ports.h"
+#include "support/eventually.h"
 
 namespace mirel {
 namespace {
@@ -166,6 +168,18 @@ TEST_F(PseudoTerminal, ModemLinesOfAPseudoTerminalCannotBeRead) {
   EXPECT_EQ(serial.LastErrorText(), SystemText(ENOTTY));
 }
 
+// A pseudo-terminal has no modem lines to wait for: the port says it cannot tell DSR changes, so
+// that its owner samples the line, and it closes at once.
+TEST_F(PseudoTerminal, CannotTellDsrChanges) {
+  TermiosSerial serial(path_);
+  ASSERT_TRUE(serial.Open());
+  DsrChange change;
+  EXPECT_TRUE(
+      test::Eventually([&] { return serial.TakeDsrChange(change) == DsrReport::CannotTell; }));
+  serial.Close();
+  EXPECT_EQ(serial.TakeDsrChange(change), DsrReport::CannotTell);
+}
+
 TEST_F(PseudoTerminal, SecondOpenOfTheDeviceIsRefusedUntilTheFirstCloses) {
   TermiosSerial first(path_);
   TermiosSerial second(path_);
@@ -193,6 +207,41 @@ TEST(TermiosSerialTest, MissingDeviceGivesTheSystemText) {
   EXPECT_FALSE(serial.Open());
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_EQ(serial.LastErrorText(), SystemText(ENOENT));
+}
+
+// On a real serial device whose DTR output is wired back to its DSR input (a loop-back plug),
+// named by MIREL_TEST_SERIAL_LOOPBACK: each DSR change is told with the time it happened, and the
+// port closes while its line watch waits.
+TEST(TermiosLoopbackTest, TellsEachDsrChangeWithItsTime) {
+  const char* device = std::getenv("MIREL_TEST_SERIAL_LOOPBACK");
+  if (device == nullptr) GTEST_SKIP() << "MIREL_TEST_SERIAL_LOOPBACK names no loop-back device";
+  TermiosSerial serial(device);
+  ASSERT_TRUE(serial.Open()) << serial.LastErrorText();
+  LineSettings settings;
+  ASSERT_TRUE(serial.Configure(settings)) << serial.LastErrorText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  DsrChange change;
+  while (serial.TakeDsrChange(change) == DsrReport::Changed) {
+  }
+  ASSERT_EQ(serial.TakeDsrChange(change), DsrReport::NoChange) << "the driver cannot wait";
+
+  SteadyClock clock;
+  const uint32_t offAt = clock.Ticks();
+  settings.dtrOn = false;
+  ASSERT_TRUE(serial.Configure(settings));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const uint32_t onAt = clock.Ticks();
+  settings.dtrOn = true;
+  ASSERT_TRUE(serial.Configure(settings));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const auto& [on, from] : {std::pair{false, offAt}, std::pair{true, onAt}}) {
+    ASSERT_EQ(serial.TakeDsrChange(change), DsrReport::Changed);
+    const uint32_t at = clock.Ticks() - change.ageMs;
+    EXPECT_EQ(change.on, on);
+    EXPECT_GE(static_cast<int32_t>(at - from), -1);
+    EXPECT_LE(at - from, 40u);
+  }
+  serial.Close();
 }
 
 struct SettingsCase {
