@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/command_line.h"
 #include "app/termination_signals.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
@@ -52,6 +53,7 @@ int Run() {
   mirel::ProtocolWindow protocolWindow(log, core.ProtocolPlacement);
   protocolWindow.show();
   core.FormCreate();  // an invalid configuration ends the process here
+  core.CreateDialogs();
 
   mirel::MainWindow mainWindow(core.Form);
   mainWindow.onFirstPaint = [&core] { core.FormPaint(); };
@@ -66,6 +68,8 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const mirel::CommandLine commandLine = mirel::ParseCommandLine(argc, argv);
+  if (commandLine.exitCode) return mirel::EndProgram(commandLine);
   QApplication app(argc, argv);
   mirel::InitApplication(app);
   try {

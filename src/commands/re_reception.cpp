@@ -4,13 +4,13 @@
 
 #include "commands/command_codes.h"
 #include "commands/command_rules.h"
+#include "commands/file_names.h"
 #include "commands/module_commands.h"
 #include "commands/synthesis.h"
 
 namespace mirel {
 namespace {
 
-constexpr float kMaxSections = 12.0f;
 constexpr int kTapsPerBlock = 125;
 constexpr int kBlockHeaderWords = 3;  // code, first index, index after the last tap
 constexpr long double kTapScale = 32768.0L;
@@ -20,7 +20,7 @@ constexpr long double kTapScale = 32768.0L;
 int16_t ModuleCommands::SetReReception(float FormFiltr_N, int channel) {
   ChannelSettings& s = Current(channel);
   if (!(FormFiltr_N < 0.0f)) {
-    s.FormFiltr_N = Clamp(FormFiltr_N, 0.0f, kMaxSections);
+    s.FormFiltr_N = parameters::kFormFiltr_N.command.Clamp(FormFiltr_N);
     // The module counts half sections.
     const std::array<uint16_t, 2> words = {Code(CommandCode::SetSectionCount),
                                            ScaledWord(s.FormFiltr_N, 2.0L)};
@@ -58,18 +58,15 @@ int16_t ModuleCommands::ReadGroupDelayFile(std::string_view name, int channel) {
 }
 
 int16_t ModuleCommands::ReadNamedFile(std::string_view name, CharacteristicTable& table,
-                                      char (&nameField)[kFileNameCapacity]) {
-  if (name.size() >= kFileNameCapacity || name.find('\0') != std::string_view::npos) {
+                                      FileNameField& nameField) {
+  if (!FitsFileNameField(name)) {
     table.count = 0;
     return kReadCannotOpen;
   }
+  // From a copy: name may be the field's own text.
   const std::string path(name);
   const int16_t result = ReadCharacteristicFile(path.c_str(), table);
-  if (result == kReadOk) {
-    // From the copy: name may be the field itself.
-    std::fill(std::begin(nameField), std::end(nameField), '\0');
-    std::copy(path.begin(), path.end(), nameField);
-  }
+  if (result == kReadOk) SetFileName(nameField, path);
   return result;
 }
 
