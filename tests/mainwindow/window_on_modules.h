@@ -73,7 +73,9 @@ class WindowOnModules {
 
   TempDir folder;
   ManualClock clock;
-  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  // Unpaced: a module has taken every byte of a command when the command returns.
+  emu::PeltaModule module[2]{emu::PeltaModule(clock, emu::Pacing::Unpaced),
+                             emu::PeltaModule(clock, emu::Pacing::Unpaced)};
   emu::EmulatorPortFactory ports;
   HookedOperator operatorServices;
   RecordingOperator& recorder = operatorServices.recorder;
