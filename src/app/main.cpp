@@ -17,16 +17,25 @@
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
 #include "platform/serial_ports.h"
+#include "platform/tcp_stream_server.h"
 #include "protocol/protocol_log.h"
+#include "remote/program_commands.h"
+#include "remote/remote_server.h"
+#include "remote/remote_settings.h"
 #include "settings/device_settings.h"
 
 namespace {
 
-int Run() {
+int Run(const mirel::CommandLine& commandLine) {
   const mirel::DeviceSettings devices = mirel::LoadDeviceSettings(mirel::kConfigurationFile);
   for (const std::string& problem : devices.problems)
     std::fprintf(stderr, "mirel: %s: [%s] %s\n", mirel::kConfigurationFile, mirel::kDeviceSection,
                  problem.c_str());
+  const mirel::remote::RemoteSettings remote = mirel::remote::WithCommandLine(
+      mirel::remote::LoadRemoteSettings(mirel::kConfigurationFile), commandLine.remote);
+  for (const std::string& problem : remote.problems)
+    std::fprintf(stderr, "mirel: %s: [%s] %s\n", mirel::kConfigurationFile,
+                 mirel::remote::kRemoteSection, problem.c_str());
 
   mirel::SteadyClock clock;
   mirel::ProtocolLog log(clock);
@@ -52,8 +61,19 @@ int Run() {
   protocolWindow.show();
   core.FormCreate();  // an invalid configuration ends the process here
 
+  // Remote commands wait while the operator has a modal window open. The server starts after the
+  // module start-up, so that its clients find the modules identified.
+  mirel::TcpStreamServer network;
+  const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
+  mirel::remote::RemoteServer server({network, ui, clock, log, operatorServices,
+                                      [] { return QApplication::activeModalWidget() == nullptr; }},
+                                     commands);
+
   mirel::MainWindow mainWindow(core.Form);
-  mainWindow.onFirstPaint = [&core] { core.FormPaint(); };
+  mainWindow.onFirstPaint = [&core, &server, &remote] {
+    core.FormPaint();
+    if (remote.enabled) server.Start(remote);
+  };
   mainWindow.onCloseRequested = [&core] { core.FormClose(); };
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
     std::perror("mirel: SIGTERM and SIGINT keep their default action");
@@ -69,7 +89,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   mirel::InitApplication(app);
   try {
-    return Run();
+    return Run(commandLine);
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Mirel"), QString::fromUtf8(error.what()));
     return EXIT_FAILURE;
