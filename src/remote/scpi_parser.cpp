@@ -25,13 +25,8 @@ class Parser {
       ProgramUnit unit;
       if (!Unit(unit)) break;
       message.units.push_back(std::move(unit));
-      SkipWhite();
       if (AtEnd()) break;
-      if (Peek() != ';') {
-        Fail("expected ';' or the end of the line");
-        break;
-      }
-      ++at_;
+      ++at_;        // the ';' that ended the unit
       SkipWhite();  // a ';' before the end of the line is allowed
     }
     message.error = error_;
@@ -67,7 +62,8 @@ class Parser {
       if (!Parameter(unit.parameters.back())) return false;
       SkipWhite();
     } while (Take(','));
-    return true;
+    if (AtEnd() || Peek() == ';') return true;
+    return Fail("expected ',', ';' or the end of the line");
   }
 
   bool Mnemonic(std::string& mnemonic) {
