@@ -60,6 +60,7 @@ int Run(const mirel::CommandLine& commandLine) {
   mirel::ProtocolWindow protocolWindow(log, core.ProtocolPlacement);
   protocolWindow.show();
   core.FormCreate();  // an invalid configuration ends the process here
+  core.CreateDialogs();
 
   // Remote commands wait while the operator has a modal window open. The server starts after the
   // module start-up, so that its clients find the modules identified.
