@@ -1,6 +1,7 @@
 // The program's entry: the services, the protocol window, the main window, the event loop. The
 // module start-up runs at the main window's first paint; its close box, the menu " В&ыход ",
-// SIGTERM and SIGINT all run the shut-down, which ends the process.
+// SIGTERM and SIGINT all run the shut-down, which ends the process with its exit code
+// (mainwindow/exit_codes.h).
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -8,16 +9,19 @@
 #include <exception>
 
 #include "app/command_line.h"
-#include "app/termination_signals.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_operator_services.h"
+#include "gui/qt_ui_clock.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "gui/termination_signals.h"
+#include "mainwindow/exit_codes.h"
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
 #include "platform/serial_ports.h"
 #include "platform/tcp_stream_server.h"
+#include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "remote/program_commands.h"
 #include "remote/remote_server.h"
@@ -37,10 +41,12 @@ int Run(const mirel::CommandLine& commandLine) {
     std::fprintf(stderr, "mirel: %s: [%s] %s\n", mirel::kConfigurationFile,
                  mirel::remote::kRemoteSection, problem.c_str());
 
-  mirel::SteadyClock clock;
+  mirel::UiActivity activity;
+  mirel::SteadyClock steadyClock;
+  mirel::QtUiClock clock(steadyClock, activity);
   mirel::ProtocolLog log(clock);
-  mirel::QtUiDispatcher ui;
-  mirel::QtOperatorServices operatorServices(ui);
+  mirel::QtUiDispatcher ui(activity);
+  mirel::QtOperatorServices operatorServices(ui, activity);
   mirel::DevicePortFactory ports(devices.devices);
   // The shut-down has closed the protocol file when it ends the process, and nothing else needs
   // tearing down. The process ends at once, without destructors: a watcher thread may be blocked
@@ -53,7 +59,8 @@ int Run(const mirel::CommandLine& commandLine) {
   mirel::ProgramServices services{.link = {clock, ports, operatorServices, ui, log},
                                   .identificationText = devices.identificationText.value_or(
                                       std::string(mirel::kIdentificationText)),
-                                  .endProcess = endProcess};
+                                  .endProcess = endProcess,
+                                  .activity = &activity};
 
   mirel::TForm1 core(services);
   core.ProtocolFormCreate();
@@ -62,20 +69,22 @@ int Run(const mirel::CommandLine& commandLine) {
   core.FormCreate();  // an invalid configuration ends the process here
   core.CreateDialogs();
 
-  // Remote commands wait while the operator has a modal window open. The server starts after the
-  // module start-up, so that its clients find the modules identified.
+  // Remote commands wait while the user-interface thread is inside a modal show or an
+  // operation's wait. The server starts after the module start-up, so that its clients find the
+  // modules identified.
   mirel::TcpStreamServer network;
   const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
-  mirel::remote::RemoteServer server({network, ui, clock, log, operatorServices,
-                                      [] { return QApplication::activeModalWidget() == nullptr; }},
-                                     commands);
+  mirel::remote::RemoteServer server(
+      {network, ui, steadyClock, log, operatorServices, [&activity] { return !activity.Busy(); }},
+      commands);
 
   mirel::MainWindow mainWindow(core.Form);
   mainWindow.onFirstPaint = [&core, &server, &remote] {
     core.FormPaint();
     if (remote.enabled) server.Start(remote);
   };
-  mainWindow.onCloseRequested = [&core] { core.FormClose(); };
+  mainWindow.onCloseRequested = [&core] { core.Form.Close(); };
+  mainWindow.AddShowProtocolCommand(protocolWindow);
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
     std::perror("mirel: SIGTERM and SIGINT keep their default action");
   mainWindow.show();
@@ -92,7 +101,8 @@ int main(int argc, char** argv) {
   try {
     return Run(commandLine);
   } catch (const std::exception& error) {
+    std::fprintf(stderr, "mirel: internal error: %s\n", error.what());
     QMessageBox::critical(nullptr, QStringLiteral("Mirel"), QString::fromUtf8(error.what()));
-    return EXIT_FAILURE;
+    return mirel::kExitInternalError;
   }
 }
