@@ -26,6 +26,7 @@
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "remote/program_commands.h"
+#include "remote/remote_operator.h"
 #include "remote/remote_server.h"
 #include "remote/remote_settings.h"
 #include "settings/device_settings.h"
@@ -48,7 +49,9 @@ int Run(const mirel::CommandLine& commandLine) {
   mirel::QtUiClock clock(steadyClock, activity);
   mirel::ProtocolLog log(clock);
   mirel::QtUiDispatcher ui(activity);
-  mirel::QtOperatorServices operatorServices(ui, activity);
+  mirel::QtOperatorServices desk(ui, activity);
+  // The handlers' operator: the desk, except that a remote command answers the dialogs it opens.
+  mirel::remote::RemoteOperator operatorServices(desk);
   mirel::DevicePortFactory ports(devices.devices);
   // The shut-down has closed the protocol file when it ends the process, and nothing else needs
   // tearing down. The process ends at once, without destructors: a watcher thread may be blocked
@@ -75,7 +78,8 @@ int Run(const mirel::CommandLine& commandLine) {
   // operation's wait. The server starts after the module start-up, so that its clients find the
   // modules identified.
   mirel::TcpStreamServer network;
-  const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
+  const mirel::remote::CommandTable commands(
+      mirel::remote::ProgramCommandRows(core, operatorServices));
   mirel::remote::RemoteServer server(
       {network, ui, steadyClock, log, operatorServices, [&activity] { return !activity.Busy(); }},
       commands);

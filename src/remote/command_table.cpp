@@ -1,6 +1,7 @@
 #include "remote/command_table.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -66,6 +67,15 @@ std::optional<int> SuffixOf(std::string_view mnemonic, bool suffixed, const std:
   return suffix > INT_MAX ? INT_MAX : static_cast<int>(suffix);
 }
 
+// A number as the row's kind keeps it. Beyond the float range a number stays as it is (out of
+// every range); converting it would be undefined.
+double Converted(ParameterKind kind, double number) {
+  if (kind == ParameterKind::kInteger) return std::round(number);
+  if (kind == ParameterKind::kSingle && std::fabs(number) <= FLT_MAX)
+    return static_cast<float>(number);
+  return number;
+}
+
 }  // namespace
 
 ParameterSpec NumberParameter(double minimum, double maximum) {
@@ -73,6 +83,9 @@ ParameterSpec NumberParameter(double minimum, double maximum) {
 }
 ParameterSpec IntegerParameter(int64_t minimum, int64_t maximum) {
   return {ParameterKind::kInteger, static_cast<double>(minimum), static_cast<double>(maximum), {}};
+}
+ParameterSpec SingleParameter(float minimum, float maximum) {
+  return {ParameterKind::kSingle, minimum, maximum, {}};
 }
 ParameterSpec BooleanParameter() { return {ParameterKind::kBoolean, 0, 1, {}}; }
 ParameterSpec ChoiceParameter(std::vector<std::string> choices) {
@@ -207,10 +220,10 @@ ScpiError CommandTable::CheckParameters(const CommandRow& row,
     detail = "parameter " + std::to_string(i + 1);
     switch (spec.kind) {
       case ParameterKind::kNumber:
-      case ParameterKind::kInteger: {
+      case ParameterKind::kInteger:
+      case ParameterKind::kSingle: {
         if (data.kind != Kind::kNumber) return ScpiError::kDataTypeError;
-        const double number =
-            spec.kind == ParameterKind::kInteger ? std::round(data.number) : data.number;
+        const double number = Converted(spec.kind, data.number);
         if (!(number >= spec.minimum && number <= spec.maximum)) {
           return ScpiError::kDataOutOfRange;
         }

@@ -31,6 +31,7 @@ namespace mirel::remote {
 enum class ParameterKind {
   kNumber,   // decimal number in [minimum, maximum]
   kInteger,  // decimal number rounded to the nearest integer (halves away from zero), in range
+  kSingle,   // decimal number rounded to single precision, as the program keeps it, in range
   kBoolean,  // ON, OFF, 1 or 0
   kChoice,   // character data, one of choices (each with its short and long form)
   kString,   // quoted string
@@ -45,13 +46,16 @@ struct ParameterSpec {
 
 ParameterSpec NumberParameter(double minimum, double maximum);
 ParameterSpec IntegerParameter(int64_t minimum, int64_t maximum);
+// For a value the program keeps as a float: a number is in range when its float is, as an
+// operator's typed text would be (0.016 is within a float range that starts at 0.016f).
+ParameterSpec SingleParameter(float minimum, float maximum);
 ParameterSpec BooleanParameter();
 ParameterSpec ChoiceParameter(std::vector<std::string> choices);
 ParameterSpec StringParameter();
 
 // A parameter after its checks; the member of its kind is set.
 struct ParameterValue {
-  double number = 0;  // kNumber, kInteger
+  double number = 0;  // kNumber, kInteger, kSingle
   bool boolean = false;
   size_t choice = 0;  // index into the spec's choices
   std::string text;   // kString

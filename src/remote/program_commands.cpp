@@ -1,10 +1,17 @@
 #include "remote/program_commands.h"
 
 #include <algorithm>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "link/module_info.h"
+#include "platform/files.h"
 #include "remote/common_commands.h"
+#include "remote/file_name_rules.h"
+#include "remote/operator_actions.h"
+#include "remote/remote_server.h"
+#include "remote/setting_rows.h"
 
 namespace mirel::remote {
 namespace {
@@ -33,9 +40,64 @@ std::string ModuleResponse(bool present, const ModuleInfoFields& info) {
   return response;
 }
 
+std::vector<std::string> ModeNames() {
+  std::vector<std::string> names;
+  for (int mode = 0; mode < kOperatingModeCount; ++mode)
+    names.push_back(OperatingModeName(static_cast<OperatingMode>(mode)));
+  return names;
+}
+
+void ClickMenuItem(TForm1& window, const char* name) {
+  const MenuItem* item = window.Form.FindMenuItem(name);
+  if (item == nullptr) throw std::logic_error(std::string("no menu item ") + name);
+  item->Click();
+}
+
+// The configuration files a client names: plain names of the working folder.
+constexpr const char* kConfigurationExtension = ".ini";
+
+bool ConfigurationFileAllowed(RemoteCall& call) {
+  if (IsPlainFileName(call.Text(0), kConfigurationExtension)) return true;
+  call.Fail(ScpiError::kIllegalParameterValue,
+            "parameter 1: a plain file name of the working folder ending in .ini");
+  return false;
+}
+
+void WriteClientLine(TForm1& window, const RemoteCall& call, const std::string& text) {
+  window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " + call.Client() +
+                                  " " + text);
+}
+
+std::vector<CommandRow> ConfigurationRows(RemoteDesk desk) {
+  return {
+      {"CONFiguration:LOAD",
+       {StringParameter()},
+       [desk](RemoteCall& call) {
+         if (!ConfigurationFileAllowed(call)) return;
+         const std::string& name = call.Text(0);
+         if (!FileExists(name)) return call.Fail(ScpiError::kFileNameNotFound, name);
+         WriteClientLine(desk.window, call, "читает все параметры из файла " + name);
+         RunAsOperator(
+             desk, call, [&desk] { ClickMenuItem(desk.window, "Read"); }, {},
+             WorkingFolderPath(name));
+       }},
+      {"CONFiguration:SAVE",
+       {StringParameter()},
+       [desk](RemoteCall& call) {
+         if (!ConfigurationFileAllowed(call)) return;
+         const std::string& name = call.Text(0);
+         WriteClientLine(desk.window, call, "записывает все параметры в файл " + name);
+         RunAsOperator(
+             desk, call, [&desk] { ClickMenuItem(desk.window, "N4"); }, {},
+             WorkingFolderPath(name));
+       }},
+  };
+}
+
 }  // namespace
 
-std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
+std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remoteOperator) {
+  const RemoteDesk desk{window, remoteOperator};
   std::vector<CommandRow> rows = CommonCommandRows(window.Link.ModuleInfo[0]);
   const std::vector<CommandRow> program = {
       {"PROTocol:LAST?",
@@ -51,8 +113,32 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
          call.Respond(ModuleResponse(window.Link.IsModulePresent(channel) != 0,
                                      DecodeModuleInfo(window.Link.ModuleInfo[channel])));
        }},
+      {"CHANnel<1-2>:RELay?",
+       {},
+       [&window](RemoteCall& call) {
+         call.Respond(std::to_string(window.Records.CurrentSettings[ChannelOf(call)].RelayCode));
+       }},
+      {"STATion:STATe?",
+       {},
+       [&window](RemoteCall& call) {
+         ChannelRecords& records = window.Records;
+         const std::lock_guard guard(records.stationLock);
+         call.Respond(std::to_string(records.CurrentSettings[0].StationState) + "," +
+                      std::to_string(records.CurrentSettings[1].StationState));
+       }},
+      {"MODE",
+       {ChoiceParameter(ModeNames())},
+       [desk](RemoteCall& call) {
+         const MenuItem& item =
+             desk.window.Form.ModeMenuItem(static_cast<OperatingMode>(call.Choice(0)));
+         RunAsOperator(desk, call, [&item] { item.Click(); });
+       }},
+      {"MODE?",
+       {},
+       [&window](RemoteCall& call) { call.Respond(OperatingModeName(window.OperatingMode)); }},
   };
-  rows.insert(rows.end(), program.begin(), program.end());
+  for (const std::vector<CommandRow>& more : {program, ConfigurationRows(desk), SettingRows(desk)})
+    rows.insert(rows.end(), more.begin(), more.end());
   return rows;
 }
 

@@ -6,12 +6,6 @@
 #include "platform/tcp_stream_server.h"
 
 namespace mirel::remote {
-namespace {
-
-constexpr const char* kTag = "Удалённое управление: ";
-
-}  // namespace
-
 RemoteServer::RemoteServer(RemoteServices services, const CommandTable& table)
     : services_(std::move(services)), table_(table) {}
 
@@ -24,7 +18,7 @@ bool RemoteServer::Start(const RemoteSettings& settings) {
   ProtocolLog& protocol = services_.protocol;
   const std::string& address = settings.listen.address;
   if (!services_.network.Start(address, settings.listen.port, *this)) {
-    protocol.WriteProtocol(std::string(kTag) + "АВАРИЯ! Сервер SCPI не запущен на " +
+    protocol.WriteProtocol(std::string(kRemoteProtocolTag) + "АВАРИЯ! Сервер SCPI не запущен на " +
                            EndpointText(address, settings.listen.port) + ": " +
                            services_.network.LastErrorText());
     services_.operatorServices.Beep();
@@ -32,9 +26,10 @@ bool RemoteServer::Start(const RemoteSettings& settings) {
   }
   busyTimeoutMs_ = settings.busyTimeoutMs;
   const std::string endpoint = EndpointText(address, services_.network.Port());
-  protocol.WriteProtocol(std::string(kTag) + "сервер SCPI запущен на " + endpoint);
+  protocol.WriteProtocol(std::string(kRemoteProtocolTag) + "сервер SCPI запущен на " + endpoint);
   if (!IsLoopbackAddress(address)) {
-    protocol.WriteProtocol(std::string(kTag) + "ВНИМАНИЕ! Сервер доступен из сети на " + endpoint +
+    protocol.WriteProtocol(std::string(kRemoteProtocolTag) +
+                           "ВНИМАНИЕ! Сервер доступен из сети на " + endpoint +
                            " и не проверяет подлинность клиентов");
   }
   {
@@ -140,15 +135,16 @@ void RemoteServer::Process(Item& item, bool mayRun) {
   switch (item.kind) {
     case Item::Kind::kConnected:
       sessions_[item.id] = std::make_unique<ScpiSession>(table_, item.text);
-      protocol.WriteProtocol(std::string(kTag) + "подключён клиент " + item.text);
+      protocol.WriteProtocol(std::string(kRemoteProtocolTag) + "подключён клиент " + item.text);
       return;
     case Item::Kind::kRefused:
-      protocol.WriteProtocol(std::string(kTag) + "отказано клиенту " + item.text +
+      protocol.WriteProtocol(std::string(kRemoteProtocolTag) + "отказано клиенту " + item.text +
                              ", уже подключено клиентов: " + std::to_string(kMaxClients));
       return;
     case Item::Kind::kEnded: {
       const auto session = sessions_.find(item.id);
-      protocol.WriteProtocol(std::string(kTag) + "отключён клиент " + session->second->Client());
+      protocol.WriteProtocol(std::string(kRemoteProtocolTag) + "отключён клиент " +
+                             session->second->Client());
       sessions_.erase(session);
       {
         const std::lock_guard lock(queueMutex_);

@@ -42,6 +42,9 @@
 
 namespace mirel::remote {
 
+// The start of every protocol line about remote control.
+inline constexpr const char* kRemoteProtocolTag = "Удалённое управление: ";
+
 struct RemoteServices {
   StreamServer& network;
   UiDispatcher& ui;

@@ -22,10 +22,14 @@ std::string_view ErrorText(ScpiError error) {
       return "Header suffix out of range";
     case ScpiError::kExecutionError:
       return "Execution error";
+    case ScpiError::kSettingsConflict:
+      return "Settings conflict";
     case ScpiError::kDataOutOfRange:
       return "Data out of range";
     case ScpiError::kIllegalParameterValue:
       return "Illegal parameter value";
+    case ScpiError::kFileNameNotFound:
+      return "File name not found";
     case ScpiError::kSystemError:
       return "System error";
     case ScpiError::kQueueOverflow:

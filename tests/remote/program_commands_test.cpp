@@ -9,27 +9,19 @@
 #include <string>
 
 #include "program_version.h"
-#include "remote/scpi_session.h"
-#include "support/emulated_window.h"
+#include "remote_window.h"
+#include "support/temp_dir.h"
 
 namespace mirel::remote {
 namespace {
 
 class ProgramCommandsTest : public ::testing::Test {
  protected:
-  // The identification takes a second; the suite shares one window.
-  static void SetUpTestSuite() { rig = std::make_unique<test::EmulatedWindow>(); }
-  static void TearDownTestSuite() { rig.reset(); }
-  void SetUp() override { ASSERT_TRUE(rig->Identified()); }
+  std::string Run(const std::string& line) { return rig->Run(line); }
 
-  std::string Run(const std::string& line) { return session.Run(line).value_or("-"); }
-
-  static std::unique_ptr<test::EmulatedWindow> rig;
-  const CommandTable table{ProgramCommandRows(*rig->window)};
-  ScpiSession session{table, "127.0.0.1:50000"};
+  test::TempDir folder;
+  std::unique_ptr<test::RemoteWindow> rig = std::make_unique<test::RemoteWindow>();
 };
-
-std::unique_ptr<test::EmulatedWindow> ProgramCommandsTest::rig;
 
 TEST_F(ProgramCommandsTest, IdentificationNamesChannelAsModule) {
   EXPECT_EQ(Run("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));

@@ -1,0 +1,106 @@
+#include "remote_window.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "platform/number_text.h"
+#include "remote/program_commands.h"
+#include "remote/remote_server.h"
+#include "support/settings_rig.h"
+
+namespace mirel::test {
+namespace {
+
+constexpr int32_t kSpeed = 19200;
+constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
+
+std::string WordText(const emu::CommandRecord& command) {
+  std::string text;
+  for (const uint16_t word : command.words)
+    text += (text.empty() ? "" : " ") + FormatC("%04x", word);
+  return text;
+}
+
+void Print(std::ostream& out, const char* what, const std::vector<std::string>& items) {
+  out << what << ":\n";
+  for (const std::string& item : items) out << "  " << item << "\n";
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Observed& observed) {
+  Print(out, "lines", observed.lines);
+  Print(out, "labels", observed.labels);
+  Print(out, "A took", observed.commands[0]);
+  Print(out, "B took", observed.commands[1]);
+  return out;
+}
+
+RemoteWindow::RemoteWindow() {
+  window = std::make_unique<TForm1>(services);
+  for (int channel = 0; channel < 2; ++channel) {
+    ports.Connect(ComPortName(channel + 1), module[channel]);
+    window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
+    window->Link.IdentifyModule(channel);
+  }
+  EXPECT_TRUE(window->Link.IsModulePresent(0) && window->Link.IsModulePresent(1));
+  window->CreateDialogs();
+  table =
+      std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window, remoteOperator));
+  session = std::make_unique<remote::ScpiSession>(*table, "127.0.0.1:50000");
+  Configure("");
+}
+
+void RemoteWindow::Configure(const std::string& file) {
+  if (!file.empty()) {
+    window->LoadMainWindowSettings(file);
+    EXPECT_TRUE(window->ApplyConfigurationFile(file));
+  }
+  for (auto& m : module) m.ClearLogs();
+  protocolStart_ = protocol.Lines().size();
+}
+
+std::string RemoteWindow::Run(const std::string& line) { return session->Run(line).value_or("-"); }
+
+std::vector<std::string> RemoteWindow::Errors() {
+  std::vector<std::string> errors;
+  for (std::string error; (error = Run("SYST:ERR?")) != "0,\"No error\"";) errors.push_back(error);
+  return errors;
+}
+
+std::vector<std::string> RemoteWindow::Lines(size_t from) const {
+  std::vector<std::string> texts;
+  const std::vector<std::string>& lines = protocol.Lines();
+  for (size_t i = protocolStart_ + from; i < lines.size(); ++i)
+    texts.push_back(lines[i].substr(kStampLength));
+  return texts;
+}
+
+Observed RemoteWindow::Observe() const {
+  Observed observed;
+  for (const std::string& line : Lines()) {
+    if (!line.starts_with(remote::kRemoteProtocolTag)) observed.lines.push_back(line);
+  }
+  for (const OperatingMode mode : {OperatingMode::PSTN, OperatingMode::VF2, OperatingMode::VF24,
+                                   OperatingMode::VF4, OperatingMode::LL4}) {
+    const Panel& panel = window->Form.ModePanel(mode);
+    for (int i = 0; i < panel.ChildCount(); ++i) {
+      if (const auto* label = dynamic_cast<const Label*>(&panel.Child(i)))
+        observed.labels.push_back(label->Name() + "=" + label->Text());
+    }
+  }
+  for (int channel = 0; channel < 2; ++channel) {
+    for (const emu::CommandRecord& command : module[channel].Commands())
+      observed.commands[channel].push_back(WordText(command));
+  }
+  return observed;
+}
+
+void RemoteWindow::Click(const std::string& button) {
+  Button* found = window->Form.FindButton(button);
+  ASSERT_NE(found, nullptr) << button;
+  found->Click();
+}
+
+}  // namespace mirel::test
