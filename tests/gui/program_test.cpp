@@ -5,16 +5,21 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainwindow/exit_codes.h"
+#include "operator_console.h"
 #include "platform/cp1251.h"
 #include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/line_client.h"
+#include "support/remote_window.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -234,6 +239,107 @@ TEST_F(RemoteProgramTest, PyVisaTalksToIt) {
   ASSERT_TRUE(visa.WaitForLine("error ", line)) << visa.Transcript();
   EXPECT_EQ(line, "error 0,\"No error\"");
   EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
+}
+
+// What a module received since it had received `since` receipts, from the emulator console's log:
+// each receipt without its time; the count of all receipts.
+struct Receipts {
+  size_t count = 0;
+  Lines lines;
+};
+
+Receipts ParseLog(const Lines& log, size_t since) {
+  Receipts receipts;
+  for (const std::string& line : log) {
+    // "A: 12 earlier receipts not shown", "A: 1234 ms frame ...", "A: nothing received"
+    const size_t number = line.find_first_of("0123456789");
+    if (line.find(" earlier receipts not shown") != std::string::npos) {
+      receipts.count = std::stoul(line.substr(number));
+      continue;
+    }
+    const size_t time = line.find(" ms ");
+    if (time == std::string::npos) continue;
+    if (receipts.count++ >= since) receipts.lines.push_back(line.substr(time + 4));
+  }
+  return receipts;
+}
+
+// The operator's path for the campaign of scripts/remote-campaign.py: the window's core with
+// modules of its own, brought up from the same configuration, and the operator's clicks and
+// typing for each of the campaign's steps. What each module received, as the console logs it.
+std::vector<Lines> OperatorCampaign(const std::string& configuration) {
+  test::TempDir folder;
+  test::WriteFileBytes("mirel.ini", configuration);
+  test::RemoteWindow rig;
+  rig.Configure("mirel.ini");
+  const auto inDialog = [&rig](const char* button, std::vector<test::DialogAction> actions) {
+    actions.push_back(test::Act::Click("Установить и закрыть"));
+    rig.desk.ScriptDialog(std::move(actions));
+    rig.Click(button);
+  };
+  const auto withFile = [&rig, &folder](const char* item) {
+    rig.desk.AnswerFileDialog(folder.Path() + "/campaign.ini");
+    rig.window->Form.FindMenuItem(item)->Click();
+  };
+  rig.window->Form.ModeMenuItem(OperatingMode::VF4).Click();
+  // The harmonic interference is switched on in the first step and stays on.
+  inDialog("Button26",
+           {test::Act::Type("AttValue_dB", "10"), test::Act::Click("Включить гармоническую помеху"),
+            test::Act::Type("Harm_2_dBm", "-50")});
+  inDialog("Button26",
+           {test::Act::Type("AttValue_dB", "20"), test::Act::Type("Harm_2_dBm", "-40")});
+  withFile("N4");
+  inDialog("Button34", {test::Act::Type("AttValue_dB", "30")});
+  withFile("Read");
+  emu::OperatorConsole console(rig.module[0], rig.module[1]);
+  std::vector<Lines> received;
+  for (const char* module : {"a log", "b log"}) {
+    Lines log;
+    const std::string text = console.Execute(module).text;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      log.push_back(text.substr(start, end - start));
+    received.push_back(ParseLog(log, 0).lines);
+  }
+  return received;
+}
+
+// The example campaign, a PyVISA client of the program: the emulated modules take the same words
+// as from the operator's own clicks and typing.
+TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) {
+  // A module logs a frame once its last byte has travelled the line: the counts are taken once
+  // they stay the same for a while.
+  const auto settledCounts = [this] {
+    std::array<size_t, 2> counts{};
+    for (std::array<size_t, 2> last{SIZE_MAX, SIZE_MAX}; counts != last;) {
+      last = counts;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      counts = {ParseLog(ReceivedBy("a"), SIZE_MAX).count,
+                ParseLog(ReceivedBy("b"), SIZE_MAX).count};
+    }
+    return counts;
+  };
+  const std::array<size_t, 2> before = settledCounts();
+  ChildProcess campaign;
+  ASSERT_TRUE(
+      campaign.Start({"/usr/bin/python3", MIREL_CAMPAIGN_SCRIPT, "--port", std::to_string(port)}));
+  EXPECT_EQ(campaign.Wait(60000), 0) << campaign.Transcript();
+  const std::string& said = campaign.Transcript();
+  const std::string last = "the protocol's last line: \"";
+  EXPECT_EQ(said.substr(0, said.find(last) + last.size()),
+            "instrument: Orbex,Mirel,1207," + std::string(kProgramVersion) +
+                "\nmode: VF4\n"
+                "step: channel A attenuation 10 dB, harmonic -50 dBm\n"
+                "step: channel A attenuation 20 dB, harmonic -40 dBm\n"
+                "channel B attenuation changed to 30 dB\n"
+                "loaded campaign.ini: channel B attenuation 6 dB\n"
+                "a value out of range: -222,\"Data out of range;parameter 1\"\n" +
+                last);
+  settledCounts();
+  const std::vector<Lines> remote = {ParseLog(ReceivedBy("a"), before[0]).lines,
+                                     ParseLog(ReceivedBy("b"), before[1]).lines};
+  EXPECT_EQ(remote, OperatorCampaign(test::ReadFileBytes("mirel.ini")));
+  EXPECT_FALSE(remote[0].empty());
 }
 
 }  // namespace

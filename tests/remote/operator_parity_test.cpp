@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "remote_window.h"
+#include "support/remote_window.h"
 #include "support/settings_rig.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"

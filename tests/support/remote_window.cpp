@@ -1,4 +1,4 @@
-#include "remote_window.h"
+#include "support/remote_window.h"
 
 #include <gtest/gtest.h>
 
