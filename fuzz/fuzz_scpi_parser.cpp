@@ -24,6 +24,7 @@ std::vector<CommandRow> Rows() {
   const auto answer = [](RemoteCall& call) { call.Respond(std::to_string(call.Suffix())); };
   rows.push_back({"CHANnel<1-2>:IMPairments:ATTenuation", {NumberParameter(0, 60)}, answer});
   rows.push_back({"CHANnel<1-2>:IMPairments:NOISe[:STATe]?", {BooleanParameter()}, answer});
+  rows.push_back({"CHANnel<1-2>:IMPairments:DELay", {SingleParameter(0.016f, 1.015f)}, answer});
   rows.push_back(
       {"MODE", {ChoiceParameter({"PSTN", "VF2", "VF24", "VF4", "LL4"})}, [](RemoteCall&) {}});
   rows.push_back({"CONFiguration:LOAD?", {StringParameter()}, [](RemoteCall& call) {
