@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "mainwindow/whole_configuration.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace {
 
@@ -87,31 +88,6 @@ void EnterWorkingFolder() {
   if (!entered) std::abort();
 }
 
-// The program state one load works on. The window is built once (its labels keep what the last
-// load showed, as they do in the program).
-mirel::MainForm& Window() {
-  static mirel::MainForm form;
-  return form;
-}
-
-struct Program {
-  mirel::ManualClock clock;
-  mirel::ProtocolLog protocol{clock, ""};
-  mirel::test::RecordingOperator operatorServices;
-  mirel::test::RecordingSender sender;
-  mirel::ChannelRecords records;
-  mirel::ModuleCommands commands{records, sender};
-  mirel::MainForm& form = Window();
-  int closeRequests = 0;
-  mirel::SettingsContext context{records, commands, protocol, operatorServices, form};
-  Program() {
-    form.SetCloseHandler([this] { ++closeRequests; });
-  }
-  ~Program() { form.SetCloseHandler(nullptr); }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -120,14 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t first = input.Byte();
   const mirel::OperatingMode mode = kModes[first % std::size(kModes)];
   mirel::test::WriteIni("in.ini", Sections(input));
-  Program program;
+  // The program state the load works on, its commands recorded.
+  mirel::test::Rig program({.sender = mirel::test::RigSender::kRecording});
   const bool loaded = mirel::ApplyConfiguration(program.context, mode, "in.ini");
   if (loaded != (program.closeRequests == 0)) std::abort();
   // Saving syncs every key to the disk: only a few inputs take that time.
   if (!loaded || first != 0) return 0;
   std::remove("out.ini");
   mirel::StoreAllSettings(program.context, mode, {}, "out.ini");
-  Program again;
+  mirel::test::Rig again({.sender = mirel::test::RigSender::kRecording});
   if (!mirel::ApplyConfiguration(again.context, mode, "out.ini")) std::abort();
   return 0;
 }

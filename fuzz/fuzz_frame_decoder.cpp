@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands/channel_settings.h"
-#include "link/link_rig.h"
 #include "link/module_link.h"
 #include "link/sim.h"
+#include "support/rig.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void DecodeAll(mirel::SIM& sim, std::size_t count, int max) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  mirel::test::LinkRig rig;
+  mirel::test::Rig rig;
   auto sim = rig.OpenSim(1);
   mirel::test::ScriptedSerial& serial = rig.ports.Port("COM1");
   const std::vector<uint8_t> received(data + 1, data + size);
@@ -45,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses the reader: mostly the decoder with a read limit, now and then the
   // identification (which always listens a whole second of the manual clock).
   if (data[0] % 16 == 15) {
-    mirel::ChannelRecords records;
-    mirel::ModuleLink link(rig.services, records);
-    link.Port[0] = std::move(sim);
-    const int16_t present = link.IdentifyModule(0);
+    rig.link.Port[0] = std::move(sim);
+    const int16_t present = rig.link.IdentifyModule(0);
     Check(present == 0 || present == 1);
     return 0;
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gui_test_support.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -29,8 +30,9 @@ class ProtocolWindowTest : public ::testing::Test {
   }
 
   const std::string folder_ = MakeTemporaryFolder();
-  ManualClock clock_;
-  ProtocolLog log_{clock_, folder_ + "/Protocol.txt"};
+  test::Rig rig_{{.protocolFile = folder_ + "/Protocol.txt"}};
+  ManualClock& clock_ = rig_.manualClock;
+  ProtocolLog& log_ = rig_.protocol;
   WindowGeometry placement_{WindowBounds{0, 330, 800, 167}};
 };
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "link/sim.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::LinkRig;
+using test::Rig;
 using test::ScriptedSerial;
 
 class FrameCodecTest : public ::testing::Test {
  protected:
-  LinkRig rig;
+  Rig rig;
   std::unique_ptr<SIM> sim = rig.OpenSim(1);
   ScriptedSerial& serial = rig.ports.Port("COM1");
 

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "commands/channel_settings.h"
-#include "link/link_rig.h"
 #include "link/module_link.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::LinkRig;
 using test::ModuleFrame;
+using test::Rig;
 using test::ScriptedSerial;
 using test::WireByte;
 using test::operator+;
@@ -28,9 +29,9 @@ class ModuleExchangeTest : public ::testing::Test {
     records.CurrentSettings[0].ModulePresent = 1;
   }
 
-  LinkRig rig;
-  ChannelRecords records;
-  ModuleLink link{rig.services, records};
+  Rig rig;
+  ChannelRecords& records = rig.records;
+  ModuleLink& link = rig.link;
   ScriptedSerial& serial() { return rig.ports.Port("COM1"); }
 };
 

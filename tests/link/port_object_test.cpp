@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "link/sim.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
-using test::LinkRig;
+using test::Rig;
 using test::ScriptedSerial;
 using test::SerialCall;
 
@@ -33,7 +33,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PortCallFailureTest : public ::testing::TestWithParam<FailureCase> {
  protected:
-  LinkRig rig;
+  Rig rig;
   std::unique_ptr<SIM> sim = rig.OpenSim(2);
   ScriptedSerial& serial = rig.ports.Port("COM2");
 };
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortObjectTest, CallsOnAClosedPortDoNothingAndShowNothing) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(2);
   sim->ClosePort();
   EXPECT_FALSE(sim->GetDSR());
@@ -129,7 +129,7 @@ TEST(PortObjectTest, CallsOnAClosedPortDoNothingAndShowNothing) {
 }
 
 TEST(PortObjectTest, GetchStopsOnceTheThreadWasToldTo) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(2);
   ScriptedSerial& serial = rig.ports.Port("COM2");
   serial.Deliver({0x41, 0x42});
@@ -140,7 +140,7 @@ TEST(PortObjectTest, GetchStopsOnceTheThreadWasToldTo) {
 }
 
 TEST(PortObjectTest, PortParamsShowTheSpeedInUse) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(4, 57600);
   const PortParams params = sim->GetPortParams();
   EXPECT_EQ(params.portNumber, 4);
@@ -167,7 +167,7 @@ class ClosePortTest : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(ClosePortTest, SendsTheEscapeOnlyToALiveModule) {
   const CloseCase& c = GetParam();
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(3);
   ScriptedSerial& serial = rig.ports.Port("COM3");
   serial.SetLines(c.cts, c.dsr);
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ClosePortTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortObjectTest, ProtocolLinesOfAnotherThreadAreWrittenOnTheUiThread) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(3);
   std::thread::id writer;
   rig.protocol.SetLineListener([&](const std::string&) { writer = std::this_thread::get_id(); });

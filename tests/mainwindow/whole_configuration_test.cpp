@@ -21,7 +21,8 @@
 #include "mainwindow/operating_modes.h"
 #include "platform/ini_file.h"
 #include "settings/config_values.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -86,7 +87,7 @@ class WholeConfigurationTest : public testing::Test {
     return *rig_.form.ModePanel(mode).FindLabel(name);
   }
 
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -360,7 +361,7 @@ TEST_F(WholeConfigurationTest, SaveAllWritesEverySectionWhateverTheMode) {
 }
 
 TEST_F(WholeConfigurationTest, SaveAllIntoAReadOnlyFileReportsEveryItem) {
-  const std::string file = rig_.folder.Path() + "/locked.ini";
+  const std::string file = rig_.folder->Path() + "/locked.ini";
   WriteFileBytes(file, "[WorkMode]\r\nMode=PSTN\r\n");
   chmod(file.c_str(), 0444);
   StoreAllSettings(rig_.context, OperatingMode::PSTN, {}, file);
@@ -383,18 +384,18 @@ class RoundTripTest : public testing::TestWithParam<OperatingMode> {};
 
 TEST_P(RoundTripTest, SavedConfigurationLoadsToTheSameCommandsAndRecords) {
   const OperatingMode mode = GetParam();
-  SettingsRig first;
+  Rig first{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   WriteCharacteristicFiles();
   std::vector<NamedSection> sections = ValidChannelSections();
   // Channel B uses the characteristic files.
   sections[1].keys = With(sections[1].keys, "FormFiltr_N", "-1");
   WriteIni("first.ini", sections);
   ASSERT_TRUE(ApplyConfiguration(first.context, mode, "first.ini"));
-  const std::string saved = first.folder.Path() + "/saved.ini";
+  const std::string saved = first.folder->Path() + "/saved.ini";
   StoreAllSettings(first.context, mode, {}, saved);
   ASSERT_EQ(first.Lines().back().find("АВАРИЯ"), std::string::npos);
 
-  SettingsRig second;
+  Rig second{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   WriteCharacteristicFiles();
   ASSERT_TRUE(ApplyConfiguration(second.context, mode, saved));
   EXPECT_EQ(second.sender.Frames(), first.sender.Frames());

@@ -9,7 +9,8 @@
 #include "settings/impairment_settings.h"
 #include "settings/phst_settings.h"
 #include "settings/rest_settings.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -23,7 +24,7 @@ constexpr int kB = 1;
 class StoreTest : public testing::Test {
  protected:
   Cs& Current(int channel) { return rig_.records.CurrentSettings[channel]; }
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
 };
 
 TEST_F(StoreTest, ImpairmentSectionFromTheCommandedValues) {
