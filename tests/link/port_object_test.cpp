@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/sim.h"
+#include "support/eventually.h"
 #include "support/rig.h"
 
 namespace mirel {
@@ -212,11 +213,13 @@ class CountingThread final : public DeviceThread {
  public:
   ~CountingThread() override { Stop(); }
   std::atomic<int> runs{0};
+  std::atomic<bool>* ended = nullptr;  // set when the body returns
 
  protected:
   void Execute() override {
     ++runs;
     while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ended != nullptr) *ended = true;
   }
 };
 
@@ -235,10 +238,13 @@ TEST(DeviceThreadTest, BodyRunsOnceAfterResumeAndStopsOnTerminate) {
 }
 
 TEST(DeviceThreadTest, DestructorStopsARunningBody) {
+  std::atomic<bool> ended{false};
   auto thread = std::make_unique<CountingThread>();
+  thread->ended = &ended;
   thread->Resume();
-  thread.reset();  // returns only after the body ended
-  SUCCEED();
+  ASSERT_TRUE(test::Eventually([&] { return thread->runs.load() == 1; }));
+  thread.reset();
+  EXPECT_TRUE(ended.load()) << "the destructor returned before the body ended";
 }
 
 TEST(DeviceThreadTest, NeverResumedThreadEndsQuietly) {
