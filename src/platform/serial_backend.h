@@ -20,8 +20,8 @@ struct LineSettings {
   uint8_t dataBits = 8;
   Parity parity = Parity::None;
   StopBits stopBits = StopBits::One;
-  bool dtrOn = true;        // DTR line on (not handshake)
-  bool rtsCtsFlow = true;   // RTS handshake, output flow control by CTS
+  bool dtrOn = true;       // DTR line on (not handshake)
+  bool rtsCtsFlow = true;  // RTS handshake, output flow control by CTS
 };
 
 struct ModemLines {

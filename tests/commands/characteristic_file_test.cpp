@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/comma_locale.h"
 #include "commands/module_commands.h"
+#include "support/comma_locale.h"
 #include "support/recording_sender.h"
 
 namespace mirel::test {

@@ -27,8 +27,6 @@ using test::TelnetPeer;
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
 
-
-
 bool SameLines(const ModemLines& a, const ModemLines& b) {
   return a.cts == b.cts && a.dsr == b.dsr && a.dcd == b.dcd;
 }
