@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -85,7 +86,7 @@ int16_t ModuleCommands::SetRelays(int16_t RelayCode, int channel) {
 }
 
 int16_t ModuleCommands::SetHybridCode(int16_t Reflect_Code, int channel) {
-  const int16_t code = Reflect_Code > 127 ? 127 : Reflect_Code < 0 ? 0 : Reflect_Code;
+  const int16_t code = std::clamp<int16_t>(Reflect_Code, 0, 127);
   Current(channel).Reflect_Code = code;
   const std::array<uint16_t, 2> words = {Code(CommandCode::SetHybridCode),
                                          static_cast<uint16_t>(code)};
