@@ -88,6 +88,13 @@ void EnterWorkingFolder() {
   if (!entered) std::abort();
 }
 
+// The main window's model, built once: its labels keep what the last load showed, as they do in
+// the program.
+mirel::MainForm& Window() {
+  static mirel::MainForm form;
+  return form;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,13 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirel::test::WriteIni("in.ini", Sections(input));
   // The program state the load works on, its commands recorded.
   mirel::test::Rig program({.sender = mirel::test::RigSender::kRecording});
-  const bool loaded = mirel::ApplyConfiguration(program.context, mode, "in.ini");
+  mirel::Panel& panel = Window().ModePanel(mode);
+  const bool loaded = mirel::ApplyConfiguration(program.context, panel, mode, "in.ini");
   if (loaded != (program.closeRequests == 0)) std::abort();
-  // Saving syncs every key to the disk: only a few inputs take that time.
+  // Saving syncs the file to the disk: only a few inputs take that time.
   if (!loaded || first != 0) return 0;
   std::remove("out.ini");
-  mirel::StoreAllSettings(program.context, mode, {}, "out.ini");
+  mirel::ConfigurationSave save("out.ini", "out.ini");
+  mirel::StoreAllSettings(program.context, mode, {}, save);
+  save.Finish(program.protocol);
   mirel::test::Rig again({.sender = mirel::test::RigSender::kRecording});
-  if (!mirel::ApplyConfiguration(again.context, mode, "out.ini")) std::abort();
+  if (!mirel::ApplyConfiguration(again.context, panel, mode, "out.ini")) std::abort();
   return 0;
 }

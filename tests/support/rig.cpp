@@ -92,7 +92,6 @@ Rig::Rig(RigOptions rigOptions)
     }
     ports.Connect(ComPortName(channel + 1), module[channel]);
   }
-  form.SetCloseHandler([this] { ++closeRequests; });
   if (options.readyForCalls)
     for (auto& m : module) m.SetReadyDelay(0);
 

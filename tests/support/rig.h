@@ -172,9 +172,10 @@ class Rig {
   RecordingSender sender;
   ModuleLink link;
   ModuleCommands commands;
-  MainForm form;
-  int closeRequests = 0;  // of `form`
-  SettingsContext context{records, commands, protocol, operatorServices, form};
+  MainForm form;           // its panels for the settings operations that write labels
+  int closeRequests = 0;  // that `context` made
+  SettingsContext context{records, commands, protocol, operatorServices,
+                          [this] { ++closeRequests; }};
 
   std::unique_ptr<TForm1> window;
 
