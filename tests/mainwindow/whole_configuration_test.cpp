@@ -82,8 +82,7 @@ bool Load(Rig& rig, OperatingMode mode, const std::string& file) {
 }
 
 // A save-all without the window section, written once.
-void SaveAll(Rig& rig, OperatingMode mode, const SavedPorts& ports,
-             const std::string& file) {
+void SaveAll(Rig& rig, OperatingMode mode, const SavedPorts& ports, const std::string& file) {
   ConfigurationSave save(file, file);
   StoreAllSettings(rig.context, mode, ports, save);
   save.Finish(rig.protocol);

@@ -172,7 +172,7 @@ class Rig {
   RecordingSender sender;
   ModuleLink link;
   ModuleCommands commands;
-  MainForm form;           // its panels for the settings operations that write labels
+  MainForm form;          // its panels for the settings operations that write labels
   int closeRequests = 0;  // that `context` made
   SettingsContext context{records, commands, protocol, operatorServices,
                           [this] { ++closeRequests; }};
