@@ -131,6 +131,7 @@ class Rig {
   // Creates `window` and runs the program's start-up as its entry and the window system do:
   // ProtocolFormCreate, FormCreate, the first paint.
   void StartProgram();
+
   // ---- the scripted far ends ----
   // A port whose module is powered and answers the link check, and the speed request of speed.
   ScriptedSerial& AnsweringPort(int port, int32_t speed = 9600);
