@@ -30,11 +30,13 @@ class PictureRig {
   // Saves a picture of the widget as pictures/<name>.png and returns whether it was written.
   static bool Save(QWidget& widget, const std::string& name);
 
-  QtUiDispatcher ui;
+  UiActivity activity;
+  QtUiDispatcher ui{activity};
   // The steady clock: the watchers run, and a manual clock would race them.
   Rig rig{{.clock = RigClock::kSteady,
            .moduleA = true,
            .moduleB = true,
+           .pacing = emu::Pacing::LineSpeed,
            .folder = RigFolder::kFresh,
            .dispatcher = &ui,
            .protocolFile = "Protocol.txt",

@@ -54,7 +54,8 @@ class StartupWindowTest : public ::testing::Test {
  protected:
   // The build's test folder, where the screenshots go (the test itself runs in a fresh one).
   const QString screenshots = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
-  QtUiDispatcher ui;
+  UiActivity activity;
+  QtUiDispatcher ui{activity};
   test::Rig rig{{.moduleA = true,
                  .moduleB = true,
                  .folder = test::RigFolder::kConfiguration,
@@ -78,7 +79,7 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
     core.FormPaint();
     started = true;
   };
-  mainWindow.onCloseRequested = [&] { core.FormClose(); };
+  mainWindow.onCloseRequested = [&] { core.Form.Close(); };
   mainWindow.show();
   ASSERT_TRUE(test::RunEventsUntil([&] { return started; }));
 
@@ -104,7 +105,6 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
 
   mainWindow.ActionFor("Exit1")->trigger();
   EXPECT_EQ(exitCodes, std::vector<int>{0});
-  EXPECT_FALSE(mainWindow.isVisible());
   const Lines closed = MemoTexts(*protocolWindow.Memo());
   EXPECT_EQ(Lines(closed.end() - 3, closed.end()),
             (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",

@@ -40,7 +40,7 @@ std::string UpperCase(std::string name) {
 }  // namespace
 
 RigOptions WatcherOptions(RigStart start) {
-  return {.clock = RigClock::kSteady,
+  return {.clock = RigClock::kSkipAhead,
           .moduleA = true,
           .moduleB = true,
           .folder =
@@ -68,7 +68,7 @@ std::unique_ptr<SerialBackend> RigPorts::Create(const std::string& comName) {
 
 Rig::Rig(RigOptions rigOptions)
     : options(std::move(rigOptions)),
-      clock(options.clock == RigClock::kManual ? static_cast<Clock&>(manualClock) : steadyClock),
+      clock(ChosenClock()),
       ports(clock, options.devices),
       protocol(clock, options.protocolFile),
       program{.link = {clock, ports, operatorServices,
@@ -116,6 +116,18 @@ Rig::Rig(RigOptions rigOptions)
   for (auto& m : module) m.ClearLogs();
 }
 
+Clock& Rig::ChosenClock() {
+  switch (options.clock) {
+    case RigClock::kManual:
+      return manualClock;
+    case RigClock::kSteady:
+      return steadyClock;
+    case RigClock::kSkipAhead:
+      return skipAheadClock;
+  }
+  return manualClock;
+}
+
 std::unique_ptr<TForm1> Rig::NewWindow() { return std::make_unique<TForm1>(program); }
 
 void Rig::StartProgram() {
@@ -128,8 +140,9 @@ void Rig::StartProgram() {
 void Rig::Identify(ModuleLink& target) {
   for (int channel = 0; channel < 2; ++channel)
     target.Port[channel] = std::make_unique<SIM>(services, channel + 1, options.speed);
-  if (options.clock == RigClock::kManual) {
-    // Two identifications sleeping on one manual clock would each see the other's time pass.
+  if (options.clock != RigClock::kSteady) {
+    // Two identifications sleeping on one manual clock would each see the other's time pass; on
+    // the skip-ahead clock only this thread skips its waits.
     for (int channel = 0; channel < 2; ++channel) target.IdentifyModule(channel);
     return;
   }

@@ -35,14 +35,16 @@
 #include "support/recording_operator.h"
 #include "support/recording_sender.h"
 #include "support/scripted_serial.h"
+#include "support/skip_ahead_clock.h"
 #include "support/temp_dir.h"
 #include "support/test_dispatcher.h"
 
 namespace mirel::test {
 
 enum class RigClock {
-  kManual,  // time moves only when somebody sleeps on it or advances it
-  kSteady,  // real time: needed where watcher threads and the test wait for each other
+  kManual,     // time moves only when somebody sleeps on it or advances it
+  kSteady,     // real time: needed where watcher threads and the test wait for each other
+  kSkipAhead,  // real time, but the constructing thread skips its own waits (SkipAheadClock)
 };
 
 enum class RigFolder {
@@ -73,6 +75,9 @@ struct RigOptions {
   bool moduleB = false;
   // The identification text the emulated modules send.
   std::string moduleText = std::string(kIdentificationText);
+  // Unpaced, bytes cross the emulated lines in no time: the tests are about what goes over the
+  // line; at line speed they take their 10 bits' time each.
+  emu::Pacing pacing = emu::Pacing::Unpaced;
   // Port names ("COM1") that lead to real devices or "rfc2217://host:port".
   std::map<std::string, std::string> devices = {};
   RigFolder folder = RigFolder::kCurrent;
@@ -92,8 +97,9 @@ struct RigOptions {
   bool readyForCalls = false;
 };
 
-// The main window against two emulated modules on the real clock (two watcher threads and a
-// manual clock do not mix), ready for calls; a start-up gets a working mirel.ini.
+// The main window against two emulated modules, ready for calls, the watchers on the real clock
+// (two watcher threads and a manual clock do not mix) and the test's thread skipping its own
+// waits; a start-up gets a working mirel.ini.
 RigOptions WatcherOptions(RigStart start = RigStart::kWindowIdentified);
 
 // The ports the program opens: a name connected to an emulated module leads to it, a name with a
@@ -158,8 +164,10 @@ class Rig {
   std::optional<TempDir> folder;  // first: the current folder while everything below lives
   ManualClock manualClock;
   SteadyClock steadyClock;
-  Clock& clock;  // the one of the two the options chose
-  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  SkipAheadClock skipAheadClock;
+  Clock& clock;  // the one of the three the options chose
+  emu::PeltaModule module[2]{emu::PeltaModule(clock, options.pacing),
+                             emu::PeltaModule(clock, options.pacing)};
   RigPorts ports;
   RecordingOperator operatorServices;
   TestDispatcher ui;  // the constructing thread is the user-interface thread
@@ -176,11 +184,12 @@ class Rig {
   MainForm form;          // its panels for the settings operations that write labels
   int closeRequests = 0;  // that `context` made
   SettingsContext context{records, commands, protocol, operatorServices,
-                          [this] { ++closeRequests; }};
+                          [this](const std::string&) { ++closeRequests; }};
 
   std::unique_ptr<TForm1> window;
 
  private:
+  Clock& ChosenClock();
   void Identify(ModuleLink& link);
   void ReadyForCalls();
 };
