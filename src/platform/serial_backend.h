@@ -2,8 +2,10 @@
 // devices, RFC 2217 for device servers, in-memory for the module emulator).
 //
 // Thread safety: a backend is not internally synchronised for concurrent calls; its owner (the
-// port object) serialises byte access and line-state reads with its port lock. Every call returns
-// at once: reads never block.
+// port object) serialises all of them. Reads never block: ReadByte is only called for a byte that
+// QueuedInput reported. Other calls may wait a bounded time: Open, Configure and Purge for the
+// device or its server, and a write until the line takes the byte (an RFC 2217 write up to two
+// seconds), so no caller may hold a spin lock across a call.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,8 @@ struct LineSettings {
   uint8_t dataBits = 8;
   Parity parity = Parity::None;
   StopBits stopBits = StopBits::One;
-  bool dtrOn = true;        // DTR line on (not handshake)
-  bool rtsCtsFlow = true;   // RTS handshake, output flow control by CTS
+  bool dtrOn = true;       // DTR line on (not handshake)
+  bool rtsCtsFlow = true;  // RTS handshake, output flow control by CTS
 };
 
 struct ModemLines {
