@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   if (choice % 16 < 14) {
     const int max = choice % 2 == 0 ? kDestSize : choice / 2 - 1;
-    DecodeAll(received, 1 + choice % 7 * 16, max);
+    // Frames read after every few bytes, or only at the end (so that the queue fills).
+    const std::size_t every = choice % 7 == 6 ? received.size() + 1 : 1 + choice % 7 * 16;
+    DecodeAll(received, every, max);
     RoundTrip(received);
     return 0;
   }
