@@ -1,5 +1,6 @@
-// Cost of reading a whole configuration through the INI-file functions: the settings readers take
-// about 150 keys from one file, each call naming the file again.
+// Cost of reading a whole configuration through the INI-file functions (the settings readers take
+// about 150 keys from one file, each call naming the file again), of writing one key, and of the
+// save-all command of the configuration menu.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "mainwindow/tform1.h"
 #include "platform/ini_file.h"
+#include "support/recording_operator.h"
+#include "support/scripted_serial.h"
+#include "support/temp_dir.h"
+#include "support/test_dispatcher.h"
 
 namespace {
 
@@ -76,9 +82,35 @@ BENCHMARK_F(IniFixture, ReadAllKeysFromOneParse)(benchmark::State& state) {
 BENCHMARK_F(IniFixture, WriteOneKey)(benchmark::State& state) {
   int value = 0;
   for (auto _ : state) {
-    mirel::WriteIniString(path_, "PhStBSetting", "Parameter_9_dB", std::to_string(value++ % 2));
+    mirel::IniFileEdit edit(path_);
+    edit.Set("PhStBSetting", "Parameter_9_dB", std::to_string(value++ % 2));
+    edit.Commit();
   }
 }
+
+// The menu's save-all into a new file: both windows, the ports, the mode and the eight channel
+// sections, about 150 keys.
+void SaveAllIntoANewFile(benchmark::State& state) {
+  const mirel::test::TempDir folder;
+  mirel::ManualClock clock;
+  mirel::test::ScriptedPortFactory ports{&clock};
+  mirel::test::RecordingOperator operatorServices;
+  mirel::test::TestDispatcher ui;
+  mirel::ProtocolLog protocol{clock, ""};
+  mirel::ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
+                                  .identificationText = std::string(mirel::kIdentificationText),
+                                  .endProcess = [](int) {}};
+  mirel::TForm1 window(services);
+  const std::string file = folder.Path() + "/all.ini";
+  for (auto _ : state) {
+    std::filesystem::remove(file);
+    operatorServices.AnswerFileDialog(file);
+    window.Form.FindMenuItem("N4")->Click();
+  }
+  if (protocol.Lines().size() != static_cast<size_t>(state.iterations()))
+    state.SkipWithError("a save failed");
+}
+BENCHMARK(SaveAllIntoANewFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

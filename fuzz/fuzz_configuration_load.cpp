@@ -101,13 +101,10 @@ struct Program {
   mirel::test::RecordingSender sender;
   mirel::ChannelRecords records;
   mirel::ModuleCommands commands{records, sender};
-  mirel::MainForm& form = Window();
   int closeRequests = 0;
-  mirel::SettingsContext context{records, commands, protocol, operatorServices, form};
-  Program() {
-    form.SetCloseHandler([this] { ++closeRequests; });
-  }
-  ~Program() { form.SetCloseHandler(nullptr); }
+  mirel::SettingsContext context{records, commands, protocol, operatorServices,
+                                 [this] { ++closeRequests; }};
+  Program() = default;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 };
@@ -121,13 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const mirel::OperatingMode mode = kModes[first % std::size(kModes)];
   mirel::test::WriteIni("in.ini", Sections(input));
   Program program;
-  const bool loaded = mirel::ApplyConfiguration(program.context, mode, "in.ini");
+  mirel::Panel& panel = Window().ModePanel(mode);
+  const bool loaded = mirel::ApplyConfiguration(program.context, panel, mode, "in.ini");
   if (loaded != (program.closeRequests == 0)) std::abort();
-  // Saving syncs every key to the disk: only a few inputs take that time.
+  // Saving syncs the file to the disk: only a few inputs take that time.
   if (!loaded || first != 0) return 0;
   std::remove("out.ini");
-  mirel::StoreAllSettings(program.context, mode, {}, "out.ini");
+  mirel::ConfigurationSave save("out.ini", "out.ini");
+  mirel::StoreAllSettings(program.context, mode, {}, save);
+  save.Finish(program.protocol);
   Program again;
-  if (!mirel::ApplyConfiguration(again.context, mode, "out.ini")) std::abort();
+  if (!mirel::ApplyConfiguration(again.context, panel, mode, "out.ini")) std::abort();
   return 0;
 }

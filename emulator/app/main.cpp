@@ -19,6 +19,7 @@
 #include "operator_console.h"
 #include "pelta_module.h"
 #include "platform/clock.h"
+#include "program_version.h"
 #include "rfc2217_server.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr char kUsage[] =
     "  --port-b PORT    TCP port of module B (default 7002; 0 picks a free one)\n"
     "  --console FIFO   read console commands from this named pipe (created if missing)\n"
     "                   instead of standard input\n"
+    "  --version        print the version and exit\n"
     "Mirel reaches them with [COMPortDevices] COM1=rfc2217://127.0.0.1:7001 and\n"
     "COM2=rfc2217://127.0.0.1:7002 in its mirel.ini. The emulator runs until SIGTERM,\n"
     "SIGINT or the console command quit; type help on the console for its commands.\n";
@@ -65,6 +67,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     const std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage, stdout);
+      exitCode = 0;
+      return std::nullopt;
+    }
+    if (option == "--version") {
+      std::printf("pelta-emu %s\n", std::string(mirel::kProgramVersion).c_str());
       exitCode = 0;
       return std::nullopt;
     }

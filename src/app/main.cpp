@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/command_line.h"
 #include "app/termination_signals.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
@@ -63,6 +64,8 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const mirel::CommandLine commandLine = mirel::ParseCommandLine(argc, argv);
+  if (commandLine.exitCode) return mirel::EndProgram(commandLine);
   QApplication app(argc, argv);
   mirel::InitApplication(app);
   try {

@@ -18,6 +18,7 @@
 #include "commands/channel_settings.h"
 #include "commands/characteristic_file.h"
 #include "commands/command_sender.h"
+#include "commands/file_names.h"
 
 namespace mirel {
 
@@ -65,9 +66,9 @@ class ModuleCommands {
   // table has not been read successfully.
   int16_t SetReReception(float FormFiltr_N, int channel);
   // Read a characteristic file into the program's table of its kind (one of each, shared by both
-  // channels). Results as ReadCharacteristicFile; on success the name is stored in
-  // FormFiltrAmp_Name / FormFiltrGrD_Name. A name longer than the field (39 characters) cannot be
-  // recorded and gives kReadCannotOpen.
+  // channels). name is UTF-8, as the file system spells it. Results as ReadCharacteristicFile; on
+  // success the name is stored in FormFiltrAmp_Name / FormFiltrGrD_Name. A name the field cannot
+  // hold (FitsFileNameField) gives kReadCannotOpen.
   int16_t ReadAmplitudeFile(std::string_view name, int channel);
   int16_t ReadGroupDelayFile(std::string_view name, int channel);
   const CharacteristicTable& AmplitudeTable() const { return amplitudeTable_; }
@@ -103,7 +104,7 @@ class ModuleCommands {
   }
   int16_t LoadImpulseResponse(int channel);
   int16_t ReadNamedFile(std::string_view name, CharacteristicTable& table,
-                        char (&nameField)[kFileNameCapacity]);
+                        FileNameField& nameField);
 
   ChannelRecords& records_;
   CommandSender& sender_;

@@ -4,6 +4,7 @@
 
 #include "commands/command_codes.h"
 #include "commands/command_rules.h"
+#include "commands/file_names.h"
 #include "commands/module_commands.h"
 #include "commands/synthesis.h"
 
@@ -58,18 +59,15 @@ int16_t ModuleCommands::ReadGroupDelayFile(std::string_view name, int channel) {
 }
 
 int16_t ModuleCommands::ReadNamedFile(std::string_view name, CharacteristicTable& table,
-                                      char (&nameField)[kFileNameCapacity]) {
-  if (name.size() >= kFileNameCapacity || name.find('\0') != std::string_view::npos) {
+                                      FileNameField& nameField) {
+  if (!FitsFileNameField(name)) {
     table.count = 0;
     return kReadCannotOpen;
   }
+  // From a copy: name may be the field's own text.
   const std::string path(name);
   const int16_t result = ReadCharacteristicFile(path.c_str(), table);
-  if (result == kReadOk) {
-    // From the copy: name may be the field itself.
-    std::fill(std::begin(nameField), std::end(nameField), '\0');
-    std::copy(path.begin(), path.end(), nameField);
-  }
+  if (result == kReadOk) SetFileName(nameField, path);
   return result;
 }
 

@@ -27,6 +27,9 @@ class Label final : public Control {
   // Fixed look, set while the form is built.
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool wordWrap) { wordWrap_ = wordWrap; }
+  // The text centred in the label's width, else from its left.
+  bool Centered() const { return centered_; }
+  void SetCentered(bool centered) { centered_ = centered; }
   // Character height in pixels; 0 means the form's normal font.
   int FontPixelSize() const { return fontPixelSize_; }
   void SetFontPixelSize(int pixels) { fontPixelSize_ = pixels; }
@@ -36,6 +39,7 @@ class Label final : public Control {
   Rgb color_ = kBlack;
   bool bold_ = false;
   bool wordWrap_ = false;
+  bool centered_ = false;
   int fontPixelSize_ = 0;
 };
 
@@ -52,6 +56,10 @@ class Button final : public Control {
   // The tooltip text.
   const std::string& Hint() const { return hint_; }
   bool BoldCaption() const { return boldCaption_; }
+  // Whether the keyboard's Tab reaches the button (in the panel's child order); set while the
+  // form is built.
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
 
   // The operator's click; a button without a handler does nothing.
   void SetClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
@@ -62,6 +70,7 @@ class Button final : public Control {
   std::string caption_;
   std::string hint_;
   bool boldCaption_;
+  bool tabStop_ = true;
   std::function<void()> clickHandler_;
 };
 

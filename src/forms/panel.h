@@ -15,14 +15,24 @@
 
 namespace mirel {
 
-// A drawn line of the panel's picture (signal paths); not a child control.
+// A drawn line of the panel's picture (signal paths, dividers); not a child control. Lines run
+// across or down; both ends are pixels the line covers, and a line of width w covers w pixels
+// across it, from w / 2 before it on.
 struct PathLine {
   int x1 = 0;
   int y1 = 0;
   int x2 = 0;
   int y2 = 0;
   bool dotted = false;
+  Rgb color = kBlack;
+  int width = 1;
+  // A filled arrowhead ends the line at (x2, y2) and points away from (x1, y1); 0 for none. It
+  // reaches this many pixels back along the line and kArrowheadHalfWidth to either side.
+  int arrowheadLength = 0;
 };
+
+inline constexpr int kArrowheadLength = 6;
+inline constexpr int kArrowheadHalfWidth = 3;
 
 class Panel final : public FormElement {
  public:

@@ -1,14 +1,18 @@
 #include "gui/panel_view.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
 
 namespace mirel {
 namespace {
 
 constexpr int kTitlePixels = 13;
 constexpr int kTitleTop = 3;
+constexpr int kFocusFrameWidth = 2;
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -22,6 +26,71 @@ QString DisplayText(const std::string& text) {
 }
 
 QRect ToRect(const Geometry& bounds) { return {bounds.x, bounds.y, bounds.width, bounds.height}; }
+
+QColor ToQt(Rgb color) { return {color.red, color.green, color.blue}; }
+
+// Exactly the pixels the model gives: a solid line is filled as the rectangle it covers.
+void DrawLine(QPainter& painter, const PathLine& line) {
+  const QColor color = ToQt(line.color);
+  const bool across = line.y1 == line.y2;
+  const int before = line.width / 2;
+  if (line.dotted) {
+    painter.setPen(QPen(color, line.width, Qt::DotLine, Qt::FlatCap));
+    painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+  } else {
+    const int length = std::abs(across ? line.x2 - line.x1 : line.y2 - line.y1) + 1;
+    const QRect covered =
+        across ? QRect(std::min(line.x1, line.x2), line.y1 - before, length, line.width)
+               : QRect(line.x1 - before, std::min(line.y1, line.y2), line.width, length);
+    painter.fillRect(covered, color);
+  }
+  if (line.arrowheadLength <= 0) return;
+  // The head's tip is the outer edge of the line's last pixel, on the middle of the line; its
+  // base lies arrowheadLength pixels back.
+  const QPointF along =
+      across ? QPointF(line.x2 > line.x1 ? 1 : -1, 0) : QPointF(0, line.y2 > line.y1 ? 1 : -1);
+  const QPointF normal = across ? QPointF(0, 1) : QPointF(1, 0);
+  const double pixelToMiddle = line.width / 2.0 - before - 0.5;
+  const QPointF tip = QPointF(line.x2 + 0.5, line.y2 + 0.5) + along * 0.5 + normal * pixelToMiddle;
+  const QPointF base = tip - along * line.arrowheadLength;
+  const QPointF head[] = {tip, base + normal * kArrowheadHalfWidth,
+                          base - normal * kArrowheadHalfWidth};
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawPolygon(head, 3);
+  painter.restore();
+}
+
+// A block button: Tab reaches it when the model says so, Enter presses it as Space does, and the
+// focused one wears a frame that stands out on every style.
+class BlockButton final : public QPushButton {
+ public:
+  BlockButton(const Button& model, QWidget* parent) : QPushButton(ToQt(model.Caption()), parent) {
+    setFocusPolicy(model.TabStop() ? Qt::StrongFocus : Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrameWidth));
+    painter.setBrush(Qt::NoBrush);
+    const int inset = kFocusFrameWidth / 2 + 2;
+    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      animateClick();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
 
 }  // namespace
 
@@ -46,18 +115,18 @@ void PanelView::AddChild(const Control& child) {
   QWidget* widget = nullptr;
   if (child.Kind() == ElementKind::Button) {
     const auto& model = static_cast<const Button&>(child);
-    auto* button = new QPushButton(ToQt(model.Caption()), this);
+    auto* button = new BlockButton(model, this);
     button->setToolTip(ToQt(model.Hint()));
     QFont captionFont = font();
     captionFont.setBold(model.BoldCaption());
     button->setFont(captionFont);
-    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, [&model] { model.Click(); });
     widget = button;
   } else {
+    const auto& model = static_cast<const Label&>(child);
     auto* label = new QLabel(this);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(static_cast<const Label&>(child).WordWrap());
+    label->setAlignment((model.Centered() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setWordWrap(model.WordWrap());
     label->setTextFormat(Qt::PlainText);
     widget = label;
   }
@@ -79,19 +148,14 @@ void PanelView::Refresh(const Control& child) {
   labelFont.setBold(model.Bold());
   label->setFont(labelFont);
   QPalette colours = label->palette();
-  const Rgb color = model.Color();
-  colours.setColor(QPalette::WindowText, QColor(color.red, color.green, color.blue));
+  colours.setColor(QPalette::WindowText, ToQt(model.Color()));
   label->setPalette(colours);
 }
 
 void PanelView::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   QPainter painter(this);
-  painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
-  for (const PathLine& line : panel_.Lines()) {
-    painter.setPen(QPen(Qt::black, 1, line.dotted ? Qt::DotLine : Qt::SolidLine));
-    painter.drawLine(line.x1, line.y1, line.x2, line.y2);
-  }
+  for (const PathLine& line : panel_.Lines()) DrawLine(painter, line);
   if (!panel_.Title().empty()) {
     QFont titleFont = font();
     titleFont.setPixelSize(kTitlePixels);

@@ -24,9 +24,11 @@ FileDialogOptions SaveDialogOptions() {
           .hideReadOnly = true};
 }
 
+constexpr const char* kWindowSection = "WindowsParam";
+
 SettingsContext ContextOf(TForm1& window) {
   return {window.Records, window.Commands, window.Protocol(),
-          window.Services().link.operatorServices, window.Form};
+          window.Services().link.operatorServices, [&window] { window.Form.Close(); }};
 }
 
 // The port numbers and speed a save-all writes. A port that never opened is saved as it was
@@ -57,7 +59,7 @@ SavedPorts PortsToSave(const ModuleLink& link) {
 
 bool TForm1::ApplyConfigurationFile(const std::string& fileName) {
   SettingsContext context = ContextOf(*this);
-  return ApplyConfiguration(context, OperatingMode, fileName);
+  return ApplyConfiguration(context, Form.ModePanel(OperatingMode), OperatingMode, fileName);
 }
 
 void TForm1::ReadClick() {
@@ -72,9 +74,9 @@ void TForm1::ReadClick() {
 }
 
 void TForm1::N1Click() {
-  if (!StoreWindowSettings(kConfigurationFile)) {
-    Protocol().WriteProtocol(WriteFailureLine("WindowsParam", kConfigurationTitle));
-  }
+  ConfigurationSave save(kConfigurationFile, kConfigurationTitle);
+  save.Add(kWindowSection, StoreWindowSettings(save.File()));
+  save.Finish(Protocol());
 }
 
 void TForm1::A1Click() {
@@ -92,11 +94,11 @@ void TForm1::N4Click() {
       Services().link.operatorServices.SaveFileDialog(SaveDialogOptions());
   if (!file) return;
   Protocol().WriteProtocol("Запись всех параметров в файл конфигурации " + *file);
-  if (!StoreWindowSettings(*file)) {
-    Protocol().WriteProtocol(WriteFailureLine("WindowsParam", *file));
-  }
+  ConfigurationSave save(*file, *file);
+  save.Add(kWindowSection, StoreWindowSettings(save.File()));
   SettingsContext context = ContextOf(*this);
-  StoreAllSettings(context, OperatingMode, PortsToSave(Link), *file);
+  StoreAllSettings(context, OperatingMode, PortsToSave(Link), save);
+  save.Finish(Protocol());
 }
 
 void TForm1::WireConfigurationMenu() {

@@ -1,5 +1,7 @@
 #include "mainwindow/main_form.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +76,18 @@ struct TextPlace {
   int y;
 };
 
+// How a wire between two blocks carries the signal: both ways on a two-wire line, or one way, to
+// the second block, on a rail of a four-wire path.
+enum class Flow { TwoWire, OneWay };
+
+// A straight wire at height y between the facing sides of two blocks of the panel.
+struct WireDesign {
+  std::string_view from;
+  std::string_view to;
+  int y;
+  Flow flow = Flow::OneWay;
+};
+
 // Component numbers of one channel's value labels in one panel; 0 where the panel has none.
 struct ValueLabelNumbers {
   int summaryFirst;  // ten consecutive numbers
@@ -86,15 +100,13 @@ struct PanelDesign {
   std::string_view name;
   std::string_view title;
   std::vector<BlockDesign> blocks;
+  std::vector<WireDesign> wires;
   std::vector<PointPlace> points;
+  std::vector<TextPlace> arrows;
   ValueLabelNumbers values[2];
   std::string_view warningTitle;
   std::string_view warningBody;
-  std::vector<PathLine> lines;
-  std::vector<TextPlace> arrows;
 };
-
-constexpr PathLine Horizontal(int x1, int x2, int y) { return {x1, y, x2, y, false}; }
 
 constexpr int kPanelTop = MainForm::kStripHeight;
 constexpr int kPanelHeight = MainForm::kClientHeight - MainForm::kStripHeight;
@@ -109,10 +121,19 @@ constexpr int kTextHeight = 13;
 constexpr int kPointWidth = 20;
 constexpr int kGap = 2;
 
-// The channel paths run at y 64 (A to B) and y 128 (B to A); a two-wire connector (RJ12) joins
-// its hybrid at y 96, a four-wire one (RJ45) its line at y 84 and y 108.
+// The signal path: channel A sits on the left, so a rail that runs to the right carries the
+// signal towards B and one that runs to the left towards A; each direction has its colour.
+constexpr int kWireWidth = 2;
+constexpr Rgb kTowardsBColor{0, 120, 60};
+constexpr Rgb kTowardsAColor{140, 40, 150};
+
+// Between the channels' blocks the four-wire path has two rails, y 64 towards B and y 128
+// towards A; a two-wire connector (RJ12) reaches its hybrid at y 96, a four-wire one (RJ45) has a
+// pin for each direction, y 84 towards B and y 108 towards A. Labels beside a wire keep clear of
+// its arrowheads: above it at y - 17, below it at y + 4.
 std::vector<PanelDesign> ModePanelDesigns() {
   using K = BlockKind;
+  constexpr Flow kTwoWire = Flow::TwoWire;
   return {
       {"Panel1",
        "Канал коммутируемой сети",
@@ -130,25 +151,34 @@ std::vector<PanelDesign> ModePanelDesigns() {
         {"Button41", K::InAttenuator, 1, 512, 112},
         {"Button3", K::VoiceChannel, 1, 458, 104},
         {"Button10", K::OutAttenuator, 1, 420, 112}},
-       {{"T2A", 34, 82},
-        {"T3A", 105, 82},
-        {"T4A", 224, 50},
-        {"T5A", 376, 50},
-        {"T8A", 224, 130},
-        {"T2B", 740, 82},
-        {"T3B", 667, 82},
-        {"T4B", 549, 130},
-        {"T5B", 398, 130},
-        {"T8B", 549, 50}},
+       {{"Button11", "Button8", 96, kTwoWire},
+        {"Button8", "Button5", 96, kTwoWire},
+        {"Button5", "Button2", 96, kTwoWire},
+        {"Button2", "Button33", 64},
+        {"Button33", "Button1", 64},
+        {"Button1", "Button9", 64},
+        {"Button9", "Button4", 64},
+        {"Button4", "Button6", 96, kTwoWire},
+        {"Button6", "Button7", 96, kTwoWire},
+        {"Button7", "Button12", 96, kTwoWire},
+        {"Button4", "Button41", 128},
+        {"Button41", "Button3", 128},
+        {"Button3", "Button10", 128},
+        {"Button10", "Button2", 128}},
+       {{"T2A", 34, 79},
+        {"T3A", 105, 79},
+        {"T4A", 223, 47},
+        {"T5A", 375, 47},
+        {"T8A", 223, 132},
+        {"T2B", 740, 79},
+        {"T3B", 668, 79},
+        {"T4B", 550, 132},
+        {"T5B", 398, 132},
+        {"T8B", 550, 47}},
+       {{"< >", 34, 100}, {"> >", 470, 47}, {"< <", 300, 111}, {"< >", 740, 100}},
        {{15, 500, 50, 56}, {25, 530, 53, 57}},
        "Label58",
-       "Label59",
-       {Horizontal(33, 54, 96), Horizontal(103, 128, 96), Horizontal(177, 184, 96),
-        Horizontal(609, 616, 96), Horizontal(665, 690, 96), Horizontal(739, 760, 96),
-        Horizontal(221, 248, 64), Horizontal(281, 286, 64), Horizontal(335, 340, 64),
-        Horizontal(373, 572, 64), Horizontal(545, 572, 128), Horizontal(507, 512, 128),
-        Horizontal(453, 458, 128), Horizontal(221, 420, 128)},
-       {{"> >", 470, 52}, {"< <", 300, 116}, {"< >", 34, 98}, {"< >", 740, 98}}},
+       "Label59"},
       {"Panel2",
        "Двухпроводный канал Тональной Частоты",
        {{"Button23", K::Rj12, 0, 0, 84},
@@ -163,24 +193,32 @@ std::vector<PanelDesign> ModePanelDesigns() {
         {"Button43", K::InAttenuator, 1, 512, 112},
         {"Button15", K::VoiceChannel, 1, 458, 104},
         {"Button22", K::OutAttenuator, 1, 420, 112}},
-       {{"T2A", 38, 82},
-        {"T3A", 140, 82},
-        {"T4A", 224, 50},
-        {"T5A", 376, 50},
-        {"T8A", 224, 130},
-        {"T2B", 735, 82},
-        {"T3B", 635, 82},
-        {"T4B", 549, 130},
-        {"T5B", 398, 130},
-        {"T8B", 549, 50}},
+       {{"Button23", "Button19", 96, kTwoWire},
+        {"Button19", "Button14", 96, kTwoWire},
+        {"Button14", "Button42", 64},
+        {"Button42", "Button13", 64},
+        {"Button13", "Button21", 64},
+        {"Button21", "Button16", 64},
+        {"Button16", "Button20", 96, kTwoWire},
+        {"Button20", "Button24", 96, kTwoWire},
+        {"Button16", "Button43", 128},
+        {"Button43", "Button15", 128},
+        {"Button15", "Button22", 128},
+        {"Button22", "Button14", 128}},
+       {{"T2A", 38, 79},
+        {"T3A", 140, 79},
+        {"T4A", 223, 47},
+        {"T5A", 375, 47},
+        {"T8A", 223, 132},
+        {"T2B", 735, 79},
+        {"T3B", 635, 79},
+        {"T4B", 550, 132},
+        {"T5B", 398, 132},
+        {"T8B", 550, 47}},
+       {{"< >", 38, 100}, {"> >", 470, 47}, {"< <", 300, 111}, {"< >", 735, 100}},
        {{66, 990, 99, 0}, {76, 1020, 102, 0}},
        "Label107",
-       "Label108",
-       {Horizontal(33, 64, 96), Horizontal(113, 184, 96), Horizontal(609, 680, 96),
-        Horizontal(729, 760, 96), Horizontal(221, 248, 64), Horizontal(281, 286, 64),
-        Horizontal(335, 340, 64), Horizontal(373, 572, 64), Horizontal(545, 572, 128),
-        Horizontal(507, 512, 128), Horizontal(453, 458, 128), Horizontal(221, 420, 128)},
-       {{"> >", 470, 52}, {"< <", 300, 116}, {"< >", 38, 98}, {"< >", 735, 98}}},
+       "Label108"},
       {"Panel3",
        "Несимметричный канал Тональной Частоты",
        {{"Button31", K::Rj12, 0, 0, 84},
@@ -194,24 +232,32 @@ std::vector<PanelDesign> ModePanelDesigns() {
         {"Button45", K::InAttenuator, 1, 518, 112},
         {"Button25", K::VoiceChannel, 1, 462, 104},
         {"Button30", K::OutAttenuator, 1, 422, 112}},
-       {{"T2A", 38, 82},
-        {"T3A", 140, 82},
-        {"T4A", 218, 50},
-        {"T5A", 376, 50},
-        {"T6A", 690, 70},
-        {"T8A", 218, 130},
-        {"T2B", 730, 110},
-        {"T3B", 598, 130},
-        {"T4B", 555, 130},
-        {"T5B", 400, 130}},
+       {{"Button31", "Button27", 96, kTwoWire},
+        {"Button27", "Button18", 96, kTwoWire},
+        {"Button18", "Button44", 64},
+        {"Button44", "Button17", 64},
+        {"Button17", "Button29", 64},
+        {"Button29", "Button28", 64},
+        {"Button28", "Button32", 84},
+        {"Button32", "Button28", 108},
+        {"Button28", "Button45", 128},
+        {"Button45", "Button25", 128},
+        {"Button25", "Button30", 128},
+        {"Button30", "Button18", 128}},
+       {{"T2A", 38, 79},
+        {"T3A", 140, 79},
+        {"T4A", 215, 47},
+        {"T5A", 373, 47},
+        {"T6A", 690, 67},
+        {"T8A", 215, 132},
+        {"T2B", 730, 112},
+        {"T3B", 598, 132},
+        {"T4B", 554, 132},
+        {"T5B", 400, 132}},
+       {{"< >", 38, 100}, {"> >", 470, 47}, {"< <", 300, 111}},
        {{113, 1460, 146, 0}, {123, 0, 149, 0}},
        "Label152",
-       "Label153",
-       {Horizontal(33, 64, 96), Horizontal(113, 176, 96), Horizontal(213, 242, 64),
-        Horizontal(275, 282, 64), Horizontal(331, 338, 64), Horizontal(371, 620, 64),
-        Horizontal(669, 760, 84), Horizontal(669, 760, 108), Horizontal(551, 620, 128),
-        Horizontal(511, 518, 128), Horizontal(455, 462, 128), Horizontal(213, 422, 128)},
-       {{"> >", 470, 52}, {"< <", 300, 116}, {"< >", 38, 98}}},
+       "Label153"},
       {"Panel4",
        "Четырёхпроводный канал Тональной Частоты",
        {{"Button39", K::Rj45, 0, 0, 74, 33, 44},
@@ -224,33 +270,41 @@ std::vector<PanelDesign> ModePanelDesigns() {
         {"Button49", K::InAttenuator, 1, 520, 112},
         {"Button34", K::VoiceChannel, 1, 464, 104},
         {"Button38", K::OutAttenuator, 1, 424, 112}},
-       {{"T2A", 60, 70},
-        {"T3A", 174, 50},
-        {"T4A", 214, 50},
-        {"T5A", 376, 50},
-        {"T6A", 690, 70},
-        {"T2B", 730, 110},
-        {"T3B", 596, 130},
-        {"T4B", 558, 130},
-        {"T5B", 400, 130},
-        {"T6B", 60, 110}},
+       {{"Button39", "Button35", 84},
+        {"Button35", "Button48", 64},
+        {"Button48", "Button26", 64},
+        {"Button26", "Button37", 64},
+        {"Button37", "Button36", 64},
+        {"Button36", "Button40", 84},
+        {"Button40", "Button36", 108},
+        {"Button36", "Button49", 128},
+        {"Button49", "Button34", 128},
+        {"Button34", "Button38", 128},
+        {"Button38", "Button35", 128},
+        {"Button35", "Button39", 108}},
+       {{"T2A", 60, 67},
+        {"T3A", 172, 47},
+        {"T4A", 216, 47},
+        {"T5A", 372, 47},
+        {"T6A", 690, 67},
+        {"T2B", 730, 112},
+        {"T3B", 597, 132},
+        {"T4B", 556, 132},
+        {"T5B", 400, 132},
+        {"T6B", 60, 112}},
+       {{"> >", 470, 47}, {"< <", 300, 111}},
        {{160, 0, 193, 0}, {170, 0, 196, 0}},
        "Label1980",
-       "Label199",
-       {Horizontal(33, 120, 84), Horizontal(33, 120, 108), Horizontal(169, 240, 64),
-        Horizontal(273, 280, 64), Horizontal(329, 336, 64), Horizontal(369, 620, 64),
-        Horizontal(669, 760, 84), Horizontal(669, 760, 108), Horizontal(553, 620, 128),
-        Horizontal(513, 520, 128), Horizontal(457, 464, 128), Horizontal(169, 424, 128)},
-       {{"> >", 470, 52}, {"< <", 300, 116}}},
+       "Label199"},
       {"Panel5",
        "Четырёхпроводная неискажающая линия",
        {{"Button46", K::Rj45, 0, 0, 74}, {"Button47", K::Rj45, 1, 760, 74}},
-       {{"T1A", 40, 70}, {"T7A", 730, 70}, {"T1B", 730, 110}, {"T7B", 40, 110}},
+       {{"Button46", "Button47", 84}, {"Button47", "Button46", 108}},
+       {{"T1A", 40, 67}, {"T7A", 730, 67}, {"T1B", 730, 112}, {"T7B", 40, 112}},
+       {{"> >", 300, 67}, {"< <", 480, 112}},
        {{0, 0, 0, 0}, {0, 0, 0, 0}},
        "Label244",
-       "Label245",
-       {Horizontal(33, 760, 84), Horizontal(33, 760, 108)},
-       {{"> >", 300, 72}, {"< <", 480, 110}}},
+       "Label245"},
   };
 }
 
@@ -276,11 +330,37 @@ const Geometry* FindBlock(const std::vector<PlacedBlock>& blocks, BlockKind kind
 }
 
 // A value label centred under a block, at the given height.
-Geometry Under(const Geometry& block, int y) {
-  return {block.x + (block.width - kValueWidth) / 2, y, kValueWidth, kTextHeight};
+void AddLabelUnder(Panel& panel, int number, const Geometry& block, int y) {
+  panel
+      .AddLabel(LabelName(number), "",
+                {block.x + (block.width - kValueWidth) / 2, y, kValueWidth, kTextHeight})
+      .SetCentered(true);
 }
 
 int Bottom(const Geometry& bounds) { return bounds.y + bounds.height; }
+
+// The wire from the side of one block that faces the other to that block, on the pixels between
+// them; a one-way wire ends in an arrowhead at the block it feeds.
+PathLine WireLine(const Geometry& from, const Geometry& to, int y, Flow flow) {
+  const bool towardsB = from.x < to.x;
+  PathLine line;
+  line.x1 = towardsB ? from.x + from.width : from.x - 1;
+  line.x2 = towardsB ? to.x - 1 : to.x + to.width;
+  line.y1 = line.y2 = y;
+  line.width = kWireWidth;
+  if (flow == Flow::OneWay) {
+    line.color = towardsB ? kTowardsBColor : kTowardsAColor;
+    line.arrowheadLength = std::min(kArrowheadLength, std::abs(line.x2 - line.x1));
+  }
+  return line;
+}
+
+// An arrow label takes the colour of the direction it shows; "< >" (both ways) stays black.
+Rgb ArrowColor(std::string_view arrow) {
+  if (arrow == "> >") return kTowardsBColor;
+  if (arrow == "< <") return kTowardsAColor;
+  return kBlack;
+}
 
 void AddValueLabels(Panel& panel, const PanelDesign& design,
                     const std::vector<PlacedBlock>& blocks) {
@@ -296,8 +376,7 @@ void AddValueLabels(Panel& panel, const PanelDesign& design,
   for (int channel = 0; channel < 2; ++channel) {
     const Geometry* hybrid = FindBlock(blocks, BlockKind::Hybrid, channel);
     if (design.values[channel].hybrid == 0 || hybrid == nullptr) continue;
-    panel.AddLabel(LabelName(design.values[channel].hybrid), "",
-                   Under(*hybrid, Bottom(*hybrid) + kGap));
+    AddLabelUnder(panel, design.values[channel].hybrid, *hybrid, Bottom(*hybrid) + kGap);
   }
   for (int channel = 0; channel < 2; ++channel) {
     const int first = design.values[channel].restFirst;
@@ -308,15 +387,14 @@ void AddValueLabels(Panel& panel, const PanelDesign& design,
     const Geometry* voice = FindBlock(blocks, BlockKind::VoiceChannel, channel);
     // The attenuator labels go below the taller voice-channel block beside them.
     const int attenuatorY = Bottom(*voice) + kGap;
-    panel.AddLabel(LabelName(first), "", Under(*in, attenuatorY));
-    panel.AddLabel(LabelName(first + 1), "", Under(*out, attenuatorY));
-    panel.AddLabel(LabelName(first + 2), "", Under(*line, Bottom(*line) + kGap));
+    AddLabelUnder(panel, first, *in, attenuatorY);
+    AddLabelUnder(panel, first + 1, *out, attenuatorY);
+    AddLabelUnder(panel, first + 2, *line, Bottom(*line) + kGap);
   }
   for (int channel = 0; channel < 2; ++channel) {
     const Geometry* station = FindBlock(blocks, BlockKind::Station, channel);
     if (design.values[channel].feed == 0 || station == nullptr) continue;
-    panel.AddLabel(LabelName(design.values[channel].feed), "",
-                   Under(*station, Bottom(*station) + kGap));
+    AddLabelUnder(panel, design.values[channel].feed, *station, Bottom(*station) + kGap);
   }
 }
 
@@ -334,16 +412,21 @@ std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier*
   }
   int arrowNumber = 0;
   for (const TextPlace& arrow : design.arrows) {
-    panel->AddLabel(name + "_Arrow" + std::to_string(++arrowNumber), std::string(arrow.text),
-                    {arrow.x, arrow.y, kPointWidth, kTextHeight});
+    Label& label =
+        panel->AddLabel(name + "_Arrow" + std::to_string(++arrowNumber), std::string(arrow.text),
+                        {arrow.x, arrow.y, kPointWidth, kTextHeight});
+    label.SetColor(ArrowColor(arrow.text));
   }
 
   std::vector<PlacedBlock> blocks;
   for (const BlockDesign& block : design.blocks) {
     const BlockKindInfo info = InfoOf(block.kind);
     const Geometry bounds = BoundsOf(block);
-    panel->AddButton(std::string(block.name), std::string(info.caption),
-                     std::string(info.hint) + ChannelLetter(block.channel), bounds, info.bold);
+    Button& button =
+        panel->AddButton(std::string(block.name), std::string(info.caption),
+                         std::string(info.hint) + ChannelLetter(block.channel), bounds, info.bold);
+    // A connector does nothing, so Tab passes it by.
+    button.SetTabStop(info.bold);
     blocks.push_back({block.kind, block.channel, bounds});
   }
 
@@ -365,8 +448,11 @@ std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier*
     warning->SetBold(true);
   }
 
-  panel->AddLine({kChannelDivider, 24, kChannelDivider, kPanelHeight, true});
-  for (const PathLine& line : design.lines) panel->AddLine(line);
+  panel->AddLine({kChannelDivider, 24, kChannelDivider, kPanelHeight - 1, true});
+  for (const WireDesign& wire : design.wires) {
+    panel->AddLine(WireLine(panel->FindButton(wire.from)->Bounds(),
+                            panel->FindButton(wire.to)->Bounds(), wire.y, wire.flow));
+  }
   return panel;
 }
 
@@ -414,7 +500,7 @@ void MainForm::BuildStatusStrip() {
     statusStrip_->AddLabel(LabelName(label.number), std::string(label.text),
                            {label.x, 2, label.width, kTextHeight});
   }
-  statusStrip_->AddLine({kChannelDivider, 0, kChannelDivider, kStripHeight, true});
+  statusStrip_->AddLine({kChannelDivider, 0, kChannelDivider, kStripHeight - 1, true});
   statusStrip_->SetVisible(true);
 }
 

@@ -29,6 +29,7 @@
 #include "link/watcher_hooks.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/operating_mode.h"
+#include "platform/ini_file.h"
 
 namespace mirel {
 
@@ -68,7 +69,8 @@ class TForm1 final : public WatcherHooks {
   // Window settings of the configuration file.
   void LoadMainWindowSettings(const std::string& fileName);
   void LoadProtocolWindowSettings(const std::string& fileName);
-  bool StoreWindowSettings(const std::string& fileName);
+  // Sets both windows' geometry in file, which the caller commits.
+  bool StoreWindowSettings(IniFileEdit& file);
 
   // Reads every channel section the current mode uses and sends it to the modules. False when a
   // value failed its check: the window was asked to close and nothing after it was applied.

@@ -19,12 +19,9 @@ constexpr const char* kModeKey = "Mode";
 // when its check failed.
 class ConfigurationLoad {
  public:
-  ConfigurationLoad(SettingsContext& context, OperatingMode mode, const std::string& file)
-      : context_(context),
-        mode_(mode),
-        file_(file),
-        panel_(context.form.ModePanel(mode)),
-        labels_(LabelsOf(mode)) {}
+  ConfigurationLoad(SettingsContext& context, Panel& panel, OperatingMode mode,
+                    const std::string& file)
+      : context_(context), mode_(mode), file_(file), panel_(panel), labels_(LabelsOf(mode)) {}
 
   bool Run() {
     if (mode_ != OperatingMode::PSTN) TakeStationOffLines(context_);
@@ -101,7 +98,7 @@ class ConfigurationLoad {
   float feed_V_[2] = {0, 0};
 };
 
-using StoreOperation = bool (*)(SettingsContext&, int, const std::string&);
+using StoreOperation = bool (*)(SettingsContext&, int, IniFileEdit&);
 
 struct StoredSection {
   const char* pattern;
@@ -114,48 +111,55 @@ constexpr StoredSection kHybSection = {"Hyb%cSetting", StoreHybSettings};
 constexpr StoredSection kStationSection = {"PhSt%cSetting", StorePhStSettings};
 
 void Store(SettingsContext& context, const StoredSection& section, int channel,
-           const std::string& file, const std::string& fileTitle) {
-  if (!section.store(context, channel, file)) {
-    context.Write(WriteFailureLine(SectionName(section.pattern, channel), fileTitle));
-  }
+           ConfigurationSave& save) {
+  save.Add(SectionName(section.pattern, channel), section.store(context, channel, save.File()));
 }
 
 }  // namespace
 
-bool ApplyConfiguration(SettingsContext& context, OperatingMode mode, const std::string& file) {
-  return ConfigurationLoad(context, mode, file).Run();
+bool ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
+                        const std::string& file) {
+  return ConfigurationLoad(context, panel, mode, file).Run();
 }
 
-std::string WriteFailureLine(const std::string& section, const std::string& fileTitle) {
-  return "АВАРИЯ! Ошибка записи в секцию [" + section + "] файла конфигурации " + fileTitle;
+void ConfigurationSave::Add(std::string section, bool set) {
+  items_.push_back({std::move(section), set});
+}
+
+void ConfigurationSave::Finish(ProtocolLog& protocol) {
+  const bool written = file_.Commit();
+  for (const Item& item : items_) {
+    if (!(written && item.set)) {
+      protocol.WriteProtocol("АВАРИЯ! Ошибка записи в секцию [" + item.section +
+                             "] файла конфигурации " + fileTitle_);
+    }
+  }
 }
 
 void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
                           const std::string& file, const std::string& fileTitle) {
   if (mode == OperatingMode::LL4) return;
-  Store(context, kImpairmentSection, channel, file, fileTitle);
-  Store(context, kRestSection, channel, file, fileTitle);
-  if (mode != OperatingMode::VF4) Store(context, kHybSection, channel, file, fileTitle);
-  if (mode == OperatingMode::PSTN) Store(context, kStationSection, channel, file, fileTitle);
+  ConfigurationSave save(file, fileTitle);
+  Store(context, kImpairmentSection, channel, save);
+  Store(context, kRestSection, channel, save);
+  if (mode != OperatingMode::VF4) Store(context, kHybSection, channel, save);
+  if (mode == OperatingMode::PSTN) Store(context, kStationSection, channel, save);
+  save.Finish(context.protocol);
 }
 
 void StoreAllSettings(SettingsContext& context, OperatingMode mode, const SavedPorts& ports,
-                      const std::string& file) {
+                      ConfigurationSave& save) {
   const std::pair<const char*, uint32_t> portKeys[] = {
       {kPortKeys[0], static_cast<uint32_t>(ports.portA)},
       {kPortKeys[1], static_cast<uint32_t>(ports.portB)},
       {kSpeedKey, ports.speed}};
   for (const auto& [key, value] : portKeys) {
-    if (!WriteIniString(file, kPortSection, key, FormatC(" %u", value))) {
-      context.Write(WriteFailureLine(kPortSection, file));
-    }
+    save.Add(kPortSection, save.File().Set(kPortSection, key, FormatC(" %u", value)));
   }
-  if (!WriteIniString(file, kModeSection, kModeKey, OperatingModeName(mode))) {
-    context.Write(WriteFailureLine(kModeSection, file));
-  }
+  save.Add(kModeSection, save.File().Set(kModeSection, kModeKey, OperatingModeName(mode)));
   for (const StoredSection* section :
        {&kImpairmentSection, &kHybSection, &kRestSection, &kStationSection}) {
-    for (int channel = 0; channel < 2; ++channel) Store(context, *section, channel, file, file);
+    for (int channel = 0; channel < 2; ++channel) Store(context, *section, channel, save);
   }
 }
 

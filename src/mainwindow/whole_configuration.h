@@ -7,8 +7,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "forms/panel.h"
 #include "mainwindow/operating_mode.h"
+#include "platform/ini_file.h"
+#include "protocol/protocol_log.h"
 #include "settings/settings_context.h"
 
 namespace mirel {
@@ -16,15 +21,41 @@ namespace mirel {
 // Reads every channel section that mode uses from file, each into WorkSettings just before its
 // apply, and sends it; then the relays. Outside PSTN the exchange is first taken off both lines.
 // False when a value failed its check: the main window was asked to close, and nothing after the
-// failed key was read or sent. The labels written are those of mode's panel.
-bool ApplyConfiguration(SettingsContext& context, OperatingMode mode, const std::string& file);
+// failed key was read or sent. The labels written are those of panel, the block diagram of mode.
+bool ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
+                        const std::string& file);
 
-// The protocol line of a section that could not be written: fileTitle is "mirel.ini" for the
-// working configuration, else the file's full name.
-std::string WriteFailureLine(const std::string& section, const std::string& fileTitle);
+// One save into a configuration file: its items (sections, or single keys) are set one after the
+// other and the file is written once, at the end, so that it holds all of them or none. Each item
+// that was not written has its protocol line.
+class ConfigurationSave {
+ public:
+  // fileTitle: how the failure lines name the file, "mirel.ini" for the working configuration,
+  // else the file's full name.
+  ConfigurationSave(const std::string& file, std::string fileTitle)
+      : file_(file), fileTitle_(std::move(fileTitle)) {}
 
-// Writes the sections of channel that mode uses (impairments and attenuators but in LL4, hybrid
-// but in LL4 and VF4, station only in PSTN), one failure line per section not written.
+  IniFileEdit& File() { return file_; }
+  // Notes one item of the save by its section, and whether its keys were all set.
+  void Add(std::string section, bool set);
+  // Writes the file, then one failure line per item not written, in the order of the items;
+  // when the file could not be written, that is every item.
+  void Finish(ProtocolLog& protocol);
+
+ private:
+  struct Item {
+    std::string section;
+    bool set;
+  };
+
+  IniFileEdit file_;
+  std::string fileTitle_;
+  std::vector<Item> items_;
+};
+
+// Saves the sections of channel that mode uses (impairments and attenuators but in LL4, hybrid
+// but in LL4 and VF4, station only in PSTN) into file, written once; one failure line per section
+// not written.
 void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
                           const std::string& file, const std::string& fileTitle);
 
@@ -40,10 +71,10 @@ struct SavedPorts {
   uint32_t speed = 19200;
 };
 
-// What a save-all writes after the window section: the ports, the mode and all eight channel
-// sections whatever the mode, each failure with its line (every port key its own) and the next
-// item still written.
+// What a save-all sets after the window section: the ports, the mode and all eight channel
+// sections whatever the mode, each an item of save (every port key its own) and the next item
+// still set.
 void StoreAllSettings(SettingsContext& context, OperatingMode mode, const SavedPorts& ports,
-                      const std::string& file);
+                      ConfigurationSave& save);
 
 }  // namespace mirel

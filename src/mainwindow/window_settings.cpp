@@ -44,14 +44,14 @@ WindowBounds ReadBounds(const std::string& fileName, const WindowKeys& keys) {
   return bounds;
 }
 
-bool WriteBounds(const std::string& fileName, const WindowKeys& keys, const WindowBounds& bounds) {
+bool WriteBounds(IniFileEdit& file, const WindowKeys& keys, const WindowBounds& bounds) {
   const std::pair<const char*, int> values[] = {{keys.height, bounds.height},
                                                 {keys.left, bounds.left},
                                                 {keys.top, bounds.top},
                                                 {keys.width, bounds.width}};
   for (const auto& [key, value] : values) {
     const std::string text = FormatC(" %u", static_cast<uint32_t>(value));
-    if (!WriteIniString(fileName, kWindowSection, key, text)) return false;
+    if (!file.Set(kWindowSection, key, text)) return false;
   }
   return true;
 }
@@ -75,9 +75,9 @@ void TForm1::LoadProtocolWindowSettings(const std::string& fileName) {
   ProtocolPlacement.Set(ReadBounds(fileName, kProtocolWindowKeys));
 }
 
-bool TForm1::StoreWindowSettings(const std::string& fileName) {
-  return WriteBounds(fileName, kMainWindowKeys, Form.WindowPlacement().Bounds()) &&
-         WriteBounds(fileName, kProtocolWindowKeys, ProtocolPlacement.Bounds());
+bool TForm1::StoreWindowSettings(IniFileEdit& file) {
+  return WriteBounds(file, kMainWindowKeys, Form.WindowPlacement().Bounds()) &&
+         WriteBounds(file, kProtocolWindowKeys, ProtocolPlacement.Bounds());
 }
 
 }  // namespace mirel

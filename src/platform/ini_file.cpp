@@ -226,7 +226,7 @@ void IniFile::Parse() {
         line.kind = LineKind::kKey;
         line.nameBegin = first;
         line.nameEnd = equals;
-        line.valueBegin = equals + 1;
+        line.afterEquals = line.valueBegin = equals + 1;
         while (line.valueBegin < last && IsSpace(text[line.valueBegin])) ++line.valueBegin;
         line.valueEnd = last;
       }
@@ -279,7 +279,7 @@ std::optional<std::string> IniFile::WithValue(std::string_view section, std::str
                                               std::string_view value) const {
   const std::string sectionName = Utf8ToCp1251(Trim(section));
   const std::string keyName = Utf8ToCp1251(Trim(key));
-  const std::string valueText = Utf8ToCp1251(TrimLeft(value));
+  const std::string valueText = Utf8ToCp1251(value);
   // A key must read back as itself: not empty, no '=' in it, not taken for a section or comment.
   const bool keyReadsBack = !keyName.empty() && keyName.find('=') == std::string::npos &&
                             keyName.front() != '[' && keyName.front() != ';';
@@ -293,7 +293,7 @@ std::optional<std::string> IniFile::WithValue(std::string_view section, std::str
   std::string out;
   if (position.key) {
     const Line& line = lines_[*position.key];
-    out.append(bytes_, 0, line.valueBegin).append(valueText).append(bytes_, line.contentEnd);
+    out.append(bytes_, 0, line.afterEquals).append(valueText).append(bytes_, line.contentEnd);
   } else if (position.section) {
     const Line& last = lines_[position.lastOfSection];
     out.append(bytes_, 0, last.next);
@@ -320,20 +320,28 @@ int32_t ReadIniInt(const std::string& file, const std::string& section, const st
   return value ? ParseInteger(*value) : defaultValue;
 }
 
-bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& value) {
+bool IniFileEdit::Set(std::string_view section, std::string_view key, std::string_view value) {
+  // The refusals of WithValue do not depend on the file's content.
+  if (!IniFile().WithValue(section, key, value)) return false;
+  changes_.push_back({std::string(section), std::string(key), std::string(value)});
+  return true;
+}
+
+bool IniFileEdit::Commit() const {
   static std::mutex writeLock;  // guards the read-modify-write of any file by this process
   const std::lock_guard<std::mutex> guard(writeLock);
-  const std::string target = ResolveLink(file);
+  const std::string target = ResolveLink(file_);
   struct stat info {};
   const bool exists = stat(target.c_str(), &info) == 0;
   if (exists && MarkedReadOnly(target, info)) return false;
   const std::optional<std::string> bytes = ReadFileBytes(target);
   if (!bytes) return false;
-  const std::optional<std::string> updated = IniFile(*bytes).WithValue(section, key, value);
-  if (!updated) return false;
-  if (*updated == *bytes) return true;
-  return ReplaceFile(target, *updated, exists ? std::optional<mode_t>(info.st_mode) : std::nullopt);
+  std::string updated = *bytes;
+  for (const Change& change : changes_) {  // each passed Set's check
+    updated = *IniFile(std::move(updated)).WithValue(change.section, change.key, change.value);
+  }
+  if (updated == *bytes) return true;
+  return ReplaceFile(target, updated, exists ? std::optional<mode_t>(info.st_mode) : std::nullopt);
 }
 
 }  // namespace mirel

@@ -4,12 +4,13 @@
 // names and values is ignored; a value in matching quotes (" or ') loses them on reading. Where a
 // name occurs twice, the first section and, in it, the first key count.
 //
-// The free functions parse the file anew on every call (microseconds for a typical configuration,
-// see bench_ini_file), so a read always sees the last write, whoever made it.
+// The read functions parse the file anew on every call (microseconds for a typical configuration,
+// see bench_ini_file), so a read always sees the last write, whoever made it. Writes go through an
+// IniFileEdit: any number of keys, one replacement of the file.
 //
-// Thread safety: the free functions may be called from any thread; writes within the process are
-// serialised by one lock so that no read-modify-write loses another's key. An IniFile object is
-// not shared between threads.
+// Thread safety: the free functions may be called from any thread; the writes of IniFileEdit
+// within the process are serialised by one lock so that no read-modify-write loses another's key.
+// An IniFile or IniFileEdit object is not shared between threads.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mirel {
@@ -34,10 +36,11 @@ class IniFile {
   // or the key is missing.
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
-  // The file's bytes with key in section set to value: an existing key is rewritten in its line,
-  // a new key goes after the last line of its section, a new section at the end of the file; all
-  // other bytes stay as they are. Leading white space of value is dropped. Nothing when a name is
-  // empty or would not read back as the same name, or when a text holds a line break.
+  // The file's bytes with key in section set to value: an existing key keeps its line up to the
+  // '=' and takes value after it, a new key goes after the last line of its section, a new section
+  // at the end of the file; all other bytes stay as they are. value is stored byte for byte as
+  // given (" 5" keeps its blank; Find skips it). Nothing when a name is empty or would not read
+  // back as the same name, or when a text holds a line break.
   std::optional<std::string> WithValue(std::string_view section, std::string_view key,
                                        std::string_view value) const;
 
@@ -50,7 +53,8 @@ class IniFile {
     bool blank = true;
     size_t nameBegin = 0;  // section or key name before trimming [nameBegin, nameEnd)
     size_t nameEnd = 0;
-    size_t valueBegin = 0;  // key lines: trimmed value [valueBegin, valueEnd)
+    size_t afterEquals = 0;  // key lines: the first byte after the '='
+    size_t valueBegin = 0;   // key lines: trimmed value [valueBegin, valueEnd)
     size_t valueEnd = 0;
   };
   struct Position {
@@ -83,12 +87,34 @@ std::string ReadIniString(const std::string& file, const std::string& section,
 int32_t ReadIniInt(const std::string& file, const std::string& section, const std::string& key,
                    int32_t defaultValue);
 
-// Sets key in section of file, creating the file, the section and the key as needed; every other
-// line of the file is kept byte for byte. The new content is written to a temporary file in the
-// same folder, synced and renamed over the old file, so a failure (false) leaves the old file as
-// it was and no temporary file behind; a temporary file that a killed process left is removed by
-// the next write. A file marked read-only (no write permission) is not written: false.
-bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& value);
+// Changes to the keys of one file, collected in memory and written in one replacement of the
+// file, so that the file holds either all of them or none (also when the writer is killed).
+class IniFileEdit {
+ public:
+  explicit IniFileEdit(std::string file) : file_(std::move(file)) {}
+
+  // Sets key in section, creating the section and the key as needed, with value byte for byte
+  // (IniFile::WithValue). False, and nothing set, where WithValue refuses: a name that would not
+  // read back as the same name, a line break in a text.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+
+  // Writes the file with every value set so far, creating it as needed; every other line of the
+  // file is kept byte for byte. The new content goes to a temporary file in the same folder, is
+  // synced and renamed over the old file, so a failure (false) leaves the old file as it was and
+  // no temporary file behind; a temporary file that a killed process left is removed by the next
+  // write. A file marked read-only (no write permission) is not written: false. Nothing is written
+  // when the content would not change.
+  bool Commit() const;
+
+ private:
+  struct Change {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+
+  std::string file_;
+  std::vector<Change> changes_;
+};
 
 }  // namespace mirel

@@ -22,15 +22,6 @@ int32_t SectionReader::Integer(const char* key, int32_t defaultValue) const {
   return value ? ParseInteger(*value) : defaultValue;
 }
 
-std::string FirstCharacters(std::string_view utf8, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t characters = 0; end < utf8.size(); ++end) {
-    const bool continuation = (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80;
-    if (!continuation && characters++ == count) break;
-  }
-  return std::string(utf8.substr(0, end));
-}
-
 std::string SectionName(const char* pattern, int channel) {
   std::string name(pattern);
   const auto letter = name.find("%c");
@@ -38,14 +29,14 @@ std::string SectionName(const char* pattern, int channel) {
   return name;
 }
 
-bool WriteDecimal(const std::string& file, const std::string& section, const char* key,
+bool WriteDecimal(IniFileEdit& file, const std::string& section, const char* key,
                   const char* format, float value) {
-  return WriteIniString(file, section, key, FormatC(format, static_cast<double>(value)));
+  return file.Set(section, key, FormatC(format, static_cast<double>(value)));
 }
 
-bool WriteUnsigned(const std::string& file, const std::string& section, const char* key,
+bool WriteUnsigned(IniFileEdit& file, const std::string& section, const char* key,
                    const char* format, int32_t value) {
-  return WriteIniString(file, section, key, FormatC(format, static_cast<uint32_t>(value)));
+  return file.Set(section, key, FormatC(format, static_cast<uint32_t>(value)));
 }
 
 }  // namespace mirel

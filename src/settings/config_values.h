@@ -3,10 +3,8 @@
 // bounds included, numbers written with printf formats and the point as decimal separator.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/ini_file.h"
 
@@ -32,34 +30,14 @@ class SectionReader {
 // low <= value <= high; a value that is not a number fails.
 inline bool InRange(float value, float low, float high) { return value >= low && value <= high; }
 
-// The first count characters of a UTF-8 text (all of it when it is shorter).
-std::string FirstCharacters(std::string_view utf8, std::size_t count);
-
 // A section name built from a pattern such as "Sim%cSetting" with the channel letter.
 std::string SectionName(const char* pattern, int channel);
 
-// Writes value formatted with format ("%.1f", "%.3f"); false when the write failed.
-bool WriteDecimal(const std::string& file, const std::string& section, const char* key,
+// Sets value formatted with format ("%.1f", "%.3f"); false when it was refused.
+bool WriteDecimal(IniFileEdit& file, const std::string& section, const char* key,
                   const char* format, float value);
-// Writes value as "%u" of its unsigned 32-bit form.
-bool WriteUnsigned(const std::string& file, const std::string& section, const char* key,
+// Sets value formatted with format ("%u", "%1u") of its unsigned 32-bit form.
+bool WriteUnsigned(IniFileEdit& file, const std::string& section, const char* key,
                    const char* format, int32_t value);
-
-// The text of a NUL-terminated name field.
-template <std::size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-  std::size_t length = 0;
-  while (length < N && field[length] != '\0') ++length;
-  return std::string_view(field, length);
-}
-
-// Copies text into a name field, which it must fit with its terminator; false when it does not.
-template <std::size_t N>
-bool SetFieldText(char (&field)[N], std::string_view text) {
-  if (text.size() >= N) return false;
-  std::fill(std::begin(field), std::end(field), '\0');
-  std::copy(text.begin(), text.end(), field);
-  return true;
-}
 
 }  // namespace mirel

@@ -39,7 +39,7 @@ void ApplyHybSettings(SettingsContext& context, Label& label, int channel) {
   label.SetText(FormatC("%u", static_cast<unsigned>(inForce)));
 }
 
-bool StoreHybSettings(SettingsContext& context, int channel, const std::string& file) {
+bool StoreHybSettings(SettingsContext& context, int channel, IniFileEdit& file) {
   return WriteUnsigned(file, SectionName(kSectionPattern, channel), kCodeKey, "%u",
                        context.Current(channel).Reflect_Code);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "platform/ini_file.h"
 #include "settings/settings_context.h"
 
 namespace mirel {
@@ -19,7 +20,7 @@ bool LoadHybSettings(SettingsContext& context, const std::string& section, const
 // code in force in label; a change is logged.
 void ApplyHybSettings(SettingsContext& context, Label& label, int channel);
 
-// Writes the channel's section from CurrentSettings.
-bool StoreHybSettings(SettingsContext& context, int channel, const std::string& file);
+// Sets the channel's section in file from CurrentSettings; written when file is committed.
+bool StoreHybSettings(SettingsContext& context, int channel, IniFileEdit& file);
 
 }  // namespace mirel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/characteristic_file.h"
+#include "commands/file_names.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
@@ -13,7 +14,7 @@ namespace mirel {
 namespace {
 
 using Cs = ChannelSettings;
-using NameField = char (Cs::*)[kFileNameCapacity];
+using NameField = FileNameField Cs::*;
 
 constexpr const char* kSectionPattern = "Sim%cSetting";
 constexpr float kNoLowerBound = -std::numeric_limits<float>::infinity();
@@ -159,10 +160,11 @@ const std::vector<SectionKey>& SectionKeys() {
   return keys;
 }
 
-// A name is used only when its file exists and the field can hold it.
+// A name is used only when its file exists and the field can hold it; a longer name is not cut,
+// so that it can never name another file.
 bool LoadFileName(const SectionReader& values, const SectionKey& key, ChannelSettings& work) {
-  const std::string name = FirstCharacters(values.Text(key.key, ""), kFileNameCapacity - 1);
-  return FileExists(name) && SetFieldText(work.*key.name, name);
+  const std::string name = values.Text(key.key, "");
+  return FileExists(name) && SetFileName(work.*key.name, name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,8 +192,8 @@ struct ImpairmentGroup {
 };
 
 std::string FileNames(const Cs& work) {
-  return "файл АЧХ " + std::string(FieldText(work.FormFiltrAmp_Name)) + ", ГВП " +
-         std::string(FieldText(work.FormFiltrGrD_Name));
+  return "файл АЧХ " + FileNameText(work.FormFiltrAmp_Name) + ", ГВП " +
+         FileNameText(work.FormFiltrGrD_Name);
 }
 
 const std::vector<ImpairmentGroup>& Groups() {
@@ -317,8 +319,8 @@ const std::vector<ImpairmentGroup>& Groups() {
        [](const Cs& w) { return w.FormFiltr_N != 0; }, nullptr, nullptr, nullptr, nullptr,
        [](const Cs& w, const Cs& c) {
          return w.FormFiltr_N != c.FormFiltr_N ||
-                FieldText(w.FormFiltrAmp_Name) != FieldText(c.FormFiltrAmp_Name) ||
-                FieldText(w.FormFiltrGrD_Name) != FieldText(c.FormFiltrGrD_Name);
+                FileNameText(w.FormFiltrAmp_Name) != FileNameText(c.FormFiltrAmp_Name) ||
+                FileNameText(w.FormFiltrGrD_Name) != FileNameText(c.FormFiltrGrD_Name);
        },
        [](const Cs& w) {
          return w.FormFiltr_N > 0 ? FormatC("СИП-60, %.1f участков", double{w.FormFiltr_N})
@@ -435,13 +437,13 @@ class GroupApply {
   void ReadCharacteristicFiles(Label& label) {
     const char letter = ChannelLetter(channel_);
     const int16_t amplitude =
-        context_.commands.ReadAmplitudeFile(FieldText(Work().FormFiltrAmp_Name), channel_);
+        context_.commands.ReadAmplitudeFile(FileNameText(Work().FormFiltrAmp_Name), channel_);
     if (amplitude < 0) {
       context_.Write(FileFailureLine(letter, "АЧХ", amplitude));
       Work().FormFiltr_N = 0;
     }
     const int16_t groupDelay =
-        context_.commands.ReadGroupDelayFile(FieldText(Work().FormFiltrGrD_Name), channel_);
+        context_.commands.ReadGroupDelayFile(FileNameText(Work().FormFiltrGrD_Name), channel_);
     if (groupDelay < 0) {
       context_.Write(FileFailureLine(letter, "ГВП", groupDelay));
       Work().FormFiltr_N = 0;
@@ -495,7 +497,7 @@ void ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firs
   }
 }
 
-bool StoreImpairmentSettings(SettingsContext& context, int channel, const std::string& file) {
+bool StoreImpairmentSettings(SettingsContext& context, int channel, IniFileEdit& file) {
   const ChannelSettings current = context.records.Snapshot(channel);
   const std::string section = SectionName(kSectionPattern, channel);
   for (const SectionKey& key : SectionKeys()) {
@@ -508,7 +510,7 @@ bool StoreImpairmentSettings(SettingsContext& context, int channel, const std::s
         written = WriteUnsigned(file, section, key.key, "%u", 1 - current.*key.offFlag);
         break;
       case KeyKind::kFileName:
-        written = WriteIniString(file, section, key.key, std::string(FieldText(current.*key.name)));
+        written = file.Set(section, key.key, FileNameText(current.*key.name));
         break;
     }
     if (!written) return false;

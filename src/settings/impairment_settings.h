@@ -13,6 +13,7 @@
 
 #include "forms/controls.h"
 #include "forms/panel.h"
+#include "platform/ini_file.h"
 #include "settings/settings_context.h"
 
 namespace mirel {
@@ -29,8 +30,8 @@ bool LoadImpairmentSettings(SettingsContext& context, const std::string& section
 void ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firstLabel,
                              int channel);
 
-// Writes the channel's section from CurrentSettings; false at the first key that cannot be
-// written (the later keys are not written).
-bool StoreImpairmentSettings(SettingsContext& context, int channel, const std::string& file);
+// Sets the channel's section in file from CurrentSettings, written when file is committed; false
+// at the first key that was refused (the later keys are not set).
+bool StoreImpairmentSettings(SettingsContext& context, int channel, IniFileEdit& file);
 
 }  // namespace mirel

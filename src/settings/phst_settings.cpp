@@ -115,7 +115,7 @@ bool LoadKeys(SettingsContext& context, const StationKey (&keys)[N], const Secti
 
 template <std::size_t N>
 bool StoreKeys(const StationKey (&keys)[N], const Cs& own, const Cs& other,
-               const std::string& section, const std::string& file) {
+               const std::string& section, IniFileEdit& file) {
   for (const StationKey& key : keys) {
     const Cs& record = key.tone ? other : own;
     if (!WriteDecimal(file, section, key.key, key.format, record.*key.field)) return false;
@@ -230,16 +230,16 @@ void ApplyPhoneNumber(SettingsContext& context, int channel) {
                 "Телефонный номер задан: " + NumberText(w.PhoneNumber, w.PhoneNumberLength));
 }
 
-bool StorePhStSettings(SettingsContext& context, int channel, const std::string& file) {
+bool StorePhStSettings(SettingsContext& context, int channel, IniFileEdit& file) {
   const Cs own = context.records.Snapshot(channel);
   const Cs other = context.records.Snapshot(1 - ChannelIndex(channel));
   const std::string section = SectionName(kSectionPattern, channel);
   return StoreKeys(kRingAndFeedKeys, own, other, section, file) &&
          WriteUnsigned(file, section, kInvertKey, "%1u", own.DC_V_invert) &&
          StoreKeys(kToneKeys, own, other, section, file) &&
-         WriteIniString(file, section, kNumberKey,
-                        NumberText(own.PhoneNumber, std::clamp<int>(own.PhoneNumberLength, 0,
-                                                                    kPhoneNumberCapacity)));
+         file.Set(section, kNumberKey,
+                  NumberText(own.PhoneNumber,
+                             std::clamp<int>(own.PhoneNumberLength, 0, kPhoneNumberCapacity)));
 }
 
 }  // namespace mirel

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "platform/ini_file.h"
 #include "settings/settings_context.h"
 
 namespace mirel {
@@ -33,7 +34,8 @@ void ApplyStationSignals(SettingsContext& context, int channel);
 // Takes the number of WorkSettings as subscriber channel's number (no module command).
 void ApplyPhoneNumber(SettingsContext& context, int channel);
 
-// Writes subscriber channel's section; false at the first key not written.
-bool StorePhStSettings(SettingsContext& context, int channel, const std::string& file);
+// Sets subscriber channel's section in file, written when file is committed; false at the first
+// key refused.
+bool StorePhStSettings(SettingsContext& context, int channel, IniFileEdit& file);
 
 }  // namespace mirel

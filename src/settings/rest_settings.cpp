@@ -93,7 +93,7 @@ void ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int
   if (lineLabel != nullptr) lineLabel->SetText(FormatC("%.1f км", double{requested_km}));
 }
 
-bool StoreRestSettings(SettingsContext& context, int channel, const std::string& file) {
+bool StoreRestSettings(SettingsContext& context, int channel, IniFileEdit& file) {
   const ChannelSettings& current = context.Current(channel);
   const std::string section = SectionName(kSectionPattern, channel);
   for (const RestKey& key : kKeys) {

@@ -8,6 +8,7 @@
 
 #include "forms/controls.h"
 #include "forms/panel.h"
+#include "platform/ini_file.h"
 #include "settings/settings_context.h"
 
 namespace mirel {
@@ -23,7 +24,8 @@ bool LoadRestSettings(SettingsContext& context, const std::string& section,
 // reported and the next device is still commanded.
 void ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int channel);
 
-// Writes the channel's section from CurrentSettings; false at the first key not written.
-bool StoreRestSettings(SettingsContext& context, int channel, const std::string& file);
+// Sets the channel's section in file from CurrentSettings, written when file is committed; false
+// at the first key refused.
+bool StoreRestSettings(SettingsContext& context, int channel, IniFileEdit& file);
 
 }  // namespace mirel

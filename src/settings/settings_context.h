@@ -1,15 +1,15 @@
 // What the configuration-group operations work on: the channel records, the module commands, the
-// protocol, the operator's beep and the main window, whose close request ends the program after a
-// configuration value failed its check.
+// protocol, the operator's beep and the close request of the main window, which ends the program
+// after a configuration value failed its check.
 //
 // Thread safety: user-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "commands/channel_settings.h"
 #include "commands/module_commands.h"
-#include "mainwindow/main_form.h"
 #include "platform/operator_services.h"
 #include "protocol/protocol_log.h"
 
@@ -20,7 +20,9 @@ struct SettingsContext {
   ModuleCommands& commands;
   ProtocolLog& protocol;
   OperatorServices& operatorServices;
-  MainForm& form;
+  // Asks the main window to close; the close ends the program, at once or once the running
+  // operation has returned, so the caller must return without doing anything more.
+  std::function<void()> requestClose;
 
   ChannelSettings& Work() { return records.WorkSettings; }
   ChannelSettings& Current(int channel) { return records.CurrentSettings[ChannelIndex(channel)]; }
@@ -31,11 +33,12 @@ struct SettingsContext {
     Write(text);
     operatorServices.Beep();
   }
-  // A configuration value that failed its check: its message and the close request, which ends
-  // the program. Returns false for the loader to hand on, so that nothing after it runs.
+  // A configuration value that failed its check: its message and the close request. Returns
+  // false for the loader to hand on, so that every caller returns at once and nothing after it
+  // runs.
   bool Reject(const std::string& message) {
     Write(message);
-    form.Close();
+    requestClose();
     return false;
   }
 };

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/comma_locale.h"
 #include "commands/module_commands.h"
+#include "platform/cp1251.h"
+#include "support/comma_locale.h"
 #include "support/recording_sender.h"
 
 namespace mirel::test {
@@ -161,24 +162,31 @@ TEST(CharacteristicFileNameTest, FilesThatCannotBeOpened) {
   EXPECT_STREQ(records.CurrentSettings[0].FormFiltrGrD_Name, "");
 }
 
-// The name field holds 39 characters: a longer name is refused, also when the file exists.
+// The name field holds 39 characters of code page 1251, Russian letters as much as Latin ones: a
+// longer name is refused, also when the file exists; a name that fits is opened as the file
+// system spells it and stored in the record's code page.
 TEST(CharacteristicFileNameTest, NamesLongerThanTheFieldAreRefused) {
   TemporaryFolder folder;
   ChannelRecords records;
   RecordingSender sender;
   ModuleCommands commands(records, sender);
-  const std::string longest = std::string(kFileNameCapacity - 1 - 4, 'n') + ".cmd";
-  const std::string tooLong = "n" + longest;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.Path());
-  for (const std::string& name : {longest, tooLong}) std::ofstream(name) << "300 1\n400 1\n=\n";
-  const int16_t tooLongResult = commands.ReadGroupDelayFile(tooLong, 0);
-  const int16_t longestResult = commands.ReadGroupDelayFile(longest, 1);
+  for (const char* letter : {"n", "ж"}) {
+    SCOPED_TRACE(letter);
+    std::string longest;
+    for (int i = 0; i < kFileNameCapacity - 1 - 4; ++i) longest += letter;
+    longest += ".cmd";
+    const std::string tooLong = letter + longest;
+    for (const std::string& name : {longest, tooLong}) std::ofstream(name) << "300 1\n400 1\n=\n";
+    std::strcpy(records.CurrentSettings[0].FormFiltrGrD_Name, "old.cmd");
+    EXPECT_EQ(commands.ReadGroupDelayFile(tooLong, 0), kReadCannotOpen);
+    EXPECT_STREQ(records.CurrentSettings[0].FormFiltrGrD_Name, "old.cmd");
+    EXPECT_EQ(commands.ReadGroupDelayFile(longest, 1), kReadOk);
+    EXPECT_EQ(commands.GroupDelayTable().count, 2);
+    EXPECT_EQ(records.CurrentSettings[1].FormFiltrGrD_Name, Utf8ToCp1251(longest));
+  }
   std::filesystem::current_path(previous);
-  EXPECT_EQ(tooLongResult, kReadCannotOpen);
-  EXPECT_STREQ(records.CurrentSettings[0].FormFiltrGrD_Name, "");
-  EXPECT_EQ(longestResult, kReadOk);
-  EXPECT_EQ(records.CurrentSettings[1].FormFiltrGrD_Name, longest);
 }
 
 TEST(CharacteristicFileNameTest, RelativeNamesAreReadFromTheWorkingFolder) {

@@ -14,6 +14,7 @@
 #include "link/module_link.h"
 #include "pelta_module.h"
 #include "platform/serial_ports.h"
+#include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/recording_operator.h"
@@ -189,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PeltaEmuOptionTest,
     ::testing::Values(
         OptionCase{"Help", {"--help"}, 0, "usage: pelta-emu"},
+        OptionCase{"Version", {"--version"}, 0, "pelta-emu " + std::string(kProgramVersion) + "\n"},
         OptionCase{"PortNotANumber", {"--port-a", "70x1"}, 2, "\"70x1\" is not a TCP port"},
         OptionCase{"PortTooLarge", {"--port-b", "65536"}, 2, "is not a TCP port"},
         OptionCase{"MissingValue", {"--bind"}, 2, "--bind needs a value"},

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "gui/panel_view.h"
 #include "gui_test_support.h"
@@ -153,6 +156,9 @@ TEST_F(MainWindowTest, LabelsShowTheirModelState) {
   Label& summary = *form_.FindLabel("Label15");
   summary.SetText("Шум");
   EXPECT_EQ(LabelWidget("Label15")->text(), Qt("Шум"));
+  // The summary reads as a list; a value under its block stands centred beneath it.
+  EXPECT_TRUE(LabelWidget("Label15")->alignment() & Qt::AlignLeft);
+  EXPECT_TRUE(LabelWidget("Label50")->alignment() & Qt::AlignHCenter);
 
   Label& point = *form_.ModePanel(OperatingMode::PSTN).FindLabel("Panel1_T2A");
   EXPECT_EQ(LabelWidget("Panel1_T2A")->text(), Qt("T2A"));
@@ -186,6 +192,138 @@ TEST_F(MainWindowTest, BlockButtonsShowHintsAndForwardClicks) {
   voice->click();
   ButtonWidget("Button11")->click();  // a connector does nothing
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MainWindowTest, PanelsDrawTheirWiresOnThePixelsTheModelGives) {
+  for (OperatingMode mode : {OperatingMode::PSTN, OperatingMode::VF2, OperatingMode::VF24,
+                             OperatingMode::VF4, OperatingMode::LL4}) {
+    form_.ShowModePanel(mode);
+    const Panel& panel = form_.ModePanel(mode);
+    PanelView& view = *window_.ViewFor(panel);
+    const QImage picture = view.grab().toImage();
+    const QColor background = view.palette().color(QPalette::Window);
+    for (const PathLine& line : panel.Lines()) {
+      if (line.dotted || line.y1 != line.y2) continue;
+      SCOPED_TRACE(panel.Name() + " line at y " + std::to_string(line.y1) + " from x " +
+                   std::to_string(line.x1));
+      const int x = line.x1;  // a head never reaches back to the line's first pixel
+      const int top = line.y1 - line.width / 2;
+      for (int y = top; y < top + line.width; ++y) {
+        EXPECT_EQ(picture.pixelColor(x, y),
+                  QColor(line.color.red, line.color.green, line.color.blue));
+      }
+      EXPECT_EQ(picture.pixelColor(x, top - 1), background);
+      EXPECT_EQ(picture.pixelColor(x, top + line.width), background);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keyboard.
+
+class KeyboardTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    ShowAndWaitForFirstPaint();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  }
+  // Alt and a letter, as a keyboard with that letter sends it (QTest's own helpers know only
+  // ASCII).
+  void AltAnd(char32_t capital) {
+    const QString letter = QString::fromUcs4(&capital, 1);
+    QTest::sendKeyEvent(QTest::Click, &window_, static_cast<Qt::Key>(capital), letter.toLower(),
+                        Qt::AltModifier);
+  }
+  static std::string FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName().toStdString() : "(nothing)";
+  }
+};
+
+// Each channel's blocks from its connector towards the middle, channel A first; the connectors
+// are passed by.
+TEST_F(KeyboardTest, TabWalksTheShownPanelsBlocksInOrder) {
+  const std::pair<OperatingMode, std::vector<std::string>> orders[] = {
+      {OperatingMode::PSTN,
+       {"Button8", "Button5", "Button2", "Button33", "Button1", "Button9", "Button7", "Button6",
+        "Button4", "Button41", "Button3", "Button10"}},
+      {OperatingMode::VF2,
+       {"Button19", "Button14", "Button42", "Button13", "Button21", "Button20", "Button16",
+        "Button43", "Button15", "Button22"}},
+      {OperatingMode::VF24,
+       {"Button27", "Button18", "Button44", "Button17", "Button29", "Button28", "Button45",
+        "Button25", "Button30"}},
+      {OperatingMode::VF4,
+       {"Button35", "Button48", "Button26", "Button37", "Button36", "Button49", "Button34",
+        "Button38"}},
+  };
+  for (const auto& [mode, order] : orders) {
+    SCOPED_TRACE(form_.ModePanel(mode).Name());
+    form_.ShowModePanel(mode);
+    ButtonWidget(order.front().c_str())->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> reached{FocusName()};
+    for (size_t i = 0; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reached.push_back(FocusName());
+    }
+    std::vector<std::string> expected = order;
+    expected.push_back(order.front());  // round again
+    EXPECT_EQ(reached, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(FocusName(), order.back());
+  }
+  // The line without blocks has nothing to reach.
+  form_.ShowModePanel(OperatingMode::LL4);
+  EXPECT_EQ(ButtonWidget("Button46")->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(ButtonWidget("Button47")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(KeyboardTest, SpaceAndEnterPressTheFocusedBlock) {
+  int clicks = 0;
+  form_.FindButton("Button1")->SetClickHandler([&] { ++clicks; });
+  QPushButton* voice = ButtonWidget("Button1");
+  voice->setFocus(Qt::TabFocusReason);
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Space, Qt::NoModifier},
+                                                            {Qt::Key_Return, Qt::NoModifier},
+                                                            {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& [key, modifiers] : keys) {
+    const int before = clicks;
+    QTest::keyClick(voice, key, modifiers);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return clicks == before + 1; })) << key;
+  }
+  // Shift+Enter is not a press.
+  QTest::keyClick(voice, Qt::Key_Return, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks, 3);
+}
+
+struct MnemonicRow {
+  const char* item;
+  char32_t letter;  // the capital of the letter after '&'
+};
+
+TEST_F(KeyboardTest, AltAndTheUnderlinedLetterOpenTheMenu) {
+  const MnemonicRow rows[] = {{"ConfigurationFile", U'Ф'},
+                              {"WorkMode", U'Р'},
+                              {"EquipmentControl", U'К'},
+                              {"SimulatorControl", U'Н'}};
+  for (const MnemonicRow& row : rows) {
+    SCOPED_TRACE(row.item);
+    QMenu* menu = window_.ActionFor(row.item)->menu();
+    AltAnd(row.letter);
+    EXPECT_TRUE(test::RunEventsUntil([&] { return menu->isVisible(); }, 2000));
+    menu->close();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !menu->isVisible(); }));
+  }
+  // The two items of the bar without a menu run their handlers.
+  int about = 0;
+  int exits = 0;
+  form_.FindMenuItem("About1")->SetClickHandler([&] { ++about; });
+  form_.FindMenuItem("Exit1")->SetClickHandler([&] { ++exits; });
+  AltAnd(U'О');
+  AltAnd(U'Ы');
+  EXPECT_TRUE(test::RunEventsUntil([&] { return about == 1 && exits == 1; }, 2000));
 }
 
 TEST_F(MainWindowTest, CloseRequestsRunTheHookFromTheCloseBoxAndFromTheModel) {

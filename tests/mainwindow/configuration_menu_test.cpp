@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/command_codes.h"
+#include "commands/file_names.h"
 #include "emulator_serial.h"
 #include "link/sim.h"
 #include "mainwindow/tform1.h"
@@ -182,25 +183,59 @@ TEST_F(ConfigurationMenuTest, SaveAllIntoAReadOnlyFileWritesThirteenFailureLines
   EXPECT_EQ(lines[13], "АВАРИЯ! Ошибка записи в секцию [PhStBSetting] файла конфигурации " + file);
 }
 
-TEST_F(ConfigurationMenuTest, SaveAllWritesWindowsPortsModeAndEveryChannelSection) {
+// A save-all into a new file writes every section in the formats of the configuration file: the
+// window and port keys with their one blank before the number, the file names in code page 1251.
+TEST_F(ConfigurationMenuTest, SaveAllIntoANewFileWritesEveryKeyInItsFormat) {
   window_.Form.WindowPlacement().Set({.left = -8, .top = 30, .width = 800, .height = 420});
+  window_.ProtocolPlacement.Set({.left = 0, .top = 500, .width = 640, .height = 200});
   window_.OperatingMode = OperatingMode::VF4;
-  window_.Records.CurrentSettings[kB].Reflect_Code = 100;
+  ChannelSettings& a = window_.Records.CurrentSettings[kA];
+  a.AttValue_dB = 12.5f;
+  a.AttHit_dB = 3;
+  a.AttHit_1_s = 0.25f;
+  a.FormFiltr_N = -1;
+  ASSERT_TRUE(SetFileName(a.FormFiltrAmp_Name, "Кабель.cma"));
+  a.Ring_Hz = 25;
+  a.Ring_percent = 3;
+  a.DC_V = -48;
+  const int16_t number[] = {2, 10, 2};
+  std::copy(std::begin(number), std::end(number), a.PhoneNumber);
+  a.PhoneNumberLength = 3;
+  ChannelSettings& b = window_.Records.CurrentSettings[kB];
+  b.Noise_Flag = 0;
+  b.Reflect_Code = 100;
+  b.InAttValue_dB = -7.5f;
+  b.OutAttValue_dB = 60;
+  b.Line_km = 2;
+  b.Dial_Hz = 425;  // the ring-back tone subscriber A hears comes from B's module
   const std::string file = InFolder("all.ini");
   operator_.AnswerFileDialog(file);
   Click("N4");
   EXPECT_EQ(Lines(),
             std::vector<std::string>{"Запись всех параметров в файл конфигурации " + file});
   const std::string text = ReadFileBytes(file);
-  EXPECT_TRUE(
-      text.starts_with("[WindowsParam]\r\nMainHeight=420\r\nMainLeft=4294967288\r\n"
-                       "MainTop=30\r\nMainWidth=800\r\n"))
-      << text;
-  EXPECT_NE(text.find("[COMPortParameters]\r\nPortA=1\r\nPortB=2\r\nSpeed=19200\r\n"
-                      "[WorkMode]\r\nMode=VF4\r\n"),
-            std::string::npos);
-  EXPECT_EQ(ReadIniString(file, "HybBSetting", "Reflect_Code", ""), "100");
-  EXPECT_EQ(ReadIniString(file, "PhStASetting", "Ring_Hz", ""), "0.0");
+  EXPECT_TRUE(text.starts_with("[WindowsParam]\r\n")) << text;
+  for (const char* lines : {
+           "[WindowsParam]\r\nMainHeight= 420\r\nMainLeft= 4294967288\r\nMainTop= 30\r\n"
+           "MainWidth= 800\r\nProtHeight= 200\r\nProtLeft= 0\r\nProtTop= 500\r\n"
+           "ProtWidth= 640\r\n"
+           "[COMPortParameters]\r\nPortA= 1\r\nPortB= 2\r\nSpeed= 19200\r\n"
+           "[WorkMode]\r\nMode=VF4\r\n"
+           "[SimASetting]\r\nAttValue_dB=12.5\r\nAttHit_dB=3.0\r\nAttHit_1_s=0.250\r\n",
+           "dF_Hz=0.0\r\nFormFiltr_N=-1.0\r\nFormFiltrAmp_Name=\xCA\xE0\xE1\xE5\xEB\xFC.cma\r\n"
+           "FormFiltrGrD_Name=\r\n",
+           "[SimBSetting]\r\nAttValue_dB=0.0\r\n",
+           "Noise_2_s=0.000\r\nNoise_Flag=1\r\nHarm_2_dBm=0.0\r\n",
+           "SimDelay_s=0.000\r\n[HybASetting]\r\nReflect_Code=0\r\n"
+           "[HybBSetting]\r\nReflect_Code=100\r\n"
+           "[RestASetting]\r\nInAttValue_dB=0.0\r\nOutAttValue_dB=0.0\r\nLine_km=0.0\r\n"
+           "[RestBSetting]\r\nInAttValue_dB=-7.5\r\nOutAttValue_dB=60.0\r\nLine_km=2.0\r\n"
+           "[PhStASetting]\r\nRing_Hz=25.0\r\nRing_percent=3.0\r\nRing_1_s=0.000\r\n"
+           "Ring_2_s=0.000\r\nDC_V=-48.0\r\nDC_V_invert=0\r\nDial_Hz=425.0\r\n",
+           "BUSY_2_s=0.000\r\nPhoneNumber=202\r\n[PhStBSetting]\r\nRing_Hz=0.0\r\n",
+       }) {
+    EXPECT_NE(text.find(lines), std::string::npos) << lines << "\nin\n" << text;
+  }
 }
 
 // A port that never opened is saved as configured: its number and the speed it was to run at;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
@@ -247,7 +248,7 @@ TEST(MainFormTest, BlockButtonsWithCaptionsPlacesAndHints) {
       {"У2", "Постудлинитель полуплеча канала ТЧ "},
       {"RJ12", "Входной разъём RJ12-"},
       {"RJ45", "Входной разъём RJ45-"}};
-  std::map<std::string, int> buttonsPerPanel;
+  std::map<std::string, std::vector<std::string>> buttonsPerPanel;
   for (const ButtonRow& row : rows) {
     SCOPED_TRACE(row.name);
     Button* button = form.FindPanel(row.panel)->FindButton(row.name);
@@ -256,12 +257,11 @@ TEST(MainFormTest, BlockButtonsWithCaptionsPlacesAndHints) {
     EXPECT_EQ(button->Hint(), hintStems.at(row.caption) + row.channel);
     EXPECT_EQ(button->Bounds(), row.bounds);
     EXPECT_EQ(button->BoldCaption(), std::string(row.caption).rfind("RJ", 0) != 0);
-    ++buttonsPerPanel[row.panel];
+    buttonsPerPanel[row.panel].push_back(row.name);
   }
-  for (const auto& [panel, count] : buttonsPerPanel) {
-    EXPECT_EQ(ChildNames(*form.FindPanel(panel), std::regex("Button[0-9]+")).size(),
-              static_cast<size_t>(count))
-        << panel;
+  // The blocks are children in the order above: each channel from its connector to the middle.
+  for (const auto& [panel, names] : buttonsPerPanel) {
+    EXPECT_EQ(ChildNames(*form.FindPanel(panel), std::regex("Button[0-9]+")), names) << panel;
   }
 }
 
@@ -294,6 +294,184 @@ TEST(MainFormTest, PanelChildrenStayInsideAndDoNotOverlap) {
         EXPECT_FALSE(overlap) << panel.Name() << ": " << panel.Child(i).Name() << " and "
                               << panel.Child(j).Name();
       }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The signal path: the wires drawn between the blocks, followed from one connector to the other.
+
+// The pixels a drawn line covers, with its arrowhead.
+Geometry DrawnBox(const PathLine& line) {
+  const int before = line.width / 2;
+  const int left = std::min(line.x1, line.x2);
+  const int top = std::min(line.y1, line.y2);
+  Geometry box = line.y1 == line.y2
+                     ? Geometry{left, top - before, std::abs(line.x2 - line.x1) + 1, line.width}
+                     : Geometry{left - before, top, line.width, std::abs(line.y2 - line.y1) + 1};
+  if (line.arrowheadLength > 0) {
+    const int spread = std::max(0, kArrowheadHalfWidth - before);
+    if (line.y1 == line.y2) {
+      box.y -= spread;
+      box.height += 2 * spread + 1;
+    } else {
+      box.x -= spread;
+      box.width += 2 * spread + 1;
+    }
+  }
+  return box;
+}
+
+bool Overlap(const Geometry& a, const Geometry& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// "ТЧ-A" for the voice-channel block of channel A: the caption and the hint's channel letter.
+std::string BlockText(const Button& block) { return block.Caption() + "-" + block.Hint().back(); }
+
+// The block whose left (side -1) or right (side +1) edge the line's end at (x, y) touches.
+const Button* BlockAt(const Panel& panel, int x, int y, int side) {
+  for (int i = 0; i < panel.ChildCount(); ++i) {
+    if (panel.Child(i).Kind() != ElementKind::Button) continue;
+    const Geometry& b = panel.Child(i).Bounds();
+    const int edge = side < 0 ? b.x - 1 : b.x + b.width;
+    if (x == edge && y >= b.y && y < b.y + b.height)
+      return static_cast<const Button*>(&panel.Child(i));
+  }
+  return nullptr;
+}
+
+struct PathWalk {
+  std::vector<std::string> blocks;
+  std::set<const PathLine*> wires;
+};
+
+// Follows the signal from a connector, across the panel and never back: out of each block on
+// its far side, by a two-way wire or by a one-way wire that starts there, into the block at the
+// wire's other end; up to the block that has no way on.
+PathWalk FollowSignal(const Panel& panel, const Button& start, int direction) {
+  PathWalk walk;
+  const Button* block = &start;
+  while (block != nullptr && walk.blocks.size() < 20) {
+    walk.blocks.push_back(BlockText(*block));
+    const Button* next = nullptr;
+    for (const PathLine& line : panel.Lines()) {
+      if (line.dotted) continue;
+      const bool oneWay = line.arrowheadLength > 0;
+      for (const bool fromStart : {true, false}) {
+        if (oneWay && !fromStart) continue;
+        const int x = fromStart ? line.x1 : line.x2;
+        const int y = fromStart ? line.y1 : line.y2;
+        if (BlockAt(panel, x, y, direction) != block) continue;
+        EXPECT_EQ(next, nullptr) << "two ways on from " << BlockText(*block);
+        next = BlockAt(panel, fromStart ? line.x2 : line.x1, fromStart ? line.y2 : line.y1,
+                       -direction);
+        EXPECT_NE(next, nullptr) << "a wire from " << BlockText(*block) << " ends in the open";
+        walk.wires.insert(&line);
+      }
+    }
+    block = next;
+  }
+  return walk;
+}
+
+struct SignalPathRow {
+  OperatingMode mode;
+  const char* connectorA;
+  const char* connectorB;
+  std::vector<std::string> towardsB;
+  std::vector<std::string> towardsA;
+};
+
+class SignalPathTest : public ::testing::TestWithParam<SignalPathRow> {};
+
+TEST_P(SignalPathTest, RunsThroughTheBlocksInOrderBothWays) {
+  MainForm form;
+  const SignalPathRow& row = GetParam();
+  const Panel& panel = form.ModePanel(row.mode);
+  const PathWalk towardsB = FollowSignal(panel, *panel.FindButton(row.connectorA), +1);
+  const PathWalk towardsA = FollowSignal(panel, *panel.FindButton(row.connectorB), -1);
+  EXPECT_EQ(towardsB.blocks, row.towardsB);
+  EXPECT_EQ(towardsA.blocks, row.towardsA);
+
+  // Every wire is on the path; each one-way wire has the colour of its direction.
+  std::set<const PathLine*> wires = towardsB.wires;
+  wires.insert(towardsA.wires.begin(), towardsA.wires.end());
+  std::set<std::tuple<int, int, int>> colours[2];
+  for (const PathLine& line : panel.Lines()) {
+    if (line.dotted) continue;
+    EXPECT_EQ(wires.count(&line), 1u) << "a wire off the path at y " << line.y1;
+    if (line.arrowheadLength == 0) continue;
+    colours[line.x2 > line.x1 ? 0 : 1].insert({line.color.red, line.color.green, line.color.blue});
+  }
+  for (const auto& direction : colours) {
+    ASSERT_EQ(direction.size(), 1u);
+    for (Rgb taken : {kBlack, kRed, kBlue}) {
+      EXPECT_NE(*direction.begin(), std::make_tuple(taken.red, taken.green, taken.blue));
+    }
+  }
+  EXPECT_NE(colours[0], colours[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllPanels, SignalPathTest,
+    ::testing::Values(
+        SignalPathRow{OperatingMode::PSTN,
+                      "Button11",
+                      "Button12",
+                      {"RJ12-A", "АЛ-A", "ТС-A", "ДФ-A", "У1-A", "ТЧ-A", "У2-A", "ДФ-B", "ТС-B",
+                       "АЛ-B", "RJ12-B"},
+                      {"RJ12-B", "АЛ-B", "ТС-B", "ДФ-B", "У1-B", "ТЧ-B", "У2-B", "ДФ-A", "ТС-A",
+                       "АЛ-A", "RJ12-A"}},
+        SignalPathRow{OperatingMode::VF2,
+                      "Button23",
+                      "Button24",
+                      {"RJ12-A", "АЛ-A", "ДФ-A", "У1-A", "ТЧ-A", "У2-A", "ДФ-B", "АЛ-B", "RJ12-B"},
+                      {"RJ12-B", "АЛ-B", "ДФ-B", "У1-B", "ТЧ-B", "У2-B", "ДФ-A", "АЛ-A", "RJ12-A"}},
+        SignalPathRow{OperatingMode::VF24,
+                      "Button31",
+                      "Button32",
+                      {"RJ12-A", "АЛ-A", "ДФ-A", "У1-A", "ТЧ-A", "У2-A", "АЛ-B", "RJ45-B"},
+                      {"RJ45-B", "АЛ-B", "У1-B", "ТЧ-B", "У2-B", "ДФ-A", "АЛ-A", "RJ12-A"}},
+        SignalPathRow{OperatingMode::VF4,
+                      "Button39",
+                      "Button40",
+                      {"RJ45-A", "АЛ-A", "У1-A", "ТЧ-A", "У2-A", "АЛ-B", "RJ45-B"},
+                      {"RJ45-B", "АЛ-B", "У1-B", "ТЧ-B", "У2-B", "АЛ-A", "RJ45-A"}},
+        SignalPathRow{OperatingMode::LL4,
+                      "Button46",
+                      "Button47",
+                      {"RJ45-A", "RJ45-B"},
+                      {"RJ45-B", "RJ45-A"}}));
+
+TEST(SignalPathTest, DrawingLeavesEveryControlClear) {
+  MainForm form;
+  for (OperatingMode mode : kAllModes) {
+    const Panel& panel = form.ModePanel(mode);
+    const Geometry inside{0, 0, panel.Bounds().width, panel.Bounds().height};
+    for (const PathLine& line : panel.Lines()) {
+      const Geometry drawn = DrawnBox(line);
+      EXPECT_TRUE(drawn.x >= 0 && drawn.y >= 0 && drawn.x + drawn.width <= inside.width &&
+                  drawn.y + drawn.height <= inside.height)
+          << panel.Name() << ": line at " << line.x1 << "," << line.y1;
+      EXPECT_TRUE(line.x1 == line.x2 || line.y1 == line.y2) << "lines run across or down";
+      for (int i = 0; i < panel.ChildCount(); ++i) {
+        EXPECT_FALSE(Overlap(drawn, panel.Child(i).Bounds()))
+            << panel.Name() << ": the line at " << line.x1 << "," << line.y1 << " to " << line.x2
+            << "," << line.y2 << " and " << panel.Child(i).Name();
+      }
+    }
+  }
+}
+
+TEST(MainFormTest, TabReachesTheBlocksButNotTheConnectors) {
+  MainForm form;
+  for (OperatingMode mode : kAllModes) {
+    const Panel& panel = form.ModePanel(mode);
+    for (int i = 0; i < panel.ChildCount(); ++i) {
+      if (panel.Child(i).Kind() != ElementKind::Button) continue;
+      const auto& button = static_cast<const Button&>(panel.Child(i));
+      EXPECT_EQ(button.TabStop(), button.Caption().rfind("RJ", 0) != 0) << button.Name();
     }
   }
 }

@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "commands/command_codes.h"
+#include "commands/file_names.h"
 #include "mainwindow/operating_modes.h"
+#include "platform/cp1251.h"
 #include "platform/ini_file.h"
-#include "settings/config_values.h"
 #include "support/settings_rig.h"
 
 namespace mirel::test {
@@ -69,8 +70,21 @@ auto Values(const Cs& s) {
   std::vector<int> integers = {s.Harm_Flag,    s.Noise_Flag,  s.Pulse_Flag,   s.RelayCode,
                                s.Reflect_Code, s.DC_V_invert, s.StationState, s.PhoneNumberLength};
   integers.insert(integers.end(), s.PhoneNumber, s.PhoneNumber + kPhoneNumberCapacity);
-  return std::tuple(floats, integers, std::string(FieldText(s.FormFiltrAmp_Name)),
-                    std::string(FieldText(s.FormFiltrGrD_Name)));
+  return std::tuple(floats, integers, std::string(FileNameText(s.FormFiltrAmp_Name)),
+                    std::string(FileNameText(s.FormFiltrGrD_Name)));
+}
+
+// The whole-configuration load into the rig's block diagram of mode.
+bool Load(SettingsRig& rig, OperatingMode mode, const std::string& file) {
+  return ApplyConfiguration(rig.context, rig.form.ModePanel(mode), mode, file);
+}
+
+// A save-all without the window section, written once.
+void SaveAll(SettingsRig& rig, OperatingMode mode, const SavedPorts& ports,
+             const std::string& file) {
+  ConfigurationSave save(file, file);
+  StoreAllSettings(rig.context, mode, ports, save);
+  save.Finish(rig.protocol);
 }
 
 class WholeConfigurationTest : public testing::Test {
@@ -80,7 +94,7 @@ class WholeConfigurationTest : public testing::Test {
   bool Apply(OperatingMode mode, const std::vector<NamedSection>& sections) {
     WriteIni(kFile, sections);
     rig_.sender.Clear();
-    return ApplyConfiguration(rig_.context, mode, kFile);
+    return Load(rig_, mode, kFile);
   }
   Label& ModeLabel(OperatingMode mode, const char* name) {
     return *rig_.form.ModePanel(mode).FindLabel(name);
@@ -347,32 +361,36 @@ TEST_F(WholeConfigurationTest, ChannelSaveReportsEachFailedSectionAndGoesOn) {
 
 TEST_F(WholeConfigurationTest, SaveAllWritesEverySectionWhateverTheMode) {
   rig_.records.CurrentSettings[kB].Reflect_Code = 100;
-  StoreAllSettings(rig_.context, OperatingMode::VF4, {.portA = 3, .portB = 4, .speed = 57600},
-                   kFile);
+  SaveAll(rig_, OperatingMode::VF4, {.portA = 3, .portB = 4, .speed = 57600}, kFile);
   EXPECT_EQ(SectionNames(kFile),
             (std::vector<std::string>{"COMPortParameters", "WorkMode", "SimASetting", "SimBSetting",
                                       "HybASetting", "HybBSetting", "RestASetting", "RestBSetting",
                                       "PhStASetting", "PhStBSetting"}));
   EXPECT_TRUE(ReadFileBytes(kFile).starts_with(
-      "[COMPortParameters]\r\nPortA=3\r\nPortB=4\r\nSpeed=57600\r\n[WorkMode]\r\nMode=VF4\r\n"));
+      "[COMPortParameters]\r\nPortA= 3\r\nPortB= 4\r\nSpeed= 57600\r\n[WorkMode]\r\nMode=VF4\r\n"));
   EXPECT_EQ(ReadIniString(kFile, "HybBSetting", "Reflect_Code", ""), "100");
   EXPECT_EQ(rig_.Lines(), std::vector<std::string>{});
+}
+
+// The failure lines of a save-all (without the window section) that wrote nothing.
+std::vector<std::string> EveryItemFailed(const std::string& fileTitle) {
+  std::vector<std::string> lines;
+  for (const char* section :
+       {"COMPortParameters", "COMPortParameters", "COMPortParameters", "WorkMode", "SimASetting",
+        "SimBSetting", "HybASetting", "HybBSetting", "RestASetting", "RestBSetting", "PhStASetting",
+        "PhStBSetting"}) {
+    lines.push_back(std::string("АВАРИЯ! Ошибка записи в секцию [") + section +
+                    "] файла конфигурации " + fileTitle);
+  }
+  return lines;
 }
 
 TEST_F(WholeConfigurationTest, SaveAllIntoAReadOnlyFileReportsEveryItem) {
   const std::string file = rig_.folder.Path() + "/locked.ini";
   WriteFileBytes(file, "[WorkMode]\r\nMode=PSTN\r\n");
   chmod(file.c_str(), 0444);
-  StoreAllSettings(rig_.context, OperatingMode::PSTN, {}, file);
-  std::vector<std::string> expected;
-  for (const char* section :
-       {"COMPortParameters", "COMPortParameters", "COMPortParameters", "WorkMode", "SimASetting",
-        "SimBSetting", "HybASetting", "HybBSetting", "RestASetting", "RestBSetting", "PhStASetting",
-        "PhStBSetting"}) {
-    expected.push_back(std::string("АВАРИЯ! Ошибка записи в секцию [") + section +
-                       "] файла конфигурации " + file);
-  }
-  EXPECT_EQ(rig_.Lines(), expected);
+  SaveAll(rig_, OperatingMode::PSTN, {}, file);
+  EXPECT_EQ(rig_.Lines(), EveryItemFailed(file));
   EXPECT_EQ(ReadFileBytes(file), "[WorkMode]\r\nMode=PSTN\r\n");
 }
 
@@ -389,14 +407,14 @@ TEST_P(RoundTripTest, SavedConfigurationLoadsToTheSameCommandsAndRecords) {
   // Channel B uses the characteristic files.
   sections[1].keys = With(sections[1].keys, "FormFiltr_N", "-1");
   WriteIni("first.ini", sections);
-  ASSERT_TRUE(ApplyConfiguration(first.context, mode, "first.ini"));
+  ASSERT_TRUE(Load(first, mode, "first.ini"));
   const std::string saved = first.folder.Path() + "/saved.ini";
-  StoreAllSettings(first.context, mode, {}, saved);
+  SaveAll(first, mode, {}, saved);
   ASSERT_EQ(first.Lines().back().find("АВАРИЯ"), std::string::npos);
 
   SettingsRig second;
   WriteCharacteristicFiles();
-  ASSERT_TRUE(ApplyConfiguration(second.context, mode, saved));
+  ASSERT_TRUE(Load(second, mode, saved));
   EXPECT_EQ(second.sender.Frames(), first.sender.Frames());
   for (const int channel : {kA, kB}) {
     EXPECT_EQ(Values(second.records.CurrentSettings[channel]),
@@ -410,6 +428,44 @@ INSTANTIATE_TEST_SUITE_P(AllModes, RoundTripTest, testing::ValuesIn(kAllModes),
                          [](const testing::TestParamInfo<OperatingMode>& info) {
                            return OperatingModeName(info.param);
                          });
+
+// Characteristic files with names of 39 Russian letters and digits: loaded, opened, sent, logged
+// and saved as the same names, in code page 1251 in the configuration file.
+TEST_F(WholeConfigurationTest, LongestRussianFileNamesGoThroughLoadApplyAndSave) {
+  const std::string stem = "Переприёмный участок номер 1 АЧХГВП";
+  ASSERT_EQ(Utf8ToCp1251(stem).size(), 35u);
+  const std::string amplitude = stem + ".cma";
+  const std::string groupDelay = stem + ".cmd";
+  WriteFileBytes(amplitude, "= flat 6 dB\r\n300 6\r\n3400 6\r\n=\r\n");
+  WriteFileBytes(groupDelay, "= no delay\r\n300 0\r\n3400 0\r\n=\r\n");
+  std::vector<NamedSection> sections = ValidChannelSections();
+  sections[0].keys = With(With(With(sections[0].keys, "FormFiltr_N", "-1"), "FormFiltrAmp_Name",
+                               Utf8ToCp1251(amplitude)),
+                          "FormFiltrGrD_Name", Utf8ToCp1251(groupDelay));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, sections));
+  EXPECT_TRUE(Contains(rig_.Lines(), "ТЧ-A: Переприёмные участки включены: файл АЧХ " + amplitude +
+                                         ", ГВП " + groupDelay));
+  int blocks = 0;
+  for (const Words& words : rig_.sender.Frames(kA)) {
+    blocks += words.at(0) == Code(CommandCode::LoadImpulseResponse) ? 1 : 0;
+  }
+  EXPECT_EQ(blocks, 5) << "both files were read";
+  EXPECT_EQ(FileNameText(rig_.records.CurrentSettings[kA].FormFiltrAmp_Name), amplitude);
+  EXPECT_EQ(FileNameText(rig_.records.CurrentSettings[kA].FormFiltrGrD_Name), groupDelay);
+  EXPECT_EQ(rig_.operatorServices.Beeps(), 0);
+
+  SaveAll(rig_, OperatingMode::PSTN, {}, "saved.ini");
+  EXPECT_NE(ReadFileBytes("saved.ini")
+                .find("FormFiltrAmp_Name=" + Utf8ToCp1251(amplitude) +
+                      "\r\nFormFiltrGrD_Name=" + Utf8ToCp1251(groupDelay) + "\r\n"),
+            std::string::npos);
+  SettingsRig again;
+  WriteCharacteristicFiles();
+  WriteFileBytes(amplitude, "= flat 6 dB\r\n300 6\r\n3400 6\r\n=\r\n");
+  WriteFileBytes(groupDelay, "= no delay\r\n300 0\r\n3400 0\r\n=\r\n");
+  ASSERT_TRUE(Load(again, OperatingMode::PSTN, rig_.folder.Path() + "/saved.ini"));
+  EXPECT_EQ(again.sender.Frames(), rig_.sender.Frames());
+}
 
 // ---------------------------------------------------------------------------------------------
 // A save cut short leaves a complete file and, after the next write, no temporary file.
@@ -443,29 +499,42 @@ class FileSizeLimit {
   void (*previousHandler_)(int);
 };
 
+// A save that cannot be written leaves the old file with none of its new values, and reports
+// every item of the save.
 TEST_F(WholeConfigurationTest, SaveThatCannotWriteKeepsTheOldFile) {
-  StoreAllSettings(rig_.context, OperatingMode::PSTN, {}, kFile);
+  SaveAll(rig_, OperatingMode::PSTN, {}, kFile);
   const std::string old = ReadFileBytes(kFile);
-  // Only this value changes; it needs one more character than the file has room for.
+  // The attenuation needs one more character than the file has room for; the hybrid code alone
+  // would fit.
   rig_.records.CurrentSettings[kA].AttValue_dB = 12.5f;
+  rig_.records.CurrentSettings[kB].Reflect_Code = 7;
   {
     const FileSizeLimit limit(old.size());
-    StoreAllSettings(rig_.context, OperatingMode::PSTN, {}, kFile);
+    SaveAll(rig_, OperatingMode::PSTN, {}, kFile);
   }
   EXPECT_EQ(ReadFileBytes(kFile), old);
   EXPECT_EQ(TemporaryFiles("."), std::vector<std::string>{});
-  EXPECT_EQ(rig_.Lines(),
-            std::vector<std::string>{
-                "АВАРИЯ! Ошибка записи в секцию [SimASetting] файла конфигурации mirel.ini"});
+  EXPECT_EQ(rig_.Lines(), EveryItemFailed("mirel.ini"));
 }
 
-// A child saves again and again, each time with other values, until it is killed somewhere in
-// a save. Every key of the file is then there, holding one of the two values; a temporary file
-// the child may have left goes with the next save.
+// A child saves again and again, each time with other values in two sections, until it is killed
+// somewhere in a save. The file then holds one of the two saves whole, never a mix; a temporary
+// file the child may have left goes with the next save.
 TEST_F(WholeConfigurationTest, KilledSaveLeavesACompleteFile) {
   ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()));
-  StoreAllSettings(rig_.context, OperatingMode::PSTN, {}, kFile);
-  const std::vector<std::string> keysBefore = SectionNames(kFile);
+  ChannelSettings& a = rig_.records.CurrentSettings[kA];
+  ChannelSettings& b = rig_.records.CurrentSettings[kB];
+  const auto setValues = [&](int save) {
+    a.AttValue_dB = save % 2 == 0 ? 3 : 12.5f;
+    b.Line_km = save % 2 == 0 ? 16 : 0.5f;
+  };
+  std::string saved[2];
+  for (int save = 0; save < 2; ++save) {
+    setValues(save);
+    SaveAll(rig_, OperatingMode::PSTN, {}, kFile);
+    saved[save] = ReadFileBytes(kFile);
+  }
+  ASSERT_NE(saved[0], saved[1]);
   int progress[2];
   ASSERT_EQ(pipe(progress), 0);
   const pid_t child = fork();
@@ -473,8 +542,8 @@ TEST_F(WholeConfigurationTest, KilledSaveLeavesACompleteFile) {
   if (child == 0) {
     close(progress[0]);
     for (int save = 0;; ++save) {
-      rig_.records.CurrentSettings[kB].Line_km = save % 2 == 0 ? 16 : 0.5f;
-      StoreAllSettings(rig_.context, OperatingMode::PSTN, {}, kFile);
+      setValues(save);
+      SaveAll(rig_, OperatingMode::PSTN, {}, kFile);
       const char done = 1;
       if (write(progress[1], &done, 1) != 1) _exit(1);
     }
@@ -486,11 +555,8 @@ TEST_F(WholeConfigurationTest, KilledSaveLeavesACompleteFile) {
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   close(progress[0]);
 
-  EXPECT_EQ(SectionNames(kFile), keysBefore);
-  const std::string line = ReadIniString(kFile, "RestBSetting", "Line_km", "");
-  EXPECT_TRUE(line == "16.0" || line == "0.5") << line;
-  EXPECT_TRUE(ApplyConfiguration(rig_.context, OperatingMode::PSTN, kFile))
-      << "the file still loads";
+  const std::string file = ReadFileBytes(kFile);
+  EXPECT_TRUE(file == saved[0] || file == saved[1]) << file;
   StoreChannelSettings(rig_.context, OperatingMode::PSTN, kA, kFile, "mirel.ini");
   EXPECT_EQ(TemporaryFiles("."), std::vector<std::string>{});
 }

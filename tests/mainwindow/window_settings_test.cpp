@@ -42,11 +42,13 @@ TEST_F(WindowSettingsTest, NegativePositionsComeBackUnchanged) {
   auto window = NewWindow();
   window->Form.WindowPlacement().Set({.left = -4, .top = -8, .width = 800, .height = 420});
   window->ProtocolPlacement.Set({.left = -1, .top = 500, .width = 640, .height = 200});
-  ASSERT_TRUE(window->StoreWindowSettings("saved.ini"));
+  IniFileEdit file("saved.ini");
+  ASSERT_TRUE(window->StoreWindowSettings(file));
+  ASSERT_TRUE(file.Commit());
   EXPECT_EQ(test::ReadFileBytes("saved.ini"),
-            "[WindowsParam]\r\nMainHeight=420\r\nMainLeft=4294967292\r\nMainTop=4294967288\r\n"
-            "MainWidth=800\r\nProtHeight=200\r\nProtLeft=4294967295\r\nProtTop=500\r\n"
-            "ProtWidth=640\r\n");
+            "[WindowsParam]\r\nMainHeight= 420\r\nMainLeft= 4294967292\r\n"
+            "MainTop= 4294967288\r\nMainWidth= 800\r\nProtHeight= 200\r\n"
+            "ProtLeft= 4294967295\r\nProtTop= 500\r\nProtWidth= 640\r\n");
 
   auto restored = NewWindow();
   restored->LoadMainWindowSettings("saved.ini");
@@ -93,7 +95,9 @@ TEST_F(WindowSettingsTest, HeightZeroClosesTheWindowWithoutReadingTheMode) {
 TEST_F(WindowSettingsTest, AFailedWriteReportsFailure) {
   auto window = NewWindow();
   window->Form.WindowPlacement().Set({.left = 0, .top = 0, .width = 800, .height = 420});
-  EXPECT_FALSE(window->StoreWindowSettings("no-such-folder/mirel.ini"));
+  IniFileEdit file("no-such-folder/mirel.ini");
+  ASSERT_TRUE(window->StoreWindowSettings(file));
+  EXPECT_FALSE(file.Commit());
 }
 
 struct ModeCase {

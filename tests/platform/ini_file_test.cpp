@@ -24,6 +24,13 @@ using test::WriteFileBytes;
 constexpr char kFile[] = "mirel.ini";
 constexpr char kDefault[] = "DEF";
 
+// One key written on its own: an edit of that key alone.
+bool WriteKey(const std::string& file, const std::string& section, const std::string& key,
+              const std::string& value) {
+  IniFileEdit edit(file);
+  return edit.Set(section, key, value) && edit.Commit();
+}
+
 std::vector<std::string> FolderEntries() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -143,14 +150,14 @@ struct WriteCase {
   std::string after;
 };
 
-class WriteIniStringTest : public testing::TestWithParam<WriteCase> {
+class WriteKeyTest : public testing::TestWithParam<WriteCase> {
  protected:
   test::TempDir folder_;
 };
 
-TEST_P(WriteIniStringTest, ChangesOnlyTheKey) {
+TEST_P(WriteKeyTest, ChangesOnlyTheKey) {
   WriteFileBytes(kFile, GetParam().before);
-  ASSERT_TRUE(WriteIniString(kFile, GetParam().section, GetParam().key, GetParam().value));
+  ASSERT_TRUE(WriteKey(kFile, GetParam().section, GetParam().key, GetParam().value));
   EXPECT_EQ(ReadFileBytes(kFile), GetParam().after);
   EXPECT_EQ(ReadIniString(kFile, GetParam().section, GetParam().key, kDefault),
             GetParam().value[0] == ' ' ? GetParam().value + 1 : GetParam().value);
@@ -167,7 +174,7 @@ const std::string kLayout =
     "Mode=PSTN\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteIniStringTest,
+    Cases, WriteKeyTest,
     testing::Values(WriteCase{"ReplacedInPlace", kLayout, "windowsparam", "MAINLEFT", " 4294967292",
                               "; Mirel settings\r\n"
                               "[WindowsParam]\r\n"
@@ -192,8 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                               kLayout + "[HybASetting]\r\nReflect_Code=5\r\n"},
                     WriteCase{"EmptyValueReplaced", "[S]\r\nK=\r\nL=1\r\n", "S", "K", "7",
                               "[S]\r\nK=7\r\nL=1\r\n"},
-                    WriteCase{"TrailingBlanksOfTheOldValueGo", "[S]\r\nK= old  \r\n", "S", "K",
-                              "new", "[S]\r\nK= new\r\n"},
+                    WriteCase{"OldValueGoesWithItsBlanks", "[S]\r\nK= old  \r\n", "S", "K", "new",
+                              "[S]\r\nK=new\r\n"},
+                    WriteCase{"LeadingBlankOfTheValueKept", "[S]\r\nK=1\r\n", "S", "K", " 2",
+                              "[S]\r\nK= 2\r\n"},
+                    WriteCase{"NewKeyKeepsTheLeadingBlank", "[S]\r\nK=1\r\n", "S", "L", " 2",
+                              "[S]\r\nK=1\r\nL= 2\r\n"},
                     WriteCase{"NoLineEndAtTheEndOfTheSection", "[S]\r\nK=1", "S", "L", "2",
                               "[S]\r\nK=1\r\nL=2\r\n"},
                     WriteCase{"NoLineEndAtTheEndOfTheFile", "[S]\r\nK=1", "T", "K", "2",
@@ -205,21 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"ByteOutsideTheLinesKept", "[S]\r\nK=1\r\n\x1A", "S", "K", "2",
                               "[S]\r\nK=2\r\n\x1A"},
                     WriteCase{"NewFile", "", "WindowsParam", "MainLeft", " 4294967292",
-                              "[WindowsParam]\r\nMainLeft=4294967292\r\n"},
+                              "[WindowsParam]\r\nMainLeft= 4294967292\r\n"},
                     WriteCase{"RussianValueInCp1251", "", "PhStASetting", "Owner", "Привет",
                               "[PhStASetting]\r\nOwner=\xCF\xF0\xE8\xE2\xE5\xF2\r\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST_F(IniFileTest, NegativePositionComesBackUnchanged) {
   ASSERT_TRUE(
-      WriteIniString(kFile, "WindowsParam", "MainLeft", FormatC(" %u", static_cast<uint32_t>(-4))));
+      WriteKey(kFile, "WindowsParam", "MainLeft", FormatC(" %u", static_cast<uint32_t>(-4))));
   EXPECT_EQ(ReadIniInt(kFile, "WindowsParam", "MainLeft", 0), -4);
 }
 
 // Values of equal length written in quick succession: every read sees the latest write.
 TEST_F(IniFileTest, EachReadSeesTheLastWrite) {
   for (int value = 10; value < 60; ++value) {
-    ASSERT_TRUE(WriteIniString(kFile, "S", "K", std::to_string(value)));
+    ASSERT_TRUE(WriteKey(kFile, "S", "K", std::to_string(value)));
     ASSERT_EQ(ReadIniInt(kFile, "S", "K", 0), value);
   }
   for (int value = 10; value < 60; ++value) {
@@ -228,8 +239,33 @@ TEST_F(IniFileTest, EachReadSeesTheLastWrite) {
   }
 }
 
+// The keys of one edit reach the file together, at the commit, in the order they were set.
+TEST_F(IniFileTest, EditWritesAllItsKeysAtTheCommit) {
+  WriteFileBytes(kFile, kLayout);
+  IniFileEdit edit(kFile);
+  ASSERT_TRUE(edit.Set("WindowsParam", "MainTop", " 30"));
+  ASSERT_TRUE(edit.Set("HybASetting", "Reflect_Code", "5"));
+  ASSERT_TRUE(edit.Set("WindowsParam", "MainWidth", " 800"));
+  ASSERT_TRUE(edit.Set("HybASetting", "Reflect_Code", "6"));
+  EXPECT_EQ(ReadFileBytes(kFile), kLayout) << "nothing before the commit";
+  ASSERT_TRUE(edit.Commit());
+  EXPECT_EQ(ReadFileBytes(kFile),
+            "; Mirel settings\r\n"
+            "[WindowsParam]\r\n"
+            "MainLeft = 10\r\n"
+            "  ; kept comment\r\n"
+            "MainTop= 30\r\n"
+            "MainWidth= 800\r\n"
+            "\r\n"
+            "[WorkMode]\r\n"
+            "Mode=PSTN\r\n"
+            "[HybASetting]\r\n"
+            "Reflect_Code=6\r\n");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
+}
+
 TEST_F(IniFileTest, CreatingTheFileLeavesNothingElse) {
-  ASSERT_TRUE(WriteIniString(kFile, "S", "K", "1"));
+  ASSERT_TRUE(WriteKey(kFile, "S", "K", "1"));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
 }
 
@@ -245,10 +281,12 @@ class RefusedWriteTest : public testing::TestWithParam<RefusedCase> {
   test::TempDir folder_;
 };
 
-// Names and values that would not read back as written are refused and the file is kept.
+// Names and values that would not read back as written are refused: the edit does not keep them.
 TEST_P(RefusedWriteTest, LeavesTheFileAsItWas) {
   WriteFileBytes(kFile, kLayout);
-  EXPECT_FALSE(WriteIniString(kFile, GetParam().section, GetParam().key, GetParam().value));
+  IniFileEdit edit(kFile);
+  EXPECT_FALSE(edit.Set(GetParam().section, GetParam().key, GetParam().value));
+  EXPECT_TRUE(edit.Commit());
   EXPECT_EQ(ReadFileBytes(kFile), kLayout);
 }
 
@@ -284,14 +322,17 @@ class FileSizeLimit {
   void (*previousHandler_)(int);
 };
 
+// An edit that cannot be written leaves the old file, without any of its keys.
 TEST_F(IniFileTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
   WriteFileBytes(kFile, kLayout);
   {
     const FileSizeLimit limit(kLayout.size());
-    EXPECT_FALSE(WriteIniString(kFile, "WorkMode", "Mode", "VF4 and a much longer value"));
+    IniFileEdit edit(kFile);
+    ASSERT_TRUE(edit.Set("WindowsParam", "MainLeft", "9"));
+    ASSERT_TRUE(edit.Set("WorkMode", "Mode", "VF4 and a much longer value"));
+    EXPECT_FALSE(edit.Commit());
   }
   EXPECT_EQ(ReadFileBytes(kFile), kLayout);
-  EXPECT_EQ(ReadIniString(kFile, "WorkMode", "Mode", ""), "PSTN");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
 }
 
@@ -299,8 +340,8 @@ TEST_F(IniFileTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
 TEST_F(IniFileTest, ReadOnlyFileIsNotWritten) {
   WriteFileBytes(kFile, kLayout);
   chmod(kFile, 0444);
-  EXPECT_FALSE(WriteIniString(kFile, "WorkMode", "Mode", "VF4"));
-  EXPECT_FALSE(WriteIniString(kFile, "WorkMode", "Mode", "PSTN")) << "even without a change";
+  EXPECT_FALSE(WriteKey(kFile, "WorkMode", "Mode", "VF4"));
+  EXPECT_FALSE(WriteKey(kFile, "WorkMode", "Mode", "PSTN")) << "even without a change";
   EXPECT_EQ(ReadFileBytes(kFile), kLayout);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{kFile});
 }
@@ -316,7 +357,7 @@ TEST_F(IniFileTest, NextWriteRemovesTheTemporaryFileOfAKilledWriter) {
   const std::string running = std::string(kFile) + ".tmp" + std::to_string(getpid()) + "-999";
   WriteFileBytes(abandoned, "[WorkMode]\r\nMo");
   WriteFileBytes(running, "[WorkMode]\r\n");
-  ASSERT_TRUE(WriteIniString(kFile, "WorkMode", "Mode", "VF4"));
+  ASSERT_TRUE(WriteKey(kFile, "WorkMode", "Mode", "VF4"));
   std::vector<std::string> entries = FolderEntries();
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{kFile, running}));
@@ -324,9 +365,9 @@ TEST_F(IniFileTest, NextWriteRemovesTheTemporaryFileOfAKilledWriter) {
 
 TEST_F(IniFileTest, WriteFailsWhereNoFileCanBe) {
   std::filesystem::create_directory("folder.ini");
-  EXPECT_FALSE(WriteIniString("folder.ini", "S", "K", "1"));
+  EXPECT_FALSE(WriteKey("folder.ini", "S", "K", "1"));
   EXPECT_TRUE(std::filesystem::is_directory("folder.ini"));
-  EXPECT_FALSE(WriteIniString("no/such/folder.ini", "S", "K", "1"));
+  EXPECT_FALSE(WriteKey("no/such/folder.ini", "S", "K", "1"));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder.ini"});
 }
 
@@ -334,7 +375,7 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndLinks) {
   WriteFileBytes("real.ini", "[S]\r\nK=1\r\n");
   chmod("real.ini", 0640);
   std::filesystem::create_symlink("real.ini", kFile);
-  ASSERT_TRUE(WriteIniString(kFile, "S", "K", "2"));
+  ASSERT_TRUE(WriteKey(kFile, "S", "K", "2"));
   EXPECT_TRUE(std::filesystem::is_symlink(kFile));
   EXPECT_EQ(ReadFileBytes("real.ini"), "[S]\r\nK=2\r\n");
   struct stat info {};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/command_codes.h"
-#include "settings/config_values.h"
+#include "commands/file_names.h"
 #include "settings/impairment_settings.h"
 #include "support/settings_rig.h"
 
@@ -311,7 +311,7 @@ TEST_F(LoadedApplyTest, CharacteristicFilesAreReadAndTheirNamesLogged) {
       Apply(Loaded(With(ValidSimSection(), "FormFiltr_N", "-1")));
   EXPECT_EQ(lines.at(8), "ТЧ-B: Переприёмные участки включены: файл АЧХ flat.cma, ГВП flat.cmd");
   EXPECT_EQ(GroupLabel(8).Text(), "Переприёмы");
-  EXPECT_EQ(FieldText(rig_.records.CurrentSettings[kB].FormFiltrGrD_Name), kGroupDelayFile);
+  EXPECT_EQ(FileNameText(rig_.records.CurrentSettings[kB].FormFiltrGrD_Name), kGroupDelayFile);
   size_t impulseBlocks = 0;
   for (const SentFrame& frame : frames_) {
     impulseBlocks += frame.words.at(0) == Code(CommandCode::LoadImpulseResponse);

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_names.h"
+#include "platform/cp1251.h"
 #include "platform/number_text.h"
-#include "settings/config_values.h"
 #include "settings/hyb_settings.h"
 #include "settings/impairment_settings.h"
 #include "settings/phst_settings.h"
@@ -432,8 +433,8 @@ constexpr char kSectionCountMessage[] =
 
 TEST_P(FileNameTest, NamesAreReadOnlyForNegativeCountsAndMustExist) {
   const FileNameCase& c = GetParam();
-  SetFieldText(Work().FormFiltrAmp_Name, "before.cma");
-  SetFieldText(Work().FormFiltrGrD_Name, "before.cmd");
+  SetFileName(Work().FormFiltrAmp_Name, "before.cma");
+  SetFileName(Work().FormFiltrGrD_Name, "before.cmd");
   const bool loaded = Load(Kind::kSim, c.section);
   if (c.message == nullptr) {
     EXPECT_TRUE(loaded);
@@ -472,17 +473,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileNameCase>& info) { return info.param.name; });
 
 TEST_F(LoadTest, NamesOfExistingFilesAreTakenForNegativeCounts) {
-  SetFieldText(Work().FormFiltrAmp_Name, "before.cma");
+  SetFileName(Work().FormFiltrAmp_Name, "before.cma");
   ASSERT_TRUE(Load(Kind::kSim, With(ValidSimSection(), "FormFiltr_N", "-1")));
-  EXPECT_EQ(FieldText(Work().FormFiltrAmp_Name), kAmplitudeFile);
-  EXPECT_EQ(FieldText(Work().FormFiltrGrD_Name), kGroupDelayFile);
+  EXPECT_EQ(FileNameText(Work().FormFiltrAmp_Name), kAmplitudeFile);
+  EXPECT_EQ(FileNameText(Work().FormFiltrGrD_Name), kGroupDelayFile);
   EXPECT_EQ(Work().FormFiltr_N, -1.0f);
 }
 
 TEST_F(LoadTest, PositiveCountLeavesTheNamesAsTheyWere) {
-  SetFieldText(Work().FormFiltrAmp_Name, "before.cma");
+  SetFileName(Work().FormFiltrAmp_Name, "before.cma");
   ASSERT_TRUE(Load(Kind::kSim, ValidSimSection()));
-  EXPECT_EQ(FieldText(Work().FormFiltrAmp_Name), "before.cma");
+  EXPECT_EQ(FileNameText(Work().FormFiltrAmp_Name), "before.cma");
 }
 
 // A name longer than the record's field (39 characters) cannot be kept: not found.
@@ -492,6 +493,25 @@ TEST_F(LoadTest, OverlongNameOfAnExistingFileIsNotFound) {
   EXPECT_FALSE(Load(Kind::kSim,
                     With(With(ValidSimSection(), "FormFiltr_N", "-1"), "FormFiltrAmp_Name", name)));
   ExpectClosedWith(kAmplitudeMissing);
+}
+
+// The field holds 39 characters of the configuration's code page, whatever their UTF-8 length.
+TEST_F(LoadTest, RussianNamesAreCountedInCharacters) {
+  for (const auto& [count, loads] : {std::pair{39, true}, std::pair{40, false}}) {
+    SCOPED_TRACE(count);
+    std::string name;
+    for (int i = 0; i < count - 4; ++i) name += "Ж";
+    name += ".cma";
+    WriteFileBytes(name, "= flat\r\n300 6\r\n3400 6\r\n=\r\n");
+    SetFileName(Work().FormFiltrAmp_Name, "before.cma");
+    rig_.closeRequests = 0;
+    const bool loaded = Load(Kind::kSim, With(With(ValidSimSection(), "FormFiltr_N", "-1"),
+                                              "FormFiltrAmp_Name", Utf8ToCp1251(name)));
+    EXPECT_EQ(loaded, loads);
+    EXPECT_EQ(rig_.closeRequests, loads ? 0 : 1);
+    EXPECT_EQ(FileNameText(Work().FormFiltrAmp_Name), loads ? name : "before.cma");
+  }
+  EXPECT_EQ(rig_.Lines(), std::vector<std::string>{kAmplitudeMissing});
 }
 
 struct FlagCase {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/config_values.h"
+#include "commands/file_names.h"
 #include "settings/hyb_settings.h"
 #include "settings/impairment_settings.h"
 #include "settings/phst_settings.h"
@@ -23,6 +23,11 @@ constexpr int kB = 1;
 class StoreTest : public testing::Test {
  protected:
   Cs& Current(int channel) { return rig_.records.CurrentSettings[channel]; }
+  // One section set and written, as a save of that section alone does.
+  bool Store(bool (*store)(SettingsContext&, int, IniFileEdit&), int channel) {
+    IniFileEdit file(kFile);
+    return store(rig_.context, channel, file) && file.Commit();
+  }
   SettingsRig rig_;
 };
 
@@ -50,8 +55,8 @@ TEST_F(StoreTest, ImpairmentSectionFromTheCommandedValues) {
   s.Jitter_Hz = 300;
   s.dF_Hz = -4000;
   s.FormFiltr_N = -1;
-  SetFieldText(s.FormFiltrAmp_Name, "a.cma");
-  SetFieldText(s.FormFiltrGrD_Name, "b.cmd");
+  SetFileName(s.FormFiltrAmp_Name, "a.cma");
+  SetFileName(s.FormFiltrGrD_Name, "b.cmd");
   s.Pulse_2_dBm = 6;
   s.Pulse_Hz = 1000;
   s.Pulse_1_dBm = -40;
@@ -63,7 +68,7 @@ TEST_F(StoreTest, ImpairmentSectionFromTheCommandedValues) {
   s.NonLin_percent = 5;
   s.SimDelay_s = 1.015f;
   rig_.records.WorkSettings.AttValue_dB = 9;  // never written: the section comes from the record
-  ASSERT_TRUE(StoreImpairmentSettings(rig_.context, kB, kFile));
+  ASSERT_TRUE(Store(StoreImpairmentSettings, kB));
   EXPECT_EQ(ReadFileBytes(kFile),
             "[SimBSetting]\r\n"
             "AttValue_dB=-6.0\r\n"
@@ -104,8 +109,8 @@ TEST_F(StoreTest, ImpairmentSectionFromTheCommandedValues) {
 
 TEST_F(StoreTest, FileNamesAreWrittenAlsoForBuiltInSections) {
   Current(kA).FormFiltr_N = 3;
-  SetFieldText(Current(kA).FormFiltrAmp_Name, "old.cma");
-  ASSERT_TRUE(StoreImpairmentSettings(rig_.context, kA, kFile));
+  SetFileName(Current(kA).FormFiltrAmp_Name, "old.cma");
+  ASSERT_TRUE(Store(StoreImpairmentSettings, kA));
   EXPECT_NE(ReadFileBytes(kFile).find("FormFiltr_N=3.0\r\nFormFiltrAmp_Name=old.cma\r\n"
                                       "FormFiltrGrD_Name=\r\n"),
             std::string::npos);
@@ -115,14 +120,14 @@ TEST_F(StoreTest, RestSection) {
   Current(kA).InAttValue_dB = -7.5f;
   Current(kA).OutAttValue_dB = 60;
   Current(kA).Line_km = 0.5f;
-  ASSERT_TRUE(StoreRestSettings(rig_.context, kA, kFile));
+  ASSERT_TRUE(Store(StoreRestSettings, kA));
   EXPECT_EQ(ReadFileBytes(kFile),
             "[RestASetting]\r\nInAttValue_dB=-7.5\r\nOutAttValue_dB=60.0\r\nLine_km=0.5\r\n");
 }
 
 TEST_F(StoreTest, HybSection) {
   Current(kB).Reflect_Code = 127;
-  ASSERT_TRUE(StoreHybSettings(rig_.context, kB, kFile));
+  ASSERT_TRUE(Store(StoreHybSettings, kB));
   EXPECT_EQ(ReadFileBytes(kFile), "[HybBSetting]\r\nReflect_Code=127\r\n");
 }
 
@@ -153,7 +158,7 @@ TEST_F(StoreTest, StationSectionTakesTheTonesFromTheOtherRecord) {
   other.BUSY_1_s = 0.35f;
   other.BUSY_2_s = 0.7f;
   other.PhoneNumberLength = 2;
-  ASSERT_TRUE(StorePhStSettings(rig_.context, kA, kFile));
+  ASSERT_TRUE(Store(StorePhStSettings, kA));
   EXPECT_EQ(ReadFileBytes(kFile),
             "[PhStASetting]\r\n"
             "Ring_Hz=25.0\r\n"
@@ -181,7 +186,7 @@ TEST_F(StoreTest, StationSectionTakesTheTonesFromTheOtherRecord) {
 TEST_F(StoreTest, OneDecimalValuesComeBackUnchanged) {
   for (int tenths = -75; tenths <= 150; ++tenths) {
     Current(kA).InAttValue_dB = static_cast<float>(tenths) / 10.0f;
-    ASSERT_TRUE(StoreRestSettings(rig_.context, kA, kFile));
+    ASSERT_TRUE(Store(StoreRestSettings, kA));
     ASSERT_TRUE(LoadRestSettings(rig_.context, "RestASetting", kFile));
     ASSERT_EQ(rig_.records.WorkSettings.InAttValue_dB, Current(kA).InAttValue_dB) << tenths;
   }
@@ -191,10 +196,10 @@ TEST_F(StoreTest, ReadOnlyFileFailsEverySectionAndKeepsTheFile) {
   const std::string before = "[RestASetting]\r\nLine_km=4.0\r\n";
   WriteFileBytes(kFile, before);
   chmod(kFile, 0444);
-  EXPECT_FALSE(StoreImpairmentSettings(rig_.context, kA, kFile));
-  EXPECT_FALSE(StoreRestSettings(rig_.context, kA, kFile));
-  EXPECT_FALSE(StoreHybSettings(rig_.context, kA, kFile));
-  EXPECT_FALSE(StorePhStSettings(rig_.context, kA, kFile));
+  EXPECT_FALSE(Store(StoreImpairmentSettings, kA));
+  EXPECT_FALSE(Store(StoreRestSettings, kA));
+  EXPECT_FALSE(Store(StoreHybSettings, kA));
+  EXPECT_FALSE(Store(StorePhStSettings, kA));
   EXPECT_EQ(ReadFileBytes(kFile), before);
 }
 

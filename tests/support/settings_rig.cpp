@@ -109,8 +109,4 @@ std::vector<std::string> LoggedTexts(const ProtocolLog& log) {
   return texts;
 }
 
-SettingsRig::SettingsRig() {
-  form.SetCloseHandler([this] { ++closeRequests; });
-}
-
 }  // namespace mirel::test

@@ -50,8 +50,6 @@ std::vector<NamedSection> ValidChannelSections();
 std::vector<std::string> LoggedTexts(const ProtocolLog& log);
 
 struct SettingsRig {
-  SettingsRig();
-
   std::vector<std::string> Lines() const { return LoggedTexts(protocol); }
 
   TempDir folder;  // the current directory while the rig lives
@@ -63,7 +61,8 @@ struct SettingsRig {
   ModuleCommands commands{records, sender};
   MainForm form;
   int closeRequests = 0;
-  SettingsContext context{records, commands, protocol, operatorServices, form};
+  SettingsContext context{records, commands, protocol, operatorServices,
+                          [this] { ++closeRequests; }};
 };
 
 }  // namespace mirel::test

@@ -1,0 +1,15 @@
+// The exit codes of mirel.
+#pragma once
+
+namespace mirel {
+
+enum ExitCode : int {
+  kExitOperator = 0,
+  kExitConfigurationRefused = 1,
+  kExitIdentificationFailed = 2,
+  kExitPowerFailure = 3,
+  kExitUsage = 64,
+  kExitInternalError = 70
+};
+
+}  // namespace mirel

@@ -1,0 +1,57 @@
+// The program as the operator sees it, for pictures of its windows: the demo's working folder
+// (its mirel.ini and characteristic files) in a fresh folder, both modules emulated, the main
+// window brought up through the real start-up, which loads the whole configuration. Pictures go
+// to the build's pictures/ folder.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator_serial.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui_dispatcher.h"
+#include "mainwindow/tform1.h"
+#include "pelta_module.h"
+#include "platform/clock.h"
+#include "protocol/protocol_log.h"
+#include "support/recording_operator.h"
+#include "support/temp_dir.h"
+
+namespace mirel::test {
+
+class PictureRig {
+ public:
+  // Brings the program up; Started() tells whether both modules were identified.
+  PictureRig();
+  ~PictureRig();
+  PictureRig(const PictureRig&) = delete;
+  PictureRig& operator=(const PictureRig&) = delete;
+
+  bool Started() const { return started_; }
+  // Loads the whole configuration in mode, as the start-up does with that mode in the file, and
+  // shows the mode's panel.
+  void ApplyConfiguration(OperatingMode mode);
+  // Saves a picture of the widget as pictures/<name>.png and returns whether it was written.
+  static bool Save(QWidget& widget, const std::string& name);
+
+  TempDir folder;
+  SteadyClock clock;  // the watchers run: a manual clock would race them
+  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  emu::EmulatorPortFactory ports;
+  RecordingOperator operatorServices;
+  QtUiDispatcher ui;
+  ProtocolLog protocol{clock};
+  std::vector<int> exitCodes;
+  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
+                           .identificationText = std::string(kIdentificationText),
+                           .endProcess = [this](int code) { exitCodes.push_back(code); }};
+  TForm1 core{services};
+  std::unique_ptr<MainWindow> mainWindow;
+
+ private:
+  bool started_ = false;
+};
+
+}  // namespace mirel::test

@@ -1,0 +1,65 @@
+// Pictures of the program's windows for review, one test per picture, written to the build's
+// pictures/ folder (`cmake --build <build> --target pictures` makes them all). The program is
+// brought up once for all pictures of a run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <memory>
+#include <string>
+
+#include "mainwindow/operating_modes.h"
+#include "picture_rig.h"
+
+namespace mirel {
+namespace {
+
+class PicturesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { rig_ = std::make_unique<test::PictureRig>(); }
+  static void TearDownTestSuite() { rig_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(rig_->Started()) << "the emulated modules were not identified";
+    // Legible Russian texts need a font with Cyrillic letters.
+    ASSERT_TRUE(QFontMetrics(QApplication::font()).inFontUcs4(U'Ж'))
+        << QApplication::font().family().toStdString() << " has no Cyrillic letters";
+  }
+
+  // The main window showing the mode's panel after its whole configuration was loaded: every
+  // value label that the load always writes shows a value (the impairment summary shows only
+  // what is switched on).
+  static void PanelPicture(OperatingMode mode) {
+    rig_->ApplyConfiguration(mode);
+    const ModeLabels& labels = LabelsOf(mode);
+    Panel& panel = rig_->core.Form.ModePanel(mode);
+    for (int channel = 0; channel < 2; ++channel) {
+      for (const char* name : {labels.hybrid[channel], labels.feed[channel]}) {
+        if (name != nullptr) {
+          EXPECT_NE(panel.FindLabel(name)->Text(), "") << name;
+        }
+      }
+      if (labels.rest[channel] == nullptr) continue;
+      Label* label = panel.FindLabel(labels.rest[channel]);
+      for (int i = 0; i < 3 && label != nullptr; ++i, label = panel.NextLabel(*label)) {
+        EXPECT_NE(label->Text(), "") << label->Name();
+      }
+    }
+    // The block that has the keyboard focus at start-up would wear its frame in one picture only.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    EXPECT_TRUE(test::PictureRig::Save(*rig_->mainWindow, "panel-" + OperatingModeName(mode)));
+  }
+
+  static std::unique_ptr<test::PictureRig> rig_;
+};
+
+std::unique_ptr<test::PictureRig> PicturesTest::rig_;
+
+TEST_F(PicturesTest, PanelPSTN) { PanelPicture(OperatingMode::PSTN); }
+TEST_F(PicturesTest, PanelVF2) { PanelPicture(OperatingMode::VF2); }
+TEST_F(PicturesTest, PanelVF24) { PanelPicture(OperatingMode::VF24); }
+TEST_F(PicturesTest, PanelVF4) { PanelPicture(OperatingMode::VF4); }
+TEST_F(PicturesTest, PanelLL4) { PanelPicture(OperatingMode::LL4); }
+
+}  // namespace
+}  // namespace mirel
