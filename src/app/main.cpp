@@ -51,6 +51,7 @@ int Run() {
   mirel::ProtocolWindow protocolWindow(log, core.ProtocolPlacement);
   protocolWindow.show();
   core.FormCreate();  // an invalid configuration ends the process here
+  core.CreateDialogs();
 
   mirel::MainWindow mainWindow(core.Form);
   mainWindow.onFirstPaint = [&core] { core.FormPaint(); };

@@ -1,25 +1,24 @@
 // Clamps and quantisation rules shared by the command operations.
 #pragma once
 
+#include "commands/parameters.h"
 #include "commands/quantise.h"
 
 namespace mirel {
 
-// A value above high becomes high, below low becomes low (a NaN passes unchanged).
-inline float Clamp(float value, float low, float high) {
-  if (value > high) value = high;
-  if (value < low) value = low;
-  return value;
+// A value clamped to the parameter's command range and quantised to digits.
+inline float Quantise(float value, const Parameter& parameter, int16_t digits) {
+  return RoundToDigits(parameter.command.Clamp(value), digits);
 }
 
-// A time limited to 0 ... 214748.36 s, to 5 digits.
-inline float QuantiseTime(float time_s) {
-  return RoundToDigits(Clamp(time_s, 0.0f, kMaxTime_s), 5);
+// A time clamped to its command range, to 5 digits.
+inline float QuantiseTime(float time_s, const Parameter& parameter) {
+  return Quantise(time_s, parameter, 5);
 }
 
 // A burst period: as a time, but never shorter than its (already quantised) burst.
-inline float QuantisePeriod(float period_s, float burst_s) {
-  float period = Clamp(period_s, 0.0f, kMaxTime_s);
+inline float QuantisePeriod(float period_s, const Parameter& parameter, float burst_s) {
+  float period = parameter.command.Clamp(period_s);
   if (period < burst_s) period = burst_s;
   return RoundToDigits(period, 5);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mirel {
@@ -22,6 +23,15 @@ constexpr int16_t DigitCode(char character) {
 constexpr char DigitCharacter(int code) {
   return code >= 0 && code < static_cast<int>(kDialCharacters.size()) ? kDialCharacters[code]
                                                                       : '\0';
+}
+
+// The dial characters of the first count codes; a code without a character is left out.
+inline std::string DialText(const int16_t* codes, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (const char character = DigitCharacter(codes[i])) text.push_back(character);
+  }
+  return text;
 }
 
 }  // namespace mirel

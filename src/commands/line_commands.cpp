@@ -10,6 +10,8 @@
 namespace mirel {
 namespace {
 
+using namespace parameters;
+
 // Conversion tables, each read in both directions: physical value -> code when sending, code ->
 // the value the code really gives when storing.
 template <int N>
@@ -37,9 +39,7 @@ constexpr ConversionTable<10> kNegativeFeed_V = {
     {-244, -222, -201, -181, -152, -131, -102, -81, -49, -40}};
 
 constexpr float kLevelScale = 32767.0f;
-constexpr float kUnityGain = 16384.0f;  // output attenuator gain of 0 dB
-constexpr float kMaxSignalTime_s = 1000.0f;
-constexpr float kMinSignalTime_s = 0.1f;
+constexpr float kUnityGain = 16384.0f;                  // output attenuator gain of 0 dB
 constexpr uint32_t kUnlimitedAnswerTime_ms = 86400000;  // 24 hours
 constexpr int16_t kMaxStationState = 8;
 constexpr int16_t kMaxDigitCode = 15;
@@ -55,24 +55,27 @@ struct ToneWords {
   uint16_t harmonics;
 };
 
-// Clamps and quantises one exchange tone into its three fields and codes it.
-ToneWords StoreTone(float frequency_Hz, float level_dBm, float harmonics_percent, float& field_Hz,
-                    float& field_dBm, float& field_percent) {
-  field_Hz = RoundToDigits(Clamp(frequency_Hz, 50.0f, 1000.0f), 5);
-  field_dBm = RoundToDigits(Clamp(level_dBm, -60.0f, 0.0f), 3);
-  field_percent = RoundToDigits(Clamp(harmonics_percent, 0.0f, 10.0f), 3);
-  return {PhaseStep(field_Hz), LevelCode(field_dBm, 0.0f, kLevelScale, true),
-          ScaledWord(field_percent, 1000.0L)};
-}
+// The frequency, level and harmonic content of one exchange tone.
+struct ToneParameters {
+  const Parameter* frequency;
+  const Parameter* level;
+  const Parameter* harmonics;
+};
+constexpr ToneParameters kRingBackTone = {&kDial_Hz, &kDial_dBm, &kDial_percent};
+constexpr ToneParameters kAnswerTone = {&kStan_Hz, &kStan_dBm, &kStan_percent};
+constexpr ToneParameters kBusyTone = {&kBUSY_Hz, &kBUSY_dBm, &kBUSY_percent};
 
-float StoreSignalBurst(float burst_s) {
-  return RoundToDigits(Clamp(burst_s, kMinSignalTime_s, kMaxSignalTime_s), 5);
-}
-
-float StoreSignalPeriod(float period_s, float burst_s) {
-  float period = period_s > kMaxSignalTime_s ? kMaxSignalTime_s : period_s;
-  if (period < burst_s) period = burst_s;
-  return RoundToDigits(period, 5);
+// Clamps and quantises one exchange tone into its three fields of the record and codes it.
+ToneWords StoreTone(const ToneParameters& tone, float frequency_Hz, float level_dBm,
+                    float harmonics_percent, ChannelSettings& s) {
+  float& frequency = s.*tone.frequency->field;
+  float& level = s.*tone.level->field;
+  float& harmonics = s.*tone.harmonics->field;
+  frequency = Quantise(frequency_Hz, *tone.frequency, 5);
+  level = Quantise(level_dBm, *tone.level, 3);
+  harmonics = Quantise(harmonics_percent, *tone.harmonics, 3);
+  return {PhaseStep(frequency), LevelCode(level, 0.0f, kLevelScale, true),
+          ScaledWord(harmonics, 1000.0L)};
 }
 
 }  // namespace
@@ -85,7 +88,7 @@ int16_t ModuleCommands::SetRelays(int16_t RelayCode, int channel) {
 }
 
 int16_t ModuleCommands::SetHybridCode(int16_t Reflect_Code, int channel) {
-  const int16_t code = Reflect_Code > 127 ? 127 : Reflect_Code < 0 ? 0 : Reflect_Code;
+  const auto code = static_cast<int16_t>(kReflect_Code.command.Clamp(Reflect_Code));
   Current(channel).Reflect_Code = code;
   const std::array<uint16_t, 2> words = {Code(CommandCode::SetHybridCode),
                                          static_cast<uint16_t>(code)};
@@ -98,17 +101,14 @@ int16_t ModuleCommands::SetStationSignals(float Dial_Hz, float Dial_dBm, float D
                                           float BUSY_percent, float BUSY_1_s, float BUSY_2_s,
                                           int channel) {
   ChannelSettings& s = Current(channel);
-  const ToneWords ringBack =
-      StoreTone(Dial_Hz, Dial_dBm, Dial_percent, s.Dial_Hz, s.Dial_dBm, s.Dial_percent);
-  const ToneWords answer =
-      StoreTone(Stan_Hz, Stan_dBm, Stan_percent, s.Stan_Hz, s.Stan_dBm, s.Stan_percent);
-  const ToneWords busy =
-      StoreTone(BUSY_Hz, BUSY_dBm, BUSY_percent, s.BUSY_Hz, s.BUSY_dBm, s.BUSY_percent);
-  s.BUSY_1_s = StoreSignalBurst(BUSY_1_s);
+  const ToneWords ringBack = StoreTone(kRingBackTone, Dial_Hz, Dial_dBm, Dial_percent, s);
+  const ToneWords answer = StoreTone(kAnswerTone, Stan_Hz, Stan_dBm, Stan_percent, s);
+  const ToneWords busy = StoreTone(kBusyTone, BUSY_Hz, BUSY_dBm, BUSY_percent, s);
+  s.BUSY_1_s = QuantiseTime(BUSY_1_s, kBUSY_1_s);
   const uint32_t busyBurst = TickCount(s.BUSY_1_s);
-  s.BUSY_2_s = StoreSignalPeriod(BUSY_2_s, s.BUSY_1_s);
+  s.BUSY_2_s = QuantisePeriod(BUSY_2_s, kBUSY_2_s, s.BUSY_1_s);
   const uint32_t busyPeriod = TickCount(s.BUSY_2_s);
-  s.Stan_s = StoreSignalBurst(Stan_s);
+  s.Stan_s = QuantiseTime(Stan_s, kStan_s);
   bool listenerHasNumber;
   {
     std::lock_guard<std::recursive_mutex> guard(records_.stationLock);
@@ -142,7 +142,7 @@ int16_t ModuleCommands::SetStationSignals(float Dial_Hz, float Dial_dBm, float D
 
 int16_t ModuleCommands::SetOutAttenuator(float OutAttValue_dB, int channel) {
   ChannelSettings& s = Current(channel);
-  s.OutAttValue_dB = RoundToDigits(Clamp(OutAttValue_dB, -6.0f, 60.0f), 3);
+  s.OutAttValue_dB = Quantise(OutAttValue_dB, kOutAttValue_dB, 3);
   const std::array<uint16_t, 2> words = {Code(CommandCode::SetOutAttenuator),
                                          LevelCode(-s.OutAttValue_dB, 0.0f, kUnityGain, true)};
   return Send(words, channel);
@@ -178,9 +178,9 @@ int16_t ModuleCommands::SetRingAndFeed(float Ring_Hz, float Ring_percent, float 
   const auto harmonicsCode =
       static_cast<int16_t>(Truncate(kRingHarmonicsTable.ToCode(Ring_percent) + 0.5L));
   s.Ring_percent = kRingHarmonicsTable.ToPhysical(harmonicsCode);
-  s.Ring_1_s = StoreSignalBurst(Ring_1_s);
+  s.Ring_1_s = QuantiseTime(Ring_1_s, kRing_1_s);
   const uint32_t burst = TickCount(s.Ring_1_s);
-  s.Ring_2_s = StoreSignalPeriod(Ring_2_s, s.Ring_1_s);
+  s.Ring_2_s = QuantisePeriod(Ring_2_s, kRing_2_s, s.Ring_1_s);
   const uint32_t period = TickCount(s.Ring_2_s);
 
   // Positive and negative feed have their own tables; 0 V switches the feed off.
@@ -215,7 +215,7 @@ int16_t ModuleCommands::SetRingAndFeed(float Ring_Hz, float Ring_percent, float 
 
 int16_t ModuleCommands::SetInAttenuator(float InAttValue_dB, int channel) {
   // Steps of 1.5 dB around 12 dB.
-  const float dB = Clamp(InAttValue_dB, -7.5f, 15.0f);
+  const float dB = kInAttValue_dB.command.Clamp(InAttValue_dB);
   const auto steps = static_cast<float>((12.0L - dB) * 2.0L / 3.0L);
   const auto n = static_cast<int16_t>(RoundHalfAway(steps));
   Current(channel).InAttValue_dB = static_cast<float>(12.0 - 1.5 * n);

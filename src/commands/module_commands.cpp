@@ -9,10 +9,11 @@
 namespace mirel {
 namespace {
 
+using namespace parameters;
+
 constexpr float kLevelScale = 32767.0f;     // full-scale level code
 constexpr float kUnityGain = 16384.0f;      // attenuation and hit gains
 constexpr float kDriftUnityGain = 8192.0f;  // drift gains
-constexpr float kMaxDriftRate_dB_s = 2000.0f;
 constexpr double kMinDriftRate_dB_s = 0.001;
 constexpr double kNominalDriftStep_dB = 0.02;
 constexpr float kIdleDriftStep_s = 0.01f;
@@ -82,11 +83,11 @@ int16_t ModuleCommands::Send(const uint16_t* words, int wordCount, int channel) 
 int16_t ModuleCommands::SetHarmonic(float Harm_1_dBm, float Harm_2_dBm, float Harm_1_s,
                                     float Harm_2_s, float Harm_Hz, int channel) {
   ChannelSettings& s = Current(channel);
-  s.Harm_1_dBm = RoundToDigits(Clamp(Harm_1_dBm, -60.0f, 0.0f), 3);
-  s.Harm_2_dBm = RoundToDigits(Clamp(Harm_2_dBm, -60.0f, 0.0f), 3);
-  s.Harm_1_s = QuantiseTime(Harm_1_s);
-  s.Harm_2_s = QuantisePeriod(Harm_2_s, s.Harm_1_s);
-  s.Harm_Hz = RoundToDigits(Clamp(Harm_Hz, 40.0f, 4000.0f), 5);
+  s.Harm_1_dBm = Quantise(Harm_1_dBm, kHarm_1_dBm, 3);
+  s.Harm_2_dBm = Quantise(Harm_2_dBm, kHarm_2_dBm, 3);
+  s.Harm_1_s = QuantiseTime(Harm_1_s, kHarm_1_s);
+  s.Harm_2_s = QuantisePeriod(Harm_2_s, kHarm_2_s, s.Harm_1_s);
+  s.Harm_Hz = Quantise(Harm_Hz, kHarm_Hz, 5);
   const uint32_t burst = TickCount(s.Harm_1_s);
   const uint32_t period = TickCount(s.Harm_2_s);
   const uint32_t step = PhaseStep(s.Harm_Hz);
@@ -105,10 +106,10 @@ int16_t ModuleCommands::SetHarmonic(float Harm_1_dBm, float Harm_2_dBm, float Ha
 int16_t ModuleCommands::SetNoise(float Noise_1_dBm, float Noise_2_dBm, float Noise_1_s,
                                  float Noise_2_s, int channel) {
   ChannelSettings& s = Current(channel);
-  s.Noise_1_dBm = RoundToDigits(Clamp(Noise_1_dBm, -67.0f, 0.0f), 3);
-  s.Noise_2_dBm = RoundToDigits(Clamp(Noise_2_dBm, -67.0f, 0.0f), 3);
-  s.Noise_1_s = QuantiseTime(Noise_1_s);
-  s.Noise_2_s = QuantisePeriod(Noise_2_s, s.Noise_1_s);
+  s.Noise_1_dBm = Quantise(Noise_1_dBm, kNoise_1_dBm, 3);
+  s.Noise_2_dBm = Quantise(Noise_2_dBm, kNoise_2_dBm, 3);
+  s.Noise_1_s = QuantiseTime(Noise_1_s, kNoise_1_s);
+  s.Noise_2_s = QuantisePeriod(Noise_2_s, kNoise_2_s, s.Noise_1_s);
   const uint32_t burst = TickCount(s.Noise_1_s);
   const uint32_t period = TickCount(s.Noise_2_s);
   const std::array<uint16_t, 7> words = {Code(CommandCode::SetNoise),
@@ -125,12 +126,11 @@ int16_t ModuleCommands::SetPulse(float Pulse_1_dBm, float Pulse_2_dBm, float Pul
                                  float Pulse_2_s, float Pulse_Hz, int channel) {
   constexpr float kPulseReference_dBm = 6.0f;
   ChannelSettings& s = Current(channel);
-  s.Pulse_1_dBm = RoundToDigits(Clamp(Pulse_1_dBm, -40.0f, 6.0f), 3);
-  s.Pulse_2_dBm = RoundToDigits(Clamp(Pulse_2_dBm, -40.0f, 6.0f), 3);
-  s.Pulse_1_s = QuantiseTime(Pulse_1_s);
-  s.Pulse_2_s = QuantisePeriod(Pulse_2_s, s.Pulse_1_s);
-  float rate = Pulse_Hz;
-  if (rate > 1000.0f) rate = 1000.0f;
+  s.Pulse_1_dBm = Quantise(Pulse_1_dBm, kPulse_1_dBm, 3);
+  s.Pulse_2_dBm = Quantise(Pulse_2_dBm, kPulse_2_dBm, 3);
+  s.Pulse_1_s = QuantiseTime(Pulse_1_s, kPulse_1_s);
+  s.Pulse_2_s = QuantisePeriod(Pulse_2_s, kPulse_2_s, s.Pulse_1_s);
+  const float rate = kPulse_Hz.command.Clamp(Pulse_Hz);
   float repetition_s = rate > 0.0f ? 1.0f / rate : kMaxTime_s;
   if (repetition_s > kMaxTime_s) repetition_s = kMaxTime_s;
   s.Pulse_Hz = RoundToDigits(1.0f / repetition_s, 5);
@@ -154,22 +154,20 @@ int16_t ModuleCommands::SetAttenuation(float AttValue_dB, float AttHit_dB, float
                                        float AttHit_2_s, float AttLinLim_dB, float AttLinPlus_dB_s,
                                        float AttLinMinus_dB_s, int channel) {
   ChannelSettings& s = Current(channel);
-  s.AttValue_dB = RoundToDigits(Clamp(AttValue_dB, -6.0f, 60.0f), 3);
+  s.AttValue_dB = Quantise(AttValue_dB, kAttValue_dB, 3);
   const uint16_t gain = LevelCode(-s.AttValue_dB, 0.0f, kUnityGain, true);
-  s.AttHit_dB = RoundToDigits(Clamp(AttHit_dB, 0.0f, 60.0f), 3);
+  s.AttHit_dB = Quantise(AttHit_dB, kAttHit_dB, 3);
   const uint16_t hitGain = LevelCode(-s.AttHit_dB, 0.0f, kUnityGain, false);
-  s.AttHit_1_s = QuantiseTime(AttHit_1_s);
-  s.AttHit_2_s = QuantisePeriod(AttHit_2_s, s.AttHit_1_s);
-  s.AttLinLim_dB = RoundToDigits(Clamp(AttLinLim_dB, 0.0f, 12.0f), 3);
+  s.AttHit_1_s = QuantiseTime(AttHit_1_s, kAttHit_1_s);
+  s.AttHit_2_s = QuantisePeriod(AttHit_2_s, kAttHit_2_s, s.AttHit_1_s);
+  s.AttLinLim_dB = Quantise(AttLinLim_dB, kAttLinLim_dB, 3);
   const uint16_t lowerBound = LevelCode(-s.AttLinLim_dB, 0.0f, kDriftUnityGain, false);
   const uint16_t upperBound = LevelCode(s.AttLinLim_dB, 0.0f, kDriftUnityGain, false);
 
-  float up = AttLinPlus_dB_s;
-  if (up > kMaxDriftRate_dB_s) up = kMaxDriftRate_dB_s;
-  if (up < 0.0f) up = 0.0f;
+  // A rate too slow for the drift stands still.
+  float up = kAttLinPlus_dB_s.command.Clamp(AttLinPlus_dB_s);
   if (up < kMinDriftRate_dB_s) up = 0.0f;
-  float down = AttLinMinus_dB_s;
-  if (down > kMaxDriftRate_dB_s) down = kMaxDriftRate_dB_s;
+  float down = kAttLinMinus_dB_s.command.Clamp(AttLinMinus_dB_s);
   if (down < kMinDriftRate_dB_s) down = 0.0f;
   const Drift fall = DriftAt(down, +1);
   const Drift rise = DriftAt(up, -1);
@@ -200,7 +198,7 @@ int16_t ModuleCommands::SetAttenuation(float AttValue_dB, float AttHit_dB, float
 
 int16_t ModuleCommands::SetFrequencyOffset(float dF_Hz, int channel) {
   ChannelSettings& s = Current(channel);
-  s.dF_Hz = RoundToDigits(Clamp(dF_Hz, -5000.0f, 5000.0f), 5);
+  s.dF_Hz = Quantise(dF_Hz, kdF_Hz, 5);
   // The phase step of a shift by -dF_Hz, as a positive fraction of the 10 kHz tick rate.
   const long double perHz = kTwoTo32 / static_cast<long double>(kTicksPerSecond);
   const uint32_t step = s.dF_Hz >= 0.0f ? Wrap32((10000.0L - s.dF_Hz) * perHz)
@@ -212,8 +210,8 @@ int16_t ModuleCommands::SetFrequencyOffset(float dF_Hz, int channel) {
 
 int16_t ModuleCommands::SetJitter(float Jitter_degree, float Jitter_Hz, int channel) {
   ChannelSettings& s = Current(channel);
-  s.Jitter_degree = RoundToDigits(Clamp(Jitter_degree, 0.0f, 45.0f), 3);
-  s.Jitter_Hz = RoundToDigits(Clamp(Jitter_Hz, 0.0f, 300.0f), 5);
+  s.Jitter_degree = Quantise(Jitter_degree, kJitter_degree, 3);
+  s.Jitter_Hz = Quantise(Jitter_Hz, kJitter_Hz, 5);
   const uint32_t step = PhaseStep(s.Jitter_Hz);
   const std::array<uint16_t, 4> words = {Code(CommandCode::SetJitter),
                                          ScaledWord(s.Jitter_degree, 32768.0L / 360.0L),
@@ -223,12 +221,12 @@ int16_t ModuleCommands::SetJitter(float Jitter_degree, float Jitter_Hz, int chan
 
 int16_t ModuleCommands::SetPhaseHits(float PhHit_degree, float PhHit_s, int channel) {
   ChannelSettings& s = Current(channel);
-  s.PhHit_degree = RoundToDigits(Clamp(PhHit_degree, -45.0f, 45.0f), 3);
+  s.PhHit_degree = Quantise(PhHit_degree, kPhHit_degree, 3);
   const uint32_t offset =
       s.PhHit_degree >= 0.0f
           ? Wrap32((360.0L - s.PhHit_degree) / 360.0L * kTwoTo32)
           : Wrap32(-static_cast<long double>(s.PhHit_degree) / 360.0L * kTwoTo32);
-  s.PhHit_s = QuantiseTime(PhHit_s);
+  s.PhHit_s = QuantiseTime(PhHit_s, kPhHit_s);
   const uint32_t interval = TickCount(s.PhHit_s);
   const std::array<uint16_t, 5> words = {Code(CommandCode::SetPhaseHits), LowWord(offset),
                                          HighWord(offset), LowWord(interval), HighWord(interval)};
@@ -237,7 +235,7 @@ int16_t ModuleCommands::SetPhaseHits(float PhHit_degree, float PhHit_s, int chan
 
 int16_t ModuleCommands::SetNonLinearity(float NonLin_percent, int channel) {
   ChannelSettings& s = Current(channel);
-  s.NonLin_percent = RoundToDigits(Clamp(NonLin_percent, 0.0f, 5.0f), 3);
+  s.NonLin_percent = Quantise(NonLin_percent, kNonLin_percent, 3);
   const std::array<uint16_t, 2> words = {Code(CommandCode::SetNonLinearity),
                                          ScaledWord(s.NonLin_percent, 1000.0L)};
   return Send(words, channel);
@@ -246,7 +244,7 @@ int16_t ModuleCommands::SetNonLinearity(float NonLin_percent, int channel) {
 int16_t ModuleCommands::SetDelay(float SimDelay_s, int channel) {
   constexpr long double kFixedDelay_s = 0.0154L;  // the module's own delay
   ChannelSettings& s = Current(channel);
-  s.SimDelay_s = RoundToDigits(Clamp(SimDelay_s, 0.016f, 1.015f), 5);
+  s.SimDelay_s = Quantise(SimDelay_s, kSimDelay_s, 5);
   const auto extra = static_cast<uint16_t>(
       Truncate((s.SimDelay_s - kFixedDelay_s) * static_cast<long double>(kTicksPerSecond) + 0.5L));
   const std::array<uint16_t, 2> words = {Code(CommandCode::SetDelay), extra};

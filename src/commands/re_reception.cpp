@@ -11,7 +11,6 @@
 namespace mirel {
 namespace {
 
-constexpr float kMaxSections = 12.0f;
 constexpr int kTapsPerBlock = 125;
 constexpr int kBlockHeaderWords = 3;  // code, first index, index after the last tap
 constexpr long double kTapScale = 32768.0L;
@@ -21,7 +20,7 @@ constexpr long double kTapScale = 32768.0L;
 int16_t ModuleCommands::SetReReception(float FormFiltr_N, int channel) {
   ChannelSettings& s = Current(channel);
   if (!(FormFiltr_N < 0.0f)) {
-    s.FormFiltr_N = Clamp(FormFiltr_N, 0.0f, kMaxSections);
+    s.FormFiltr_N = parameters::kFormFiltr_N.command.Clamp(FormFiltr_N);
     // The module counts half sections.
     const std::array<uint16_t, 2> words = {Code(CommandCode::SetSectionCount),
                                            ScaledWord(s.FormFiltr_N, 2.0L)};

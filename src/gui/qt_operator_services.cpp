@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
+#include <cstdio>
 #include <functional>
+
+#include "dialogs/dialog_model.h"
 
 namespace mirel {
 
@@ -68,6 +71,12 @@ std::optional<std::string> QtOperatorServices::RunFileDialog(bool save,
     }
   });
   return chosen;
+}
+
+void QtOperatorServices::ShowModal(DialogModel& dialog) {
+  std::fprintf(stderr, "mirel: the dialog \"%s\" has no window yet\n", dialog.Caption().c_str());
+  dialog.Activate();
+  dialog.Close();
 }
 
 QStringList QtNameFilters(const std::string& filter) {

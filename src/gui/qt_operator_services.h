@@ -25,6 +25,9 @@ class QtOperatorServices final : public OperatorServices {
   // only. The create prompt is a question box; "No" returns to the dialog.
   std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) override;
+  // Until the dialogs have their windows: says so on standard error and closes the dialog as by
+  // its title bar, so that nothing is applied.
+  void ShowModal(DialogModel& dialog) override;
 
  private:
   std::optional<std::string> RunFileDialog(bool save, const FileDialogOptions& options);

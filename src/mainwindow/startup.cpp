@@ -65,6 +65,11 @@ void TForm1::FormCreate() {
   LoadMainWindowSettings(kConfigurationFile);
 }
 
+void TForm1::CreateDialogs() {
+  Dialogs = std::make_unique<mirel::Dialogs>(services_.link.operatorServices, Records.WorkSettings,
+                                             ControlState, Link.ModuleInfo);
+}
+
 void TForm1::FormPaint() {
   // A window that is closing (an invalid configuration) never starts the modules.
   if (!firstPaint_ || Closing()) return;

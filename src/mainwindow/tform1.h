@@ -17,16 +17,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "commands/channel_settings.h"
 #include "commands/module_commands.h"
+#include "dialogs/dialogs.h"
 #include "forms/window_geometry.h"
 #include "link/exchange.h"
 #include "link/line_poller.h"
 #include "link/link_services.h"
 #include "link/module_link.h"
 #include "link/watcher_hooks.h"
+#include "mainwindow/control_state.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/operating_mode.h"
 #include "platform/ini_file.h"
@@ -57,6 +60,8 @@ class TForm1 final : public WatcherHooks {
   // Creation of the main window: first-paint flag, window settings and mode from the
   // configuration (an invalid file closes the window at once).
   void FormCreate();
+  // Creates the dialogs, hidden, after the main window's creation; they are reused for the run.
+  void CreateDialogs();
   // Every paint; only the first one runs the module start-up.
   void FormPaint();
   // The shut-down: runs inside every close request and ends the process. A second call does
@@ -107,6 +112,8 @@ class TForm1 final : public WatcherHooks {
   ExchangeEmulation Exchange;
   LinePoller Poller;
   mirel::OperatingMode OperatingMode = mirel::OperatingMode::PSTN;
+  mirel::ControlState ControlState;
+  std::unique_ptr<mirel::Dialogs> Dialogs;  // from CreateDialogs on
 
  private:
   ProgramServices& services_;

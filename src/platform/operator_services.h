@@ -1,16 +1,18 @@
-// What the core asks of the operator's desktop: the system beep, modal message boxes and the
-// standard file dialogs.
+// What the core asks of the operator's desktop: the system beep, modal message boxes, the
+// standard file dialogs and the modal show of the program's own dialogs.
 //
 // Thread safety: Beep and MessageBox may be called from any thread. From a thread other than the
 // user-interface thread they only queue the beep or box and return at once: a watcher may hold
-// the station or command lock that the user-interface thread is waiting for. The file dialogs are
-// for the user-interface thread.
+// the station or command lock that the user-interface thread is waiting for. The file dialogs and
+// ShowModal are for the user-interface thread.
 #pragma once
 
 #include <optional>
 #include <string>
 
 namespace mirel {
+
+class DialogModel;
 
 struct FileDialogOptions {
   // Pairs of description and pattern, each part ended by '|' but the last:
@@ -32,6 +34,9 @@ class OperatorServices {
   // The modal file dialogs: the chosen file's full name, or nothing when the operator cancelled.
   virtual std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) = 0;
+  // Shows the dialog modally: its activation runs as it appears, then the operator acts in it,
+  // and the call returns when it has closed. A dialog may show another one from its handlers.
+  virtual void ShowModal(DialogModel& dialog) = 0;
 };
 
 }  // namespace mirel

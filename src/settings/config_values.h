@@ -27,9 +27,6 @@ class SectionReader {
   std::string section_;
 };
 
-// low <= value <= high; a value that is not a number fails.
-inline bool InRange(float value, float low, float high) { return value >= low && value <= high; }
-
 // A section name built from a pattern such as "Sim%cSetting" with the channel letter.
 std::string SectionName(const char* pattern, int channel);
 

@@ -1,5 +1,6 @@
 #include "settings/hyb_settings.h"
 
+#include "commands/parameters.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 #include "settings/config_values.h"
@@ -9,7 +10,6 @@ namespace {
 
 constexpr const char* kSectionPattern = "Hyb%cSetting";
 constexpr const char* kCodeKey = "Reflect_Code";
-constexpr int16_t kHighestCode = 127;
 
 }  // namespace
 
@@ -17,7 +17,7 @@ bool LoadHybSettings(SettingsContext& context, const std::string& section,
                      const std::string& file) {
   const auto code = static_cast<int16_t>(SectionReader(file, section).Integer(kCodeKey, 0));
   context.Work().Reflect_Code = code;
-  if (code < 0 || code > kHighestCode) {
+  if (!parameters::kReflect_Code.file.Contains(code)) {
     return context.Reject(
         "INI: АВАРИЯ! Код управления затуханием обратного перехода дифсистемы (Reflect_Code) в "
         "INI-файле вне разрешённого диапазона");

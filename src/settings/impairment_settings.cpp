@@ -1,10 +1,10 @@
 #include "settings/impairment_settings.h"
 
-#include <limits>
 #include <vector>
 
 #include "commands/characteristic_file.h"
 #include "commands/file_names.h"
+#include "commands/parameters.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
@@ -13,11 +13,11 @@
 namespace mirel {
 namespace {
 
+using namespace parameters;
 using Cs = ChannelSettings;
 using NameField = FileNameField Cs::*;
 
 constexpr const char* kSectionPattern = "Sim%cSetting";
-constexpr float kNoLowerBound = -std::numeric_limits<float>::infinity();
 // The delay every module has anyway; only a longer one counts as switched on.
 constexpr float kInherentDelay_s = 0.016f;
 
@@ -30,24 +30,20 @@ struct SectionKey {
   KeyKind kind;
   const char* key;
   const char* defaultText = nullptr;  // decimal keys
-  float low = 0;
-  float high = 0;
-  const char* format = nullptr;  // decimal keys: how the value is written
-  float Cs::*decimal = nullptr;
+  const char* format = nullptr;       // decimal keys: how the value is written
+  const Parameter* decimal = nullptr;
   int16_t Cs::*offFlag = nullptr;  // flag keys: the record holds the inverted key value
   NameField name = nullptr;
   const char* message = nullptr;  // written when the check fails
 };
 
-SectionKey Decimal(const char* key, const char* defaultText, float low, float high,
-                   const char* format, float Cs::*field, const char* message) {
+SectionKey Decimal(const char* key, const char* defaultText, const char* format,
+                   const Parameter& parameter, const char* message) {
   return {.kind = KeyKind::kDecimal,
           .key = key,
           .defaultText = defaultText,
-          .low = low,
-          .high = high,
           .format = format,
-          .decimal = field,
+          .decimal = &parameter,
           .message = message};
 }
 
@@ -61,99 +57,99 @@ SectionKey FileName(const char* key, NameField field, const char* message) {
 
 const std::vector<SectionKey>& SectionKeys() {
   static const std::vector<SectionKey> keys = {
-      Decimal("AttValue_dB", "0.0", -6, 60, "%.1f", &Cs::AttValue_dB,
+      Decimal("AttValue_dB", "0.0", "%.1f", kAttValue_dB,
               "INI: АВАРИЯ! Установленное значение затухания ТЧ (AttValue_dB) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttHit_dB", "0.0", 0, 60, "%.1f", &Cs::AttHit_dB,
+      Decimal("AttHit_dB", "0.0", "%.1f", kAttHit_dB,
               "INI: АВАРИЯ! Величина скачка затухания ТЧ (AttHit_dB) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttHit_1_s", "0.0", 0, 99999, "%.3f", &Cs::AttHit_1_s,
+      Decimal("AttHit_1_s", "0.0", "%.3f", kAttHit_1_s,
               "INI: АВАРИЯ! Длительность скачка затухания ТЧ (AttHit_1_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttHit_2_s", "0.0", 0, 99999, "%.3f", &Cs::AttHit_2_s,
+      Decimal("AttHit_2_s", "0.0", "%.3f", kAttHit_2_s,
               "INI: АВАРИЯ! Период скачка затухания ТЧ (AttHit_2_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttLinLim_dB", "0.0", 0, 12, "%.1f", &Cs::AttLinLim_dB,
+      Decimal("AttLinLim_dB", "0.0", "%.1f", kAttLinLim_dB,
               "INI: АВАРИЯ! Предел линейного изменения затухания ТЧ (AttLinLim_dB) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("AttLinPlus_dB_s", "0.0", 0, 2000, "%.3f", &Cs::AttLinPlus_dB_s,
+      Decimal("AttLinPlus_dB_s", "0.0", "%.3f", kAttLinPlus_dB_s,
               "INI: АВАРИЯ! Скорость линейного увеличения затухания ТЧ (AttLinPlus_dB_s) в "
               "INI-файле вне разрешённого диапазона"),
-      Decimal("AttLinMinus_dB_s", "0.0", 0, 2000, "%.3f", &Cs::AttLinMinus_dB_s,
+      Decimal("AttLinMinus_dB_s", "0.0", "%.3f", kAttLinMinus_dB_s,
               "INI: АВАРИЯ! Скорость линейного уменьшения затухания ТЧ (AttLinMinus_dB_s) в "
               "INI-файле вне разрешённого диапазона"),
-      Decimal("Noise_2_dBm", "0.0", -67, 0, "%.1f", &Cs::Noise_2_dBm,
+      Decimal("Noise_2_dBm", "0.0", "%.1f", kNoise_2_dBm,
               "INI: АВАРИЯ! Нормальный уровень шума ТЧ (Noise_2_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Noise_1_dBm", "0.0", -67, 0, "%.1f", &Cs::Noise_1_dBm,
+      Decimal("Noise_1_dBm", "0.0", "%.1f", kNoise_1_dBm,
               "INI: АВАРИЯ! Уровень всплеска шума ТЧ (Noise_1_dBm) в INI-файле вне разрешённого "
               "диапазона"),
-      Decimal("Noise_1_s", "0.0", 0, 99999, "%.3f", &Cs::Noise_1_s,
+      Decimal("Noise_1_s", "0.0", "%.3f", kNoise_1_s,
               "INI: АВАРИЯ! Длительность всплеска шума ТЧ (Noise_1_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Noise_2_s", "0.0", 0, 99999, "%.3f", &Cs::Noise_2_s,
+      Decimal("Noise_2_s", "0.0", "%.3f", kNoise_2_s,
               "INI: АВАРИЯ! Период всплеска шума ТЧ (Noise_2_s) в INI-файле вне разрешённого "
               "диапазона"),
       Flag("Noise_Flag", &Cs::Noise_Flag),
-      Decimal("Harm_2_dBm", "0.0", -60, 0, "%.1f", &Cs::Harm_2_dBm,
+      Decimal("Harm_2_dBm", "0.0", "%.1f", kHarm_2_dBm,
               "INI: АВАРИЯ! Уровень гармонической помехи ТЧ (Harm_2_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Harm_Hz", "0.0", 40, 4000, "%.1f", &Cs::Harm_Hz,
+      Decimal("Harm_Hz", "0.0", "%.1f", kHarm_Hz,
               "INI: АВАРИЯ! Частота гармонической помехи ТЧ (Harm_Hz) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Harm_1_dBm", "0.0", -60, 0, "%.1f", &Cs::Harm_1_dBm,
+      Decimal("Harm_1_dBm", "0.0", "%.1f", kHarm_1_dBm,
               "INI: АВАРИЯ! Уровень всплеска гармонической помехи ТЧ (Harm_1_dBm) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Harm_1_s", "0.0", 0, 99999, "%.3f", &Cs::Harm_1_s,
+      Decimal("Harm_1_s", "0.0", "%.3f", kHarm_1_s,
               "INI: АВАРИЯ! Длительность всплеска гармонической помехи ТЧ (Harm_1_s) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Harm_2_s", "0.0", 0, 99999, "%.3f", &Cs::Harm_2_s,
+      Decimal("Harm_2_s", "0.0", "%.3f", kHarm_2_s,
               "INI: АВАРИЯ! Период всплеска гармонической помехи ТЧ (Harm_2_s) в INI-файле вне "
               "разрешённого диапазона"),
       Flag("Harm_Flag", &Cs::Harm_Flag),
-      Decimal("Jitter_degree", "0.0", 0, 45, "%.1f", &Cs::Jitter_degree,
+      Decimal("Jitter_degree", "0.0", "%.1f", kJitter_degree,
               "INI: АВАРИЯ! Установленное значение дрожания фазы ТЧ (Jitter_degree) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Jitter_Hz", "0.0", 0, 300, "%.1f", &Cs::Jitter_Hz,
+      Decimal("Jitter_Hz", "0.0", "%.1f", kJitter_Hz,
               "INI: АВАРИЯ! Частота дрожания фазы ТЧ (Jitter_Hz) в INI-файле вне разрешённого "
               "диапазона"),
-      Decimal("dF_Hz", "0.0", -4000, 4000, "%.1f", &Cs::dF_Hz,
+      Decimal("dF_Hz", "0.0", "%.1f", kdF_Hz,
               "INI: АВАРИЯ! Установленное значение изменения частоты ТЧ (dF_Hz) в INI-файле вне "
               "разрешённого диапазона"),
       // A negative count selects the characteristic files named by the next two keys.
-      Decimal("FormFiltr_N", "0.0", kNoLowerBound, 12, "%.1f", &Cs::FormFiltr_N,
+      Decimal("FormFiltr_N", "0.0", "%.1f", kFormFiltr_N,
               "INI: АВАРИЯ! Количество переприёмных участков ТЧ (FormFiltr_N) в INI-файле вне "
               "разрешённого диапазона"),
       FileName("FormFiltrAmp_Name", &Cs::FormFiltrAmp_Name,
                "INI: АВАРИЯ! Файл характеристики АЧХ (FormFiltrAmp_Name) в INI-файле не найден"),
       FileName("FormFiltrGrD_Name", &Cs::FormFiltrGrD_Name,
                "INI: АВАРИЯ! Файл характеристики ГВП (FormFiltrGrD_Name) в INI-файле не найден"),
-      Decimal("Pulse_2_dBm", "0.0", -40, 6, "%.1f", &Cs::Pulse_2_dBm,
+      Decimal("Pulse_2_dBm", "0.0", "%.1f", kPulse_2_dBm,
               "INI: АВАРИЯ! Уровень импульсной помехи ТЧ (Pulse_2_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Pulse_Hz", "0.0", 0, 1000, "%.1f", &Cs::Pulse_Hz,
+      Decimal("Pulse_Hz", "0.0", "%.1f", kPulse_Hz,
               "INI: АВАРИЯ! Частота следования импульсной помехи ТЧ (Pulse_Hz) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Pulse_1_dBm", "0.0", -40, 6, "%.1f", &Cs::Pulse_1_dBm,
+      Decimal("Pulse_1_dBm", "0.0", "%.1f", kPulse_1_dBm,
               "INI: АВАРИЯ! Уровень всплеска импульсной помехи ТЧ (Pulse_1_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Pulse_1_s", "0.0", 0, 99999, "%.3f", &Cs::Pulse_1_s,
+      Decimal("Pulse_1_s", "0.0", "%.3f", kPulse_1_s,
               "INI: АВАРИЯ! Длительность всплеска импульсной помехи ТЧ (Pulse_1_s) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Pulse_2_s", "0.0", 0, 99999, "%.3f", &Cs::Pulse_2_s,
+      Decimal("Pulse_2_s", "0.0", "%.3f", kPulse_2_s,
               "INI: АВАРИЯ! Период всплеска импульсной помехи ТЧ (Pulse_2_s) в INI-файле вне "
               "разрешённого диапазона"),
       Flag("Pulse_Flag", &Cs::Pulse_Flag),
-      Decimal("PhHit_degree", "0.0", -45, 45, "%.1f", &Cs::PhHit_degree,
+      Decimal("PhHit_degree", "0.0", "%.1f", kPhHit_degree,
               "INI: АВАРИЯ! Значение скачка фазы ТЧ (PhHit_degree) в INI-файле вне разрешённого "
               "диапазона"),
-      Decimal("PhHit_s", "0.0", 0, 99999, "%.3f", &Cs::PhHit_s,
+      Decimal("PhHit_s", "0.0", "%.3f", kPhHit_s,
               "INI: АВАРИЯ! Интервал времени между скачками фазы ТЧ (PhHit_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("NonLin_percent", "0.0", 0, 5, "%.1f", &Cs::NonLin_percent,
+      Decimal("NonLin_percent", "0.0", "%.1f", kNonLin_percent,
               "INI: АВАРИЯ! Коэффициент нелинейных искажений ТЧ (NonLin_percent) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("SimDelay_s", "0.015", 0.016f, 1.015f, "%.3f", &Cs::SimDelay_s,
+      Decimal("SimDelay_s", "0.015", "%.3f", kSimDelay_s,
               "INI: АВАРИЯ! Время чистой задержки ТЧ (SimDelay_s) в INI-файле вне разрешённого "
               "диапазона"),
   };
@@ -470,8 +466,8 @@ bool LoadImpairmentSettings(SettingsContext& context, const std::string& section
     switch (key.kind) {
       case KeyKind::kDecimal: {
         const float value = values.Decimal(key.key, key.defaultText);
-        work.*key.decimal = value;
-        if (!InRange(value, key.low, key.high)) return context.Reject(key.message);
+        work.*key.decimal->field = value;
+        if (!key.decimal->file.Contains(value)) return context.Reject(key.message);
         break;
       }
       case KeyKind::kFlag:
@@ -504,7 +500,7 @@ bool StoreImpairmentSettings(SettingsContext& context, int channel, IniFileEdit&
     bool written = false;
     switch (key.kind) {
       case KeyKind::kDecimal:
-        written = WriteDecimal(file, section, key.key, key.format, current.*key.decimal);
+        written = WriteDecimal(file, section, key.key, key.format, current.*key.decimal->field);
         break;
       case KeyKind::kFlag:
         written = WriteUnsigned(file, section, key.key, "%u", 1 - current.*key.offFlag);

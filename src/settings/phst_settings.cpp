@@ -5,6 +5,7 @@
 
 #include "commands/digit_code.h"
 #include "commands/line_tables.h"
+#include "commands/parameters.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 #include "settings/config_values.h"
@@ -12,6 +13,7 @@
 namespace mirel {
 namespace {
 
+using namespace parameters;
 using Cs = ChannelSettings;
 
 constexpr const char* kSectionPattern = "PhSt%cSetting";
@@ -19,8 +21,6 @@ constexpr const char* kInvertKey = "DC_V_invert";
 constexpr const char* kNumberKey = "PhoneNumber";
 constexpr const char* kNumberMessage =
     "INI: АВАРИЯ! Телефонный номер (PhoneNumber) в INI-файле содержит запрещённые символы";
-constexpr float kMinFeed_V = 10;
-constexpr float kMaxFeed_V = 80;
 
 enum class Check { kRange, kRingHarmonics, kFeed };
 
@@ -28,10 +28,8 @@ struct StationKey {
   const char* key;
   const char* defaultText;
   Check check;
-  float low;
-  float high;
   const char* format;
-  float Cs::*field;
+  const Parameter& parameter;
   bool tone;  // kept in the other channel's record
   const char* message;
 };
@@ -39,53 +37,53 @@ struct StationKey {
 // The decimal keys in the order they are read and written; DC_V_invert follows DC_V and the
 // number comes last.
 constexpr StationKey kRingAndFeedKeys[] = {
-    {"Ring_Hz", "0.0", Check::kRange, 20, 50, "%.1f", &Cs::Ring_Hz, false,
+    {"Ring_Hz", "0.0", Check::kRange, "%.1f", kRing_Hz, false,
      "INI: АВАРИЯ! Частота звонка (Ring_Hz) в INI-файле вне разрешённого диапазона"},
-    {"Ring_percent", "2.0", Check::kRingHarmonics, 0, 0, "%.1f", &Cs::Ring_percent, false,
+    {"Ring_percent", "2.0", Check::kRingHarmonics, "%.1f", kRing_percent, false,
      "INI: АВАРИЯ! Коэффициент гармоник звонка (Ring_percent) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Ring_1_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::Ring_1_s, false,
+    {"Ring_1_s", "0.0", Check::kRange, "%.3f", kRing_1_s, false,
      "INI: АВАРИЯ! Длительность сигнала вызова (Ring_1_s) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Ring_2_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::Ring_2_s, false,
+    {"Ring_2_s", "0.0", Check::kRange, "%.3f", kRing_2_s, false,
      "INI: АВАРИЯ! Период сигнала вызова (Ring_2_s) в INI-файле вне разрешённого диапазона"},
-    {"DC_V", "12.0", Check::kFeed, 0, 0, "%.1f", &Cs::DC_V, false,
+    {"DC_V", "12.0", Check::kFeed, "%.1f", kDC_V, false,
      "INI: АВАРИЯ! Уровень сигнала вызова (DC_V) в INI-файле вне разрешённого диапазона"},
 };
 
 constexpr StationKey kToneKeys[] = {
-    {"Dial_Hz", "0.0", Check::kRange, 50, 1000, "%.1f", &Cs::Dial_Hz, true,
+    {"Dial_Hz", "0.0", Check::kRange, "%.1f", kDial_Hz, true,
      "INI: АВАРИЯ! Частота сигнала вызова (Dial_Hz) в INI-файле вне разрешённого диапазона"},
-    {"Dial_dBm", "0.0", Check::kRange, -60, 0, "%.1f", &Cs::Dial_dBm, true,
+    {"Dial_dBm", "0.0", Check::kRange, "%.1f", kDial_dBm, true,
      "INI: АВАРИЯ! Уровень сигнала вызова (Dial_dBm) в INI-файле вне разрешённого диапазона"},
-    {"Dial_percent", "0.0", Check::kRange, 0, 10, "%.1f", &Cs::Dial_percent, true,
+    {"Dial_percent", "0.0", Check::kRange, "%.1f", kDial_percent, true,
      "INI: АВАРИЯ! Коэффициент гармоник сигнала вызова (Dial_percent) в INI-файле вне "
      "разрешённого диапазона"},
-    {"Stan_Hz", "0.0", Check::kRange, 50, 1000, "%.1f", &Cs::Stan_Hz, true,
+    {"Stan_Hz", "0.0", Check::kRange, "%.1f", kStan_Hz, true,
      "INI: АВАРИЯ! Частота сигнала ответа станции (Stan_Hz) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Stan_dBm", "0.0", Check::kRange, -60, 0, "%.1f", &Cs::Stan_dBm, true,
+    {"Stan_dBm", "0.0", Check::kRange, "%.1f", kStan_dBm, true,
      "INI: АВАРИЯ! Уровень сигнала ответа станции (Stan_dBm) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Stan_percent", "0.0", Check::kRange, 0, 10, "%.1f", &Cs::Stan_percent, true,
+    {"Stan_percent", "0.0", Check::kRange, "%.1f", kStan_percent, true,
      "INI: АВАРИЯ! Коэффициент гармоник сигнала ответа станции (Stan_percent) в INI-файле вне "
      "разрешённого диапазона"},
-    {"Stan_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::Stan_s, true,
+    {"Stan_s", "0.0", Check::kRange, "%.3f", kStan_s, true,
      "INI: АВАРИЯ! Время выдачи сигнала ответа станции (Stan_s) в INI-файле вне разрешённого "
      "диапазона"},
-    {"BUSY_Hz", "0.0", Check::kRange, 50, 1000, "%.1f", &Cs::BUSY_Hz, true,
+    {"BUSY_Hz", "0.0", Check::kRange, "%.1f", kBUSY_Hz, true,
      "INI: АВАРИЯ! Частота сигнала \"Занято\" (BUSY_Hz) в INI-файле вне разрешённого "
      "диапазона"},
-    {"BUSY_dBm", "0.0", Check::kRange, -60, 0, "%.1f", &Cs::BUSY_dBm, true,
+    {"BUSY_dBm", "0.0", Check::kRange, "%.1f", kBUSY_dBm, true,
      "INI: АВАРИЯ! Уровень сигнала \"Занято\" (BUSY_dBm) в INI-файле вне разрешённого "
      "диапазона"},
-    {"BUSY_percent", "0.0", Check::kRange, 0, 10, "%.1f", &Cs::BUSY_percent, true,
+    {"BUSY_percent", "0.0", Check::kRange, "%.1f", kBUSY_percent, true,
      "INI: АВАРИЯ! Коэффициент гармоник сигнала \"Занято\" (BUSY_percent) в INI-файле вне "
      "разрешённого диапазона"},
-    {"BUSY_1_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::BUSY_1_s, true,
+    {"BUSY_1_s", "0.0", Check::kRange, "%.3f", kBUSY_1_s, true,
      "INI: АВАРИЯ! Длительность гудка сигнала \"Занято\" (BUSY_1_s) в INI-файле вне "
      "разрешённого диапазона"},
-    {"BUSY_2_s", "0.0", Check::kRange, 0.1f, 1000, "%.3f", &Cs::BUSY_2_s, true,
+    {"BUSY_2_s", "0.0", Check::kRange, "%.3f", kBUSY_2_s, true,
      "INI: АВАРИЯ! Период сигнала \"Занято\" (BUSY_2_s) в INI-файле вне разрешённого "
      "диапазона"},
 };
@@ -93,12 +91,12 @@ constexpr StationKey kToneKeys[] = {
 bool Accepted(const StationKey& key, float value) {
   switch (key.check) {
     case Check::kRange:
-      return InRange(value, key.low, key.high);
+      return key.parameter.file.Contains(value);
     case Check::kRingHarmonics:
       return std::find(kRingHarmonics_percent.begin(), kRingHarmonics_percent.end(), value) !=
              kRingHarmonics_percent.end();
     case Check::kFeed:
-      return value == 0 || InRange(std::fabs(value), kMinFeed_V, kMaxFeed_V);
+      return value == 0 || (key.parameter.file.Contains(value) && std::fabs(value) >= kFeedGap_V);
   }
   return false;
 }
@@ -107,7 +105,7 @@ template <std::size_t N>
 bool LoadKeys(SettingsContext& context, const StationKey (&keys)[N], const SectionReader& values) {
   for (const StationKey& key : keys) {
     const float value = values.Decimal(key.key, key.defaultText);
-    context.Work().*key.field = value;
+    context.Work().*key.parameter.field = value;
     if (!Accepted(key, value)) return context.Reject(key.message);
   }
   return true;
@@ -118,7 +116,8 @@ bool StoreKeys(const StationKey (&keys)[N], const Cs& own, const Cs& other,
                const std::string& section, IniFileEdit& file) {
   for (const StationKey& key : keys) {
     const Cs& record = key.tone ? other : own;
-    if (!WriteDecimal(file, section, key.key, key.format, record.*key.field)) return false;
+    if (!WriteDecimal(file, section, key.key, key.format, record.*key.parameter.field))
+      return false;
   }
   return true;
 }
@@ -135,12 +134,6 @@ bool LoadPhoneNumber(SettingsContext& context, const SectionReader& values) {
   }
   work.PhoneNumberLength = count;
   return true;
-}
-
-std::string NumberText(const int16_t* digits, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text.push_back(DigitCharacter(digits[i]));
-  return text;
 }
 
 std::string Prefix(int channel) { return std::string("ТС-") + ChannelLetter(channel) + ": "; }
@@ -227,7 +220,7 @@ void ApplyPhoneNumber(SettingsContext& context, int channel) {
     return;
   }
   context.Write(Prefix(channel) +
-                "Телефонный номер задан: " + NumberText(w.PhoneNumber, w.PhoneNumberLength));
+                "Телефонный номер задан: " + DialText(w.PhoneNumber, w.PhoneNumberLength));
 }
 
 bool StorePhStSettings(SettingsContext& context, int channel, IniFileEdit& file) {
@@ -238,8 +231,8 @@ bool StorePhStSettings(SettingsContext& context, int channel, IniFileEdit& file)
          WriteUnsigned(file, section, kInvertKey, "%1u", own.DC_V_invert) &&
          StoreKeys(kToneKeys, own, other, section, file) &&
          file.Set(section, kNumberKey,
-                  NumberText(own.PhoneNumber,
-                             std::clamp<int>(own.PhoneNumberLength, 0, kPhoneNumberCapacity)));
+                  DialText(own.PhoneNumber,
+                           std::clamp<int>(own.PhoneNumberLength, 0, kPhoneNumberCapacity)));
 }
 
 }  // namespace mirel

@@ -1,6 +1,7 @@
 #include "settings/rest_settings.h"
 
 #include "commands/line_tables.h"
+#include "commands/parameters.h"
 #include "platform/number_text.h"
 #include "settings/config_values.h"
 
@@ -11,22 +12,20 @@ constexpr const char* kSectionPattern = "Rest%cSetting";
 
 struct RestKey {
   const char* key;
-  float low;
-  float high;
-  float ChannelSettings::*field;
+  const Parameter& parameter;
   const char* message;
 };
 
 constexpr RestKey kInAttenuatorKey = {
-    "InAttValue_dB", -7.5f, 15, &ChannelSettings::InAttValue_dB,
+    "InAttValue_dB", parameters::kInAttValue_dB,
     "INI: АВАРИЯ! Затухание предудлинителя (InAttValue_dB) в INI-файле вне разрешённого "
     "диапазона"};
 constexpr RestKey kOutAttenuatorKey = {
-    "OutAttValue_dB", -6, 60, &ChannelSettings::OutAttValue_dB,
+    "OutAttValue_dB", parameters::kOutAttValue_dB,
     "INI: АВАРИЯ! Затухание постудлинителя (OutAttValue_dB) в INI-файле вне разрешённого "
     "диапазона"};
 constexpr RestKey kLineKey = {
-    "Line_km", 0, 16, &ChannelSettings::Line_km,
+    "Line_km", parameters::kLine_km,
     "INI: АВАРИЯ! Длина абонентской линии (Line_km) в INI-файле вне разрешённого диапазона"};
 constexpr RestKey kKeys[] = {kInAttenuatorKey, kOutAttenuatorKey, kLineKey};
 
@@ -59,11 +58,12 @@ bool LoadRestSettings(SettingsContext& context, const std::string& section,
   const SectionReader values(file, section);
   ChannelSettings& work = context.Work();
   for (const RestKey* key : {&kInAttenuatorKey, &kOutAttenuatorKey}) {
-    work.*key->field = values.Decimal(key->key, "0.0");
-    if (!InRange(work.*key->field, key->low, key->high)) return context.Reject(key->message);
+    float& value = work.*key->parameter.field;
+    value = values.Decimal(key->key, "0.0");
+    if (!key->parameter.file.Contains(value)) return context.Reject(key->message);
   }
   const float length_km = values.Decimal(kLineKey.key, "0.0");
-  if (!InRange(length_km, kLineKey.low, kLineKey.high)) return context.Reject(kLineKey.message);
+  if (!kLineKey.parameter.file.Contains(length_km)) return context.Reject(kLineKey.message);
   work.Line_km = AllowedLength(length_km);
   return true;
 }
@@ -97,7 +97,7 @@ bool StoreRestSettings(SettingsContext& context, int channel, IniFileEdit& file)
   const ChannelSettings& current = context.Current(channel);
   const std::string section = SectionName(kSectionPattern, channel);
   for (const RestKey& key : kKeys) {
-    if (!WriteDecimal(file, section, key.key, "%.1f", current.*key.field)) return false;
+    if (!WriteDecimal(file, section, key.key, "%.1f", current.*key.parameter.field)) return false;
   }
   return true;
 }

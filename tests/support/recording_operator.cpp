@@ -1,5 +1,11 @@
 #include "support/recording_operator.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dialogs/dialog_model.h"
+
 namespace mirel::test {
 
 void RecordingOperator::Beep() {
@@ -59,6 +65,98 @@ std::optional<std::string> RecordingOperator::ShowFileDialog(bool save,
   std::optional<std::string> answer = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();
   return answer;
+}
+
+}  // namespace mirel::test
+
+namespace mirel::test {
+namespace {
+
+template <typename Element>
+Element* Target(DialogModel& dialog, const DialogAction& action) {
+  auto* element = dialog.Find<Element>(action.element);
+  if (element == nullptr) {
+    ADD_FAILURE() << "\"" << dialog.Caption() << "\" has no such element: " << action.element;
+  }
+  return element;
+}
+
+void Perform(DialogModel& dialog, const DialogAction& action) {
+  using Kind = DialogAction::Kind;
+  switch (action.kind) {
+    case Kind::Type:
+      if (auto* combo = dialog.Find<ComboBox>(action.element)) {
+        combo->Edit(action.text);
+      } else if (auto* field = Target<Field>(dialog, action)) {
+        field->Edit(action.text);
+      }
+      break;
+    case Kind::Leave:
+      if (auto* field = Target<Field>(dialog, action)) field->Leave();
+      break;
+    case Kind::Up:
+      if (auto* field = Target<Field>(dialog, action)) field->Up();
+      break;
+    case Kind::Down:
+      if (auto* field = Target<Field>(dialog, action)) field->Down();
+      break;
+    case Kind::Click:
+      if (auto* box = dialog.Find<CheckBox>(action.element)) {
+        box->Click();
+      } else if (auto* button = Target<PushButton>(dialog, action)) {
+        button->Click();
+      }
+      break;
+    case Kind::Choose:
+      if (auto* group = Target<RadioGroup>(dialog, action)) {
+        const auto& items = group->Items();
+        const auto item = std::find(items.begin(), items.end(), action.text);
+        if (item == items.end()) {
+          ADD_FAILURE() << action.element << " has no item " << action.text;
+        } else {
+          group->Click(static_cast<int>(item - items.begin()));
+        }
+      }
+      break;
+    case Kind::CloseWindow:
+      dialog.Close();
+      break;
+  }
+}
+
+}  // namespace
+
+void RecordingOperator::ScriptDialog(std::vector<DialogAction> actions) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  dialogScripts_.push_back(std::move(actions));
+}
+
+std::vector<std::string> RecordingOperator::ShownDialogs() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return shownDialogs_;
+}
+
+// The lock is not held while the script runs: a dialog may beep or show another dialog.
+void RecordingOperator::ShowModal(DialogModel& dialog) {
+  std::vector<DialogAction> script;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    shownDialogs_.push_back(dialog.Caption());
+    if (!dialogScripts_.empty()) {
+      script = std::move(dialogScripts_.front());
+      dialogScripts_.pop_front();
+    }
+  }
+  dialog.Activate();
+  for (const DialogAction& action : script) {
+    if (!dialog.Shown()) {
+      ADD_FAILURE() << "\"" << dialog.Caption() << "\" closed before the action on "
+                    << action.element;
+      break;
+    }
+    Perform(dialog, action);
+  }
+  dialog.Close();
 }
 
 }  // namespace mirel::test

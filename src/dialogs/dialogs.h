@@ -1,0 +1,47 @@
+// The program's dialogs, created once (after the main window) and reused for the whole run.
+//
+// Thread safety: user-interface thread only.
+#pragma once
+
+#include "commands/channel_settings.h"
+#include "dialogs/about_box.h"
+#include "dialogs/hybrid_dialog.h"
+#include "dialogs/impairment_dialog.h"
+#include "dialogs/parameter_dialog.h"
+#include "dialogs/relay_dialogs.h"
+#include "dialogs/rest_dialog.h"
+#include "dialogs/station_dialog.h"
+#include "dialogs/warning_dialog.h"
+#include "link/module_link.h"
+#include "mainwindow/control_state.h"
+
+namespace mirel {
+
+struct Dialogs {
+  // The parameter dialogs edit work; TCRel and TQuest the control state; the about box shows the
+  // modules' identification blocks.
+  Dialogs(OperatorServices& operatorServices, ChannelSettings& work, ControlState& control,
+          const ModuleInfoBlock (&moduleInfo)[2])
+      : CSetSimParm(operatorServices, Flags, work),
+        AboutBox(operatorServices, moduleInfo),
+        CSetPhstParm(operatorServices, Flags, work),
+        CSetRestParm(operatorServices, Flags, work),
+        CWarn(operatorServices),
+        CRel(operatorServices, control, Quest),
+        Quest(operatorServices, control),
+        CSetHybParm(operatorServices, Flags, work) {}
+
+  // ApplyRequested and CloseRequested, left by whichever parameter dialog closed last.
+  DialogFlags Flags;
+  // In the order they are created.
+  TCSetSimParm CSetSimParm;
+  TAboutBox AboutBox;
+  TCSetPhstParm CSetPhstParm;
+  TCSetRestParm CSetRestParm;
+  TCWarn CWarn;
+  TCRel CRel;
+  TQuest Quest;
+  TCSetHybParm CSetHybParm;
+};
+
+}  // namespace mirel
