@@ -3,7 +3,7 @@
 // Thread safety: may be called from any thread. On the user-interface thread a box is modal and
 // the call returns after it was closed; from another thread a beep or box is queued for the
 // user-interface thread and the call returns at once, so a caller holding a lock never waits for
-// it. The file dialogs are for the user-interface thread (the menu handlers).
+// it. The file dialogs and RunModal are for the user-interface thread (the menu handlers).
 #pragma once
 
 #include <QStringList>
@@ -11,13 +11,18 @@
 #include <string>
 
 #include "platform/operator_services.h"
+#include "platform/ui_activity.h"
 #include "platform/ui_dispatcher.h"
+
+class QDialog;
 
 namespace mirel {
 
 class QtOperatorServices final : public OperatorServices {
  public:
-  explicit QtOperatorServices(UiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  // Both must outlive this object.
+  QtOperatorServices(UiDispatcher& dispatcher, UiActivity& activity)
+      : dispatcher_(dispatcher), activity_(activity) {}
 
   void Beep() override;
   void MessageBox(const std::string& caption, const std::string& text) override;
@@ -29,10 +34,17 @@ class QtOperatorServices final : public OperatorServices {
   // its title bar, so that nothing is applied.
   void ShowModal(DialogModel& dialog) override;
 
+  // Every modal show of the program goes through here: shows dialog and returns its result. A
+  // close request that arrives meanwhile cancels it (the result is then QDialog::Rejected) and is
+  // carried out once the operation that showed it has returned; while such a request is held,
+  // nothing is shown and the result is QDialog::Rejected at once.
+  int RunModal(QDialog& dialog);
+
  private:
   std::optional<std::string> RunFileDialog(bool save, const FileDialogOptions& options);
 
   UiDispatcher& dispatcher_;
+  UiActivity& activity_;
 };
 
 // Qt name filters of a "description|pattern|..." filter: each description followed by its
