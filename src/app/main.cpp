@@ -4,6 +4,7 @@
 // (mainwindow/exit_codes.h).
 #include <QApplication>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +20,7 @@
 #include "mainwindow/exit_codes.h"
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
+#include "platform/errno_text.h"
 #include "platform/serial_ports.h"
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
@@ -65,7 +67,8 @@ int Run() {
   mainWindow.onCloseRequested = [&core] { core.Form.Close(); };
   mainWindow.AddShowProtocolCommand(protocolWindow);
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
-    std::perror("mirel: SIGTERM and SIGINT keep their default action");
+    std::fprintf(stderr, "mirel: SIGTERM and SIGINT keep their default action: %s\n",
+                 mirel::ErrnoText(errno).c_str());
   mainWindow.show();
   return QApplication::exec();
 }

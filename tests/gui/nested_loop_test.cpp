@@ -55,6 +55,7 @@ class FailingLines final : public SerialBackend {
   bool GetModemLines(ModemLines& lines) override {
     return !failNext_.exchange(false) && port_->GetModemLines(lines);
   }
+  DsrReport TakeDsrChange(DsrChange& change) override { return port_->TakeDsrChange(change); }
   bool QueuedInput(int& count) override { return port_->QueuedInput(count); }
   bool ReadByte(uint8_t& byte) override { return port_->ReadByte(byte); }
   bool WriteByte(uint8_t byte) override { return port_->WriteByte(byte); }

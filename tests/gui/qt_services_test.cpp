@@ -91,7 +91,8 @@ TEST(QtOperatorServicesTest, MessageBoxFromAnyThreadShowsCaptionAndText) {
     services.MessageBox("COM2", "Отказано в доступе");
     finished = true;
   });
-  EXPECT_TRUE(test::RunEventsUntil([&] { return finished.load(); }));
+  // The box from the worker is queued: the worker may finish before the box shows.
+  EXPECT_TRUE(test::RunEventsUntil([&] { return finished.load() && answerer.seen.size() == 2; }));
   worker.join();
   EXPECT_EQ(answerer.seen,
             (QStringList{QString::fromUtf8("Init_bad_handle|Не удаётся открыть порт"),

@@ -66,8 +66,8 @@ class StartupWindowTest : public ::testing::Test {
   const QString screenshots = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
   test::TempDir folder;
   ManualClock clock;
-  emu::PeltaModule moduleA{clock};
-  emu::PeltaModule moduleB{clock};
+  emu::PeltaModule moduleA{clock, emu::Pacing::Unpaced};
+  emu::PeltaModule moduleB{clock, emu::Pacing::Unpaced};
   emu::EmulatorPortFactory ports;
   test::RecordingOperator operatorServices;
   UiActivity activity;

@@ -61,7 +61,8 @@ class ConfigurationMenuTest : public testing::Test {
 
   TempDir folder_;
   ManualClock clock_;
-  emu::PeltaModule module_[2]{emu::PeltaModule(clock_), emu::PeltaModule(clock_)};
+  emu::PeltaModule module_[2]{emu::PeltaModule(clock_, emu::Pacing::Unpaced),
+                              emu::PeltaModule(clock_, emu::Pacing::Unpaced)};
   emu::EmulatorPortFactory ports_;
   RecordingOperator operator_;
   TestDispatcher ui_;

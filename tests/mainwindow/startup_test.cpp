@@ -78,8 +78,8 @@ class StartupTest : public ::testing::Test {
 
   test::TempDir folder;  // the current folder while the test runs
   ManualClock clock;
-  emu::PeltaModule moduleA{clock};
-  emu::PeltaModule moduleB{clock};
+  emu::PeltaModule moduleA{clock, emu::Pacing::Unpaced};
+  emu::PeltaModule moduleB{clock, emu::Pacing::Unpaced};
   emu::EmulatorPortFactory ports;
   test::RecordingOperator operatorServices;
   test::TestDispatcher ui;
