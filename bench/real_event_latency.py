@@ -119,10 +119,13 @@ def main():
             injected = ticks()
             command("a lift" if lift else "a hangup")
             wait_for(lambda: expected in protocol_lines(folder)[before:], 10, f"event {i}")
-            command("a log")
             received = []
 
+            # The frame may still be on its way at line speed when the line was written: the
+            # module's log is asked for until it shows the receipt.
             def answered():
+                command("a log")
+                time.sleep(0.02)
                 emulator_log.seek(mark)
                 received[:] = [int(m.group(1)) for line in emulator_log.read().splitlines()
                                if (m := RECEIPT.match(line))
@@ -130,7 +133,7 @@ def main():
                 return bool(received)
 
             wait_for(answered, 10, f"the receipt of event {i}")
-            latencies.append((received[0] - injected) & 0xFFFFFFFF)
+            latencies.append(min((tick - injected) & 0xFFFFFFFF for tick in received))
             time.sleep(0.15)  # events a little apart, as an operator makes them
         latencies.sort()
         print(f"events {len(latencies)}  median_ms {latencies[len(latencies) // 2]}  "
