@@ -54,6 +54,7 @@ int Run() {
   core.CreateDialogs();
 
   mirel::MainWindow mainWindow(core.Form);
+  operatorServices.CreateDialogWindows(*core.Dialogs, mainWindow);
   mainWindow.onFirstPaint = [&core] { core.FormPaint(); };
   mainWindow.onCloseRequested = [&core] { core.FormClose(); };
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))

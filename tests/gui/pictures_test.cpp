@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/dialog_view.h"
 #include "mainwindow/operating_modes.h"
 #include "picture_rig.h"
 
@@ -16,7 +17,11 @@ namespace {
 
 class PicturesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { rig_ = std::make_unique<test::PictureRig>(); }
+  static void SetUpTestSuite() {
+    rig_ = std::make_unique<test::PictureRig>();
+    rig_->core.CreateDialogs();
+    rig_->ApplyConfiguration(OperatingMode::PSTN);
+  }
   static void TearDownTestSuite() { rig_.reset(); }
 
   void SetUp() override {
@@ -50,6 +55,22 @@ class PicturesTest : public ::testing::Test {
     EXPECT_TRUE(test::PictureRig::Save(*rig_->mainWindow, "panel-" + OperatingModeName(mode)));
   }
 
+  // A dialog as it opens for channel A with the demo's configuration in force, as its block
+  // handler fills the working record.
+  static void DialogPicture(DialogModel& dialog, const std::string& name) {
+    ChannelRecords& records = rig_->core.Records;
+    records.WorkSettings = records.CurrentSettings[0];
+    CopyStationSignals(records.WorkSettings, records.CurrentSettings[1]);
+    for (int channel = 0; channel < 2; ++channel)
+      rig_->core.ControlState.SavedRelayCode[channel] = records.CurrentSettings[channel].RelayCode;
+    DialogView window(dialog);
+    dialog.Activate();
+    window.show();
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    EXPECT_TRUE(test::PictureRig::Save(window, "dialog-" + name));
+    dialog.Close();
+  }
+
   static std::unique_ptr<test::PictureRig> rig_;
 };
 
@@ -60,6 +81,23 @@ TEST_F(PicturesTest, PanelVF2) { PanelPicture(OperatingMode::VF2); }
 TEST_F(PicturesTest, PanelVF24) { PanelPicture(OperatingMode::VF24); }
 TEST_F(PicturesTest, PanelVF4) { PanelPicture(OperatingMode::VF4); }
 TEST_F(PicturesTest, PanelLL4) { PanelPicture(OperatingMode::LL4); }
+
+TEST_F(PicturesTest, DialogImpairments) {
+  DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm");
+}
+TEST_F(PicturesTest, DialogAttenuatorsAndLine) {
+  DialogPicture(rig_->core.Dialogs->CSetRestParm, "TCSetRestParm");
+}
+TEST_F(PicturesTest, DialogStation) {
+  DialogPicture(rig_->core.Dialogs->CSetPhstParm, "TCSetPhstParm");
+}
+TEST_F(PicturesTest, DialogHybrid) {
+  DialogPicture(rig_->core.Dialogs->CSetHybParm, "TCSetHybParm");
+}
+TEST_F(PicturesTest, DialogRelays) { DialogPicture(rig_->core.Dialogs->CRel, "TCRel"); }
+TEST_F(PicturesTest, DialogConfirmation) { DialogPicture(rig_->core.Dialogs->Quest, "TQuest"); }
+TEST_F(PicturesTest, DialogWarning) { DialogPicture(rig_->core.Dialogs->CWarn, "TCWarn"); }
+TEST_F(PicturesTest, DialogAbout) { DialogPicture(rig_->core.Dialogs->AboutBox, "TAboutBox"); }
 
 }  // namespace
 }  // namespace mirel
