@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +42,14 @@ void SetTextColour(QWidget& widget, QColor colour) {
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     palette.setColor(role, colour);
   widget.setPalette(palette);
+}
+
+// Forgets the sizes that the layout and the layouts and widgets within it measured.
+void Invalidate(QLayoutItem& item) {
+  item.invalidate();
+  if (QLayout* layout = item.layout()) {
+    for (int i = 0; QLayoutItem* child = layout->itemAt(i); ++i) Invalidate(*child);
+  }
 }
 
 void SetGridSpacing(QGridLayout& grid) {
@@ -108,7 +117,7 @@ void DialogView::FitFont() {
     dialogFont.setPixelSize(pixels);
     setFont(dialogFont);
     AlignEditBoxes();
-    layout()->invalidate();
+    Invalidate(*layout());
     const QSize needed = layout()->minimumSize();
     if (needed.width() <= client.width() && needed.height() <= client.height()) return;
   }
@@ -136,13 +145,18 @@ void DialogView::Place() {
   move(at);
 }
 
-// Escape, the title bar's close box and every other cancel: the model closes, and its close
-// listener ends the window.
+// Escape and every other cancel: the model closes, and its close listener ends the window.
 void DialogView::reject() {
   if (model_.Shown())
     model_.Close();
   else
     QDialog::reject();
+}
+
+// The title bar's close box, and the close that ends the window: the window always closes.
+void DialogView::closeEvent(QCloseEvent* event) {
+  if (model_.Shown()) model_.Close();
+  event->accept();
 }
 
 void DialogView::keyPressEvent(QKeyEvent* event) {

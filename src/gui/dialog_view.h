@@ -31,8 +31,8 @@ class DialogView final : public QDialog {
   Q_OBJECT
 
  public:
-  // Takes the model's change and close listeners until the window is destroyed; the model must
-  // outlive the window.
+  // Takes the model's change and close listeners until the window is destroyed, so a model has
+  // one window at a time; the model must outlive the window.
   explicit DialogView(DialogModel& model, QWidget* parent = nullptr);
   ~DialogView() override;
 
@@ -43,6 +43,7 @@ class DialogView final : public QDialog {
 
  protected:
   void reject() override;
+  void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
