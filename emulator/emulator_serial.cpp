@@ -52,6 +52,15 @@ bool EmulatorSerial::Open() {
     return false;
   }
   open_ = true;
+  // The module's lock is not taken under the log's: it reports changes the other way round.
+  const bool dsr = module_->Lines().dsr;
+  const uint32_t ticks = module_->Ticks();
+  {
+    std::lock_guard<std::mutex> dsrLock(dsrMutex_);
+    dsrChanges_.Reset();
+    dsrChanges_.Note(dsr, ticks);
+  }
+  module_->SetListener(this);
   return true;
 }
 
@@ -72,6 +81,19 @@ bool EmulatorSerial::GetModemLines(ModemLines& lines) {
   if (!OpenLocked("read modem lines")) return false;
   lines = module_->Lines();
   return true;
+}
+
+DsrReport EmulatorSerial::TakeDsrChange(DsrChange& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!OpenLocked("take line changes")) return DsrReport::CannotTell;
+  const uint32_t now = module_->Ticks();
+  std::lock_guard<std::mutex> dsrLock(dsrMutex_);
+  return dsrChanges_.Take(now, change) ? DsrReport::Changed : DsrReport::NoChange;
+}
+
+void EmulatorSerial::LinesChanged(const ModemLines& lines, uint32_t ticks) {
+  std::lock_guard<std::mutex> dsrLock(dsrMutex_);
+  dsrChanges_.Note(lines.dsr, ticks);
 }
 
 bool EmulatorSerial::QueuedInput(int& count) {
@@ -113,6 +135,7 @@ bool EmulatorSerial::ClearError() {
 void EmulatorSerial::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!open_) return;
+  module_->SetListener(nullptr);
   Release(module_);
   open_ = false;
 }

@@ -2,9 +2,10 @@
 // factory that maps port names to modules.
 //
 // Thread safety: an EmulatorSerial guards its own members with one mutex (mutex_), so its calls
-// may come from several threads; the module it leads to is thread-safe itself. The factory may
-// be used from any thread once its ports are connected. Modules must outlive the backends that
-// lead to them.
+// may come from several threads; the module it leads to is thread-safe itself. The DSR changes
+// have a lock of their own (dsrMutex_), taken last, because the module reports them holding its
+// lock. The factory may be used from any thread once its ports are connected. Modules must outlive
+// the backends that lead to them.
 #pragma once
 
 #include <map>
@@ -13,14 +14,16 @@
 #include <string>
 
 #include "module_endpoint.h"
+#include "platform/dsr_change_log.h"
 #include "platform/serial_backend.h"
 #include "platform/serial_ports.h"
 
 namespace mirel::emu {
 
-// A port whose far end is a module endpoint; bytes pass at the bit rate the host configured.
-// Without a module (null) the device does not exist and Open fails.
-class EmulatorSerial final : public SerialBackend {
+// A port whose far end is a module endpoint; bytes pass at the bit rate the host configured, and
+// the module's DSR changes are told with the times they happened. Without a module (null) the
+// device does not exist and Open fails.
+class EmulatorSerial final : public SerialBackend, private EndpointListener {
  public:
   EmulatorSerial(std::string deviceName, ModuleEndpoint* module);
   ~EmulatorSerial() override;
@@ -30,6 +33,7 @@ class EmulatorSerial final : public SerialBackend {
   bool IsOpen() const override;
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
+  DsrReport TakeDsrChange(DsrChange& change) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
   bool WriteByte(uint8_t byte) override;
@@ -43,6 +47,8 @@ class EmulatorSerial final : public SerialBackend {
 
  private:
   bool OpenLocked(const char* operation);  // sets the error text when the port is closed
+  void LinesChanged(const ModemLines& lines, uint32_t ticks) override;
+  void BytesQueued() override {}
 
   const std::string deviceName_;
   ModuleEndpoint* const module_;
@@ -50,6 +56,8 @@ class EmulatorSerial final : public SerialBackend {
   bool open_ = false;
   LineSettings settings_;
   std::string lastError_;
+  std::mutex dsrMutex_;  // guards dsrChanges_
+  DsrChangeLog dsrChanges_;
 };
 
 // Port names ("COM1", compared without letter case) mapped to modules; an unknown name gives a

@@ -11,6 +11,18 @@
 
 namespace mirel::emu {
 
+// What the transport that serves an endpoint learns from it as it happens. Called on the thread
+// that caused the change, with the endpoint's lock held: a listener must not call the endpoint,
+// except for Ticks.
+class EndpointListener {
+ public:
+  virtual ~EndpointListener() = default;
+  // The modem lines changed, at ticks of the endpoint's clock.
+  virtual void LinesChanged(const ModemLines& lines, uint32_t ticks) = 0;
+  // The endpoint queued bytes for the host of its own accord (not in answer to the host).
+  virtual void BytesQueued() = 0;
+};
+
 class ModuleEndpoint {
  public:
   virtual ~ModuleEndpoint() = default;
@@ -25,6 +37,15 @@ class ModuleEndpoint {
   // Discards what waits for the host.
   virtual void HostPurge() = 0;
   virtual ModemLines Lines() = 0;
+  // Milliseconds until the endpoint next has something for a transport to do: a byte for the host
+  // falls due, or a byte from the host reaches the module. 0 when that is now, -1 when nothing is
+  // on its way (until the listener hears of something).
+  virtual int MsToNextActivity() = 0;
+  // The one transport that listens; nullptr for none. A transport sets itself while it serves the
+  // endpoint and clears itself before it goes.
+  virtual void SetListener(EndpointListener* listener) = 0;
+  // The endpoint's clock, which times its bytes and line changes.
+  virtual uint32_t Ticks() = 0;
 };
 
 }  // namespace mirel::emu

@@ -1,5 +1,6 @@
 #include "pelta_module.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -63,9 +64,9 @@ bool NeedsStuffing(uint8_t byte) {
   }
 }
 
-// Tick comparisons modulo 2^32.
-bool Reached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
-uint32_t Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0 ? a : b; }
+// A byte on an asynchronous line: start bit, 8 data bits, stop bit.
+constexpr uint64_t kBitsPerByte = 10;
+constexpr uint64_t kMicrosecondsPerSecond = 1000000;
 
 template <typename T>
 void Append(std::deque<T>& log, T entry) {
@@ -115,7 +116,8 @@ std::vector<uint8_t> IdentificationBlock(const ModuleIdentity& identity) {
   return block;
 }
 
-PeltaModule::PeltaModule(Clock& clock) : clock_(clock) {}
+PeltaModule::PeltaModule(Clock& clock, Pacing pacing)
+    : clock_(clock), pacing_(pacing), lastTicks_(clock.Ticks()) {}
 
 // ---- host side ----
 
@@ -127,14 +129,15 @@ void PeltaModule::HostWrite(uint8_t byte, uint32_t hostBaudRate) {
     if (heldInput_.size() < kHostQueueLimit) heldInput_.push_back({byte, hostBaudRate});
     return;
   }
-  TakeHostByteLocked(byte, hostBaudRate);
+  SendToModuleLocked(byte, hostBaudRate);
+  CatchUpLocked();  // without pacing the byte is there already
 }
 
 bool PeltaModule::HostRead(uint8_t& byte, uint32_t hostBaudRate) {
   std::lock_guard<std::mutex> lock(mutex_);
   CatchUpLocked();
-  if (toHost_.empty() || !Reached(clock_.Ticks(), toHost_.front().due)) return false;
-  const Outgoing next = toHost_.front();
+  if (toHost_.empty() || toHost_.front().dueUs > nowUs_) return false;
+  const OnLine next = toHost_.front();
   toHost_.pop_front();
   byte = next.baudRate == hostBaudRate ? next.byte : static_cast<uint8_t>(next.byte ^ kGarbleMask);
   return true;
@@ -142,10 +145,10 @@ bool PeltaModule::HostRead(uint8_t& byte, uint32_t hostBaudRate) {
 
 int PeltaModule::HostQueued() {
   std::lock_guard<std::mutex> lock(mutex_);
-  const uint32_t now = clock_.Ticks();
+  CatchUpLocked();
   int count = 0;
-  for (const Outgoing& next : toHost_) {
-    if (!Reached(now, next.due)) break;
+  for (const OnLine& next : toHost_) {
+    if (next.dueUs > nowUs_) break;
     ++count;
   }
   return count;
@@ -153,72 +156,95 @@ int PeltaModule::HostQueued() {
 
 void PeltaModule::HostPurge() {
   std::lock_guard<std::mutex> lock(mutex_);
-  const uint32_t now = clock_.Ticks();
-  while (!toHost_.empty() && Reached(now, toHost_.front().due)) toHost_.pop_front();
+  CatchUpLocked();
+  while (!toHost_.empty() && toHost_.front().dueUs <= nowUs_) toHost_.pop_front();
 }
 
 ModemLines PeltaModule::Lines() {
   std::lock_guard<std::mutex> lock(mutex_);
-  ModemLines lines;
-  if (!cablePlugged_) return lines;
-  lines.dsr = LineUpLocked();
-  lines.cts = LineUpLocked() && acceptingData_;
-  lines.dcd = powerFailed_;
-  return lines;
+  return LinesLocked();
+}
+
+int PeltaModule::MsToNextActivity() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  std::optional<uint64_t> next;
+  for (const std::deque<OnLine>* line : {&toHost_, &toModule_}) {
+    if (!line->empty()) next = std::min(next.value_or(line->front().dueUs), line->front().dueUs);
+  }
+  if (!next) return -1;
+  if (*next <= nowUs_) return 0;
+  return static_cast<int>((*next - nowUs_ + 999) / 1000);
+}
+
+void PeltaModule::SetListener(EndpointListener* listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listener_ = listener;
 }
 
 // ---- physical states ----
 
 void PeltaModule::PowerOn() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (powered_) return;
-  powered_ = true;
-  if (!powerFailed_) RestartLocked();
+  ChangeLinesLocked([&] {
+    if (powered_) return;
+    powered_ = true;
+    if (!powerFailed_) RestartLocked();
+  });
 }
 
 void PeltaModule::PowerOff() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!powered_) return;
-  CutLineLocked();
-  powered_ = false;
+  ChangeLinesLocked([&] {
+    if (!powered_) return;
+    CutLineLocked();
+    powered_ = false;
+  });
 }
 
 void PeltaModule::PlugCable() {
   std::lock_guard<std::mutex> lock(mutex_);
-  cablePlugged_ = true;
+  ChangeLinesLocked([&] { cablePlugged_ = true; });
 }
 
 void PeltaModule::UnplugCable() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!cablePlugged_) return;
-  CutLineLocked();
-  cablePlugged_ = false;
+  ChangeLinesLocked([&] {
+    if (!cablePlugged_) return;
+    CutLineLocked();
+    cablePlugged_ = false;
+  });
 }
 
 void PeltaModule::FailPower() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (powerFailed_) return;
-  CutLineLocked();
-  powerFailed_ = true;
+  ChangeLinesLocked([&] {
+    if (powerFailed_) return;
+    CutLineLocked();
+    powerFailed_ = true;
+  });
 }
 
 void PeltaModule::RestorePower() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!powerFailed_) return;
-  powerFailed_ = false;
-  if (powered_) RestartLocked();
+  ChangeLinesLocked([&] {
+    if (!powerFailed_) return;
+    powerFailed_ = false;
+    if (powered_) RestartLocked();
+  });
 }
 
 void PeltaModule::SetAcceptingData(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   CatchUpLocked();
-  acceptingData_ = on;
+  ChangeLinesLocked([&] { acceptingData_ = on; });
   if (!on) return;
   while (!heldInput_.empty()) {
     const HeldByte held = heldInput_.front();
     heldInput_.pop_front();
-    TakeHostByteLocked(held.byte, held.baudRate);
+    SendToModuleLocked(held.byte, held.baudRate);
   }
+  CatchUpLocked();
 }
 
 // ---- behaviour ----
@@ -259,6 +285,7 @@ bool PeltaModule::InjectStationEvent(int16_t event) {
       static_cast<uint8_t>(kStationEventWord & 0xFF), static_cast<uint8_t>(kStationEventWord >> 8),
       static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)};
   SendFrameLocked(payload, 0);
+  if (listener_ != nullptr) listener_->BytesQueued();
   return true;
 }
 
@@ -267,6 +294,7 @@ bool PeltaModule::InjectBytes(const std::vector<uint8_t>& bytes) {
   CatchUpLocked();
   if (!LineUpLocked()) return false;
   for (const uint8_t byte : bytes) SendLocked(byte, 0);
+  if (listener_ != nullptr) listener_->BytesQueued();
   return true;
 }
 
@@ -304,12 +332,63 @@ std::string PeltaModule::StateJson() const { return emu::StateJson(State()); }
 
 bool PeltaModule::LineUpLocked() const { return powered_ && cablePlugged_ && !powerFailed_; }
 
-// Takes the speed change of an echoed request once the echo has gone out.
+ModemLines PeltaModule::LinesLocked() const {
+  ModemLines lines;
+  if (!cablePlugged_) return lines;
+  lines.dsr = LineUpLocked();
+  lines.cts = LineUpLocked() && acceptingData_;
+  lines.dcd = powerFailed_;
+  return lines;
+}
+
+template <typename Change>
+void PeltaModule::ChangeLinesLocked(Change change) {
+  const ModemLines before = LinesLocked();
+  change();
+  const ModemLines after = LinesLocked();
+  if (after != before && listener_ != nullptr) listener_->LinesChanged(after, clock_.Ticks());
+}
+
+uint64_t PeltaModule::ClockUsLocked() {
+  const uint32_t ticks = clock_.Ticks();
+  clockMs_ += static_cast<uint32_t>(ticks - lastTicks_);  // modulo 2^32
+  lastTicks_ = ticks;
+  return clockMs_ * 1000;
+}
+
+uint32_t PeltaModule::TicksAtLocked(uint64_t us) const {
+  return lastTicks_ - static_cast<uint32_t>(clockMs_ - us / 1000);
+}
+
+uint64_t PeltaModule::ByteTimeUs(uint32_t bitRate) const {
+  if (pacing_ == Pacing::Unpaced || bitRate == 0) return 0;
+  return kBitsPerByte * kMicrosecondsPerSecond / bitRate;
+}
+
 void PeltaModule::CatchUpLocked() {
-  if (speedChangePending_ && Reached(clock_.Ticks(), speedChangeAt_)) {
+  const uint64_t now = ClockUsLocked();
+  while (!toModule_.empty() && toModule_.front().dueUs <= now) {
+    const OnLine arrived = toModule_.front();
+    toModule_.pop_front();
+    nowUs_ = std::max(nowUs_, arrived.dueUs);
+    TakeSpeedChangeLocked();
+    TakeHostByteLocked(arrived.byte, arrived.baudRate);
+  }
+  nowUs_ = std::max(nowUs_, now);
+  TakeSpeedChangeLocked();
+}
+
+void PeltaModule::TakeSpeedChangeLocked() {
+  if (speedChangePending_ && speedChangeAtUs_ <= nowUs_) {
     state_.bitRate = pendingBaudRate_;
     speedChangePending_ = false;
   }
+}
+
+void PeltaModule::SendToModuleLocked(uint8_t byte, uint32_t hostBaudRate) {
+  if (toModule_.size() >= kHostQueueLimit) return;
+  toModuleFreeUs_ = std::max(toModuleFreeUs_, nowUs_) + ByteTimeUs(hostBaudRate);
+  toModule_.push_back({byte, hostBaudRate, toModuleFreeUs_});
 }
 
 void PeltaModule::RestartLocked() {
@@ -318,11 +397,13 @@ void PeltaModule::RestartLocked() {
   speedChangePending_ = false;
 }
 
-// Bytes still on their way to the host are lost, and so is a half-received frame or sequence.
+// Bytes still on their way either way are lost, and so is a half-received frame or sequence.
 void PeltaModule::CutLineLocked() {
   CatchUpLocked();
-  const uint32_t now = clock_.Ticks();
-  while (!toHost_.empty() && !Reached(now, toHost_.back().due)) toHost_.pop_back();
+  while (!toHost_.empty() && toHost_.back().dueUs > nowUs_) toHost_.pop_back();
+  toHostFreeUs_ = std::min(toHostFreeUs_, nowUs_);
+  toModule_.clear();
+  toModuleFreeUs_ = nowUs_;
   heldInput_.clear();
   ResetReceiverLocked();
 }
@@ -356,9 +437,9 @@ void PeltaModule::TakeHostByteLocked(uint8_t byte, uint32_t hostBaudRate) {
     if (last != nullptr && last->kind == ReceiptKind::Garbage &&
         last->hostBaudRate == hostBaudRate) {
       last->bytes.push_back(byte);
-      last->ticks = clock_.Ticks();
+      last->ticks = TicksAtLocked(nowUs_);
     } else {
-      Append(receipts_, Receipt{ReceiptKind::Garbage, {byte}, hostBaudRate, clock_.Ticks()});
+      Append(receipts_, Receipt{ReceiptKind::Garbage, {byte}, hostBaudRate, TicksAtLocked(nowUs_)});
     }
     return;
   }
@@ -457,7 +538,7 @@ void PeltaModule::TakeSpeedRequestLocked(uint8_t code) {
     SendLocked(other, answerLatencyMs_);
     return;
   }
-  speedChangeAt_ = SendLocked(code, answerLatencyMs_);
+  speedChangeAtUs_ = SendLocked(code, answerLatencyMs_);
   pendingBaudRate_ = *SpeedOfCode(code);
   speedChangePending_ = true;
 }
@@ -479,7 +560,7 @@ void PeltaModule::TakeEscapeZLocked() {
 }
 
 void PeltaModule::TakeFrameLocked() {
-  Receipt receipt{ReceiptKind::Frame, framePayload_, state_.bitRate, clock_.Ticks()};
+  Receipt receipt{ReceiptKind::Frame, framePayload_, state_.bitRate, TicksAtLocked(nowUs_)};
   receipt.overlong = frameOverlong_;
   Append(receipts_, std::move(receipt));
   Append(commands_, DecodeCommand(framePayload_, state_));
@@ -491,13 +572,16 @@ void PeltaModule::TakeFrameLocked() {
 }
 
 void PeltaModule::LogLocked(ReceiptKind kind, std::vector<uint8_t> bytes) {
-  Append(receipts_, Receipt{kind, std::move(bytes), state_.bitRate, clock_.Ticks()});
+  Append(receipts_, Receipt{kind, std::move(bytes), state_.bitRate, TicksAtLocked(nowUs_)});
 }
 
-uint32_t PeltaModule::SendLocked(uint8_t byte, uint32_t delayMs) {
-  uint32_t due = clock_.Ticks() + delayMs;
-  if (!toHost_.empty()) due = Later(due, toHost_.back().due);  // a line never reorders bytes
-  if (toHost_.size() < kHostQueueLimit) toHost_.push_back(Outgoing{byte, state_.bitRate, due});
+uint64_t PeltaModule::SendLocked(uint8_t byte, uint32_t delayMs) {
+  // A line never reorders bytes: each starts when the one before has gone.
+  const uint64_t start = std::max(nowUs_ + uint64_t{delayMs} * 1000, toHostFreeUs_);
+  const uint64_t due = start + ByteTimeUs(state_.bitRate);
+  if (toHost_.size() >= kHostQueueLimit) return due;
+  toHostFreeUs_ = due;
+  toHost_.push_back(OnLine{byte, state_.bitRate, due});
   return due;
 }
 

@@ -12,16 +12,23 @@
 // - bytes written at a bit rate other than the module's are garbage to it, and bytes it sent are
 //   read garbled by a host at another rate (each bit inverted), as on a real line.
 //
-// Time: every byte for the host carries a due time on the injected clock (now plus the answer
-// latency or the ready delay); the host sees a byte only once it is due, and bytes never overtake
-// each other. Echo, ready byte and identification all come well inside the program's limits
-// (100 ms for the echo, 1000 ms for the ready byte and the identification) by default.
+// Time: bytes travel at the bit rate in force, one byte every 10 bits' time (start, 8 data, stop
+// bits), each way, as on a real line; Pacing::Unpaced makes them travel in no time, for tests that
+// want speed. A byte from the host reaches the module one byte time after the line is free; the
+// module acts on it then (lazily: at the next call of the host side or the physical states after
+// that time, with the times of what it sends taken from the byte's arrival; Receipts, Commands and
+// State show what it took by that call). A byte for the host is due one byte
+// time after the line is free and the answer latency or ready delay passed; the host sees a byte
+// only once it is due, and bytes never overtake each other. Echo, ready byte and identification
+// all come well inside the program's limits (100 ms for the echo, 1000 ms for the ready byte and
+// the identification) by default, at every speed of the speed table.
 //
 // Everything the module receives is logged in order (Receipts) and every command frame also as a
 // CommandRecord. Both logs keep the latest kLogLimit entries.
 //
 // Thread safety: every member may be called from any thread at the same time; one internal mutex
-// (mutex_) guards all state. The clock must outlive the module.
+// (mutex_) guards all state, and the listener is called with it held. The clock must outlive the
+// module, and a listener its registration.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +91,11 @@ struct IdentificationOptions {
   uint32_t delayMs = 20;    // after the link check was taken
 };
 
+enum class Pacing {
+  LineSpeed,  // bytes take 10 bits' time each, at the bit rate in force
+  Unpaced,    // bytes take no time
+};
+
 enum class EchoMode {
   Correct,
   Silent,          // no echo of speed requests and link checks, no identification
@@ -98,7 +110,7 @@ class PeltaModule final : public ModuleEndpoint {
   static constexpr uint32_t kPowerUpBaudRate = 9600;
 
   // Starts powered, with its cable plugged and the simulator's power intact.
-  explicit PeltaModule(Clock& clock);
+  explicit PeltaModule(Clock& clock, Pacing pacing = Pacing::LineSpeed);
 
   // The host side.
   void HostWrite(uint8_t byte, uint32_t hostBaudRate) override;
@@ -106,6 +118,9 @@ class PeltaModule final : public ModuleEndpoint {
   int HostQueued() override;
   void HostPurge() override;
   ModemLines Lines() override;
+  int MsToNextActivity() override;
+  void SetListener(EndpointListener* listener) override;
+  uint32_t Ticks() override { return clock_.Ticks(); }
 
   // Physical states. Switching power on (or restoring the simulator's power) restarts the module:
   // 9600 bit/s, nothing commanded. Any change that cuts the line loses the bytes still on their
@@ -117,7 +132,7 @@ class PeltaModule final : public ModuleEndpoint {
   void FailPower();
   void RestorePower();
   // While the module does not accept data its CTS is off (DSR stays on); what the host writes
-  // meanwhile waits, as hardware flow control holds it, and is taken when CTS comes back on.
+  // meanwhile waits, as hardware flow control holds it, and is sent when CTS comes back on.
   void SetAcceptingData(bool on);
 
   // Behaviour.
@@ -148,14 +163,28 @@ class PeltaModule final : public ModuleEndpoint {
     uint8_t byte;
     uint32_t baudRate;
   };
-  struct Outgoing {
+  // A byte on the line, due (at its far end) at dueUs.
+  struct OnLine {
     uint8_t byte;
     uint32_t baudRate;
-    uint32_t due;
+    uint64_t dueUs;
   };
 
   bool LineUpLocked() const;
+  ModemLines LinesLocked() const;
+  // Runs change and tells the listener when the lines changed.
+  template <typename Change>
+  void ChangeLinesLocked(Change change);
+  // Microseconds since the module was made, on its clock.
+  uint64_t ClockUsLocked();
+  uint32_t TicksAtLocked(uint64_t us) const;
+  uint64_t ByteTimeUs(uint32_t bitRate) const;
+  // Brings the module up to the clock: takes the host's bytes that arrived by now, in order, and
+  // the speed change of an echoed request once the echo has gone out.
   void CatchUpLocked();
+  void TakeSpeedChangeLocked();
+  // Puts a byte from the host on the line towards the module.
+  void SendToModuleLocked(uint8_t byte, uint32_t hostBaudRate);
   void RestartLocked();
   void CutLineLocked();
   void ResetReceiverLocked();
@@ -169,13 +198,22 @@ class PeltaModule final : public ModuleEndpoint {
   void TakeFrameLocked();
   // Logs a receipt of bytes taken at the module's own rate.
   void LogLocked(ReceiptKind kind, std::vector<uint8_t> bytes);
-  // Queues a byte for the host at the module's rate; returns its due time.
-  uint32_t SendLocked(uint8_t byte, uint32_t delayMs);
+  // Queues a byte for the host at the module's rate, to start delayMs from now at the earliest;
+  // returns its due time.
+  uint64_t SendLocked(uint8_t byte, uint32_t delayMs);
   void SendFrameLocked(const std::vector<uint8_t>& payload, uint32_t delayMs);
   void SendIdentificationLocked();
 
   Clock& clock_;
+  const Pacing pacing_;
   mutable std::mutex mutex_;  // guards every member below
+
+  EndpointListener* listener_ = nullptr;
+  uint32_t lastTicks_;           // the clock when last read
+  uint64_t clockMs_ = 0;         // milliseconds since the module was made, up to lastTicks_
+  uint64_t nowUs_ = 0;           // the module's present: the clock, or a host byte's arrival
+  uint64_t toModuleFreeUs_ = 0;  // when the line towards the module is free for the next byte
+  uint64_t toHostFreeUs_ = 0;    // when the line towards the host is free for the next byte
 
   bool powered_ = true;
   bool cablePlugged_ = true;
@@ -191,7 +229,7 @@ class PeltaModule final : public ModuleEndpoint {
   ModuleState state_;
   bool speedChangePending_ = false;
   uint32_t pendingBaudRate_ = 0;
-  uint32_t speedChangeAt_ = 0;  // when the echo has gone out
+  uint64_t speedChangeAtUs_ = 0;  // when the echo has gone out
 
   ReceiveState receiveState_ = ReceiveState::Idle;
   std::vector<uint8_t> framePayload_;
@@ -199,7 +237,8 @@ class PeltaModule final : public ModuleEndpoint {
   bool frameOverlong_ = false;
 
   std::deque<HeldByte> heldInput_;  // written while CTS was off
-  std::deque<Outgoing> toHost_;
+  std::deque<OnLine> toModule_;
+  std::deque<OnLine> toHost_;
   std::deque<Receipt> receipts_;
   std::deque<CommandRecord> commands_;
 };

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "platform/errno_text.h"
 #include "platform/telnet_codec.h"
 
 namespace mirel::emu {
@@ -19,8 +19,6 @@ namespace {
 
 using telnet::ComPortCommand;
 
-// How often the endpoint's lines and bytes are looked at while a client is connected.
-constexpr int kEndpointPollMs = 5;
 // Bytes for the client not yet taken by the network above which the endpoint is left to hold them.
 constexpr size_t kOutputLimit = 65536;
 constexpr char kSignature[] = "Pelta module emulator";
@@ -33,13 +31,16 @@ LineSettings InitialSettings() {
 }
 
 std::string SystemError(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
+  return what + ": " + ErrnoText(error);
 }
 
 }  // namespace
 
-// One connected client: its Telnet state, its line settings and the bytes due to it.
-class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler {
+// One connected client: its Telnet state, its line settings and the bytes due to it. It listens to
+// the endpoint while it serves it, so that line changes and bytes the module sends of its own
+// accord wake the serving thread at once.
+class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler,
+                                     private EndpointListener {
  public:
   Session(int fd, Rfc2217Server& server)
       : fd_(fd),
@@ -50,13 +51,23 @@ class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler {
             {telnet::kOptionComPort, telnet::kOptionBinary, telnet::kOptionSuppressGoAhead}) {
     negotiator_.RequestLocal(telnet::kOptionComPort, output_);
     server_.PublishSettings(settings_);
+    endpoint_.SetListener(this);
   }
-  ~Session() override { close(fd_); }
+  ~Session() override {
+    endpoint_.SetListener(nullptr);
+    close(fd_);
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   int Descriptor() const { return fd_; }
   bool HasOutput() const { return !output_.empty(); }
+  // How long the serving thread may wait before the endpoint needs serving again (-1: until the
+  // client, the network or the endpoint's listener wakes it).
+  int MsToService() {
+    if (suspended_ || output_.size() >= kOutputLimit) return -1;
+    return endpoint_.MsToNextActivity();
+  }
 
   // Takes what the client sent; false once it is gone.
   bool Receive() {
@@ -88,6 +99,9 @@ class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler {
   }
 
  private:
+  void LinesChanged(const ModemLines&, uint32_t) override { server_.Wake(); }
+  void BytesQueued() override { server_.Wake(); }
+
   void OnData(uint8_t byte) override { endpoint_.HostWrite(byte, settings_.baudRate); }
 
   void OnNegotiation(uint8_t verb, uint8_t option) override {
@@ -322,11 +336,15 @@ bool Rfc2217Server::Start(const std::string& bindAddress, uint16_t port) {
 void Rfc2217Server::Stop() {
   if (thread_.joinable()) {
     stopping_ = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof(one));
+    Wake();
     thread_.join();
   }
   CloseDescriptors();
+}
+
+void Rfc2217Server::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof(one));
 }
 
 LineSettings Rfc2217Server::ClientSettings() const {
@@ -343,11 +361,17 @@ void Rfc2217Server::Run() {
   std::unique_ptr<Session> session;
   while (!stopping_) {
     pollfd entries[3] = {{wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {-1, 0, 0}};
+    int timeoutMs = -1;
     if (session) {
       entries[2] = {session->Descriptor(),
                     static_cast<short>(POLLIN | (session->HasOutput() ? POLLOUT : 0)), 0};
+      timeoutMs = session->MsToService();
     }
-    if (poll(entries, 3, session ? kEndpointPollMs : -1) < 0 && errno != EINTR) break;
+    if (poll(entries, 3, timeoutMs) < 0 && errno != EINTR) break;
+    if (entries[0].revents & POLLIN) {
+      uint64_t wakeUps = 0;
+      [[maybe_unused]] const ssize_t read = ::read(wake_, &wakeUps, sizeof(wakeUps));
+    }
     if (stopping_) break;
     if (entries[1].revents & POLLIN) Accept(session);
     if (!session) continue;

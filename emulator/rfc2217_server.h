@@ -47,13 +47,15 @@ class Rfc2217Server {
   class Session;
 
   void Run();
+  // Wakes the serving thread (from any thread).
+  void Wake();
   void Accept(std::unique_ptr<Session>& session);
   void PublishSettings(const LineSettings& settings);
   void CloseDescriptors();
 
   ModuleEndpoint& endpoint_;
   int listener_ = -1;
-  int wake_ = -1;  // eventfd that Stop signals
+  int wake_ = -1;  // eventfd that Stop and the session's endpoint listener signal
   std::atomic<uint16_t> port_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> clientConnected_{false};

@@ -103,7 +103,7 @@ struct Program {
   mirel::ModuleCommands commands{records, sender};
   int closeRequests = 0;
   mirel::SettingsContext context{records, commands, protocol, operatorServices,
-                                 [this] { ++closeRequests; }};
+                                 [this](const std::string&) { ++closeRequests; }};
   Program() = default;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirel::ManualClock clock;
-  mirel::emu::PeltaModule module(clock);
+  mirel::emu::PeltaModule module(clock, mirel::emu::Pacing::Unpaced);
   uint8_t byte = 0;
   uint32_t rate = 9600;  // follows the module's speed now and then, as a negotiating host would
   for (size_t i = 0; i < size; ++i) {

@@ -19,6 +19,7 @@
 #include "operator_console.h"
 #include "pelta_module.h"
 #include "platform/clock.h"
+#include "platform/errno_text.h"
 #include "program_version.h"
 #include "rfc2217_server.h"
 
@@ -31,14 +32,17 @@ using mirel::emu::Rfc2217Server;
 
 constexpr char kUsage[] =
     "usage: pelta-emu [--bind ADDRESS] [--port-a PORT] [--port-b PORT] [--console FIFO]\n"
+    "                 [--unpaced]\n"
     "\n"
-    "Serves emulated Pelta modules A and B as RFC 2217 network serial ports.\n"
+    "Serves emulated Pelta modules A and B as RFC 2217 network serial ports. Bytes travel\n"
+    "at the bit rate the program set, one byte every 10 bits' time, as on a real line.\n"
     "  --bind ADDRESS   address to listen on (default 127.0.0.1; the ports have no access\n"
     "                   control, so serve other hosts only on a trusted network)\n"
     "  --port-a PORT    TCP port of module A (default 7001; 0 picks a free one)\n"
     "  --port-b PORT    TCP port of module B (default 7002; 0 picks a free one)\n"
     "  --console FIFO   read console commands from this named pipe (created if missing)\n"
     "                   instead of standard input\n"
+    "  --unpaced        bytes travel in no time, for fast tests\n"
     "  --version        print the version and exit\n"
     "Mirel reaches them with [COMPortDevices] COM1=rfc2217://127.0.0.1:7001 and\n"
     "COM2=rfc2217://127.0.0.1:7002 in its mirel.ini. The emulator runs until SIGTERM,\n"
@@ -49,6 +53,7 @@ struct Options {
   uint16_t portA = 7001;
   uint16_t portB = 7002;
   std::string consoleFifo;  // empty: standard input
+  mirel::emu::Pacing pacing = mirel::emu::Pacing::LineSpeed;
 };
 
 std::optional<uint16_t> ParsePort(const char* text) {
@@ -74,6 +79,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
       std::printf("pelta-emu %s\n", std::string(mirel::kProgramVersion).c_str());
       exitCode = 0;
       return std::nullopt;
+    }
+    if (option == "--unpaced") {
+      options.pacing = mirel::emu::Pacing::Unpaced;
+      continue;
     }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "pelta-emu: %s needs a value\n%s", argv[i], kUsage);
@@ -113,7 +122,8 @@ bool IsLoopback(const std::string& address) {
 // itself, so the pipe never reads as ended when an operator's writer closes. -1 after a message.
 int OpenConsoleFifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "pelta-emu: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "pelta-emu: cannot create %s: %s\n", path.c_str(),
+                 mirel::ErrnoText(errno).c_str());
     return -1;
   }
   struct stat info {};
@@ -123,7 +133,8 @@ int OpenConsoleFifo(const std::string& path) {
   }
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0)
-    std::fprintf(stderr, "pelta-emu: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "pelta-emu: cannot open %s: %s\n", path.c_str(),
+                 mirel::ErrnoText(errno).c_str());
   return fd;
 }
 
@@ -174,7 +185,7 @@ int Serve(int consoleFd, int signalFd, OperatorConsole& console) {
     const int count = consoleFd >= 0 ? 2 : 1;
     if (poll(entries, count, -1) < 0) {
       if (errno == EINTR) continue;
-      std::perror("pelta-emu: poll");
+      std::fprintf(stderr, "pelta-emu: poll: %s\n", mirel::ErrnoText(errno).c_str());
       return 1;
     }
     if (entries[0].revents & POLLIN) {
@@ -218,7 +229,7 @@ int main(int argc, char** argv) {
 
   const int signalFd = TerminationSignals();
   if (signalFd < 0) {
-    std::perror("pelta-emu: signals");
+    std::fprintf(stderr, "pelta-emu: signals: %s\n", mirel::ErrnoText(errno).c_str());
     return 1;
   }
   int consoleFd = STDIN_FILENO;
@@ -234,8 +245,8 @@ int main(int argc, char** argv) {
   }
 
   mirel::SteadyClock clock;
-  PeltaModule moduleA(clock);
-  PeltaModule moduleB(clock);
+  PeltaModule moduleA(clock, options->pacing);
+  PeltaModule moduleB(clock, options->pacing);
   Identify(moduleA, IdentityA());
   Identify(moduleB, IdentityB());
   Rfc2217Server serverA(moduleA);

@@ -1,22 +1,28 @@
 // The program's entry: the services, the protocol window, the main window, the event loop. The
 // module start-up runs at the main window's first paint; its close box, the menu " В&ыход ",
-// SIGTERM and SIGINT all run the shut-down, which ends the process.
+// SIGTERM and SIGINT all run the shut-down, which ends the process with its exit code
+// (mainwindow/exit_codes.h).
 #include <QApplication>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "app/command_line.h"
-#include "app/termination_signals.h"
 #include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_operator_services.h"
+#include "gui/qt_ui_clock.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "gui/termination_signals.h"
+#include "mainwindow/exit_codes.h"
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
+#include "platform/errno_text.h"
 #include "platform/serial_ports.h"
+#include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "settings/device_settings.h"
 
@@ -28,10 +34,12 @@ int Run() {
     std::fprintf(stderr, "mirel: %s: [%s] %s\n", mirel::kConfigurationFile, mirel::kDeviceSection,
                  problem.c_str());
 
-  mirel::SteadyClock clock;
+  mirel::UiActivity activity;
+  mirel::SteadyClock steadyClock;
+  mirel::QtUiClock clock(steadyClock, activity);
   mirel::ProtocolLog log(clock);
-  mirel::QtUiDispatcher ui;
-  mirel::QtOperatorServices operatorServices(ui);
+  mirel::QtUiDispatcher ui(activity);
+  mirel::QtOperatorServices operatorServices(ui, activity);
   mirel::DevicePortFactory ports(devices.devices);
   // The shut-down has closed the protocol file when it ends the process, and nothing else needs
   // tearing down. The process ends at once, without destructors: a watcher thread may be blocked
@@ -44,7 +52,8 @@ int Run() {
   mirel::ProgramServices services{.link = {clock, ports, operatorServices, ui, log},
                                   .identificationText = devices.identificationText.value_or(
                                       std::string(mirel::kIdentificationText)),
-                                  .endProcess = endProcess};
+                                  .endProcess = endProcess,
+                                  .activity = &activity};
 
   mirel::TForm1 core(services);
   core.ProtocolFormCreate();
@@ -56,9 +65,11 @@ int Run() {
   mirel::MainWindow mainWindow(core.Form);
   operatorServices.CreateDialogWindows(*core.Dialogs, mainWindow);
   mainWindow.onFirstPaint = [&core] { core.FormPaint(); };
-  mainWindow.onCloseRequested = [&core] { core.FormClose(); };
+  mainWindow.onCloseRequested = [&core] { core.Form.Close(); };
+  mainWindow.AddShowProtocolCommand(protocolWindow);
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
-    std::perror("mirel: SIGTERM and SIGINT keep their default action");
+    std::fprintf(stderr, "mirel: SIGTERM and SIGINT keep their default action: %s\n",
+                 mirel::ErrnoText(errno).c_str());
   mainWindow.show();
   return QApplication::exec();
 }
@@ -73,7 +84,8 @@ int main(int argc, char** argv) {
   try {
     return Run();
   } catch (const std::exception& error) {
+    std::fprintf(stderr, "mirel: internal error: %s\n", error.what());
     QMessageBox::critical(nullptr, QStringLiteral("Mirel"), QString::fromUtf8(error.what()));
-    return EXIT_FAILURE;
+    return mirel::kExitInternalError;
   }
 }

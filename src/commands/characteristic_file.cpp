@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "commands/c_locale.h"
+#include "commands/file_names.h"
 
 namespace mirel {
 namespace {
@@ -91,6 +93,14 @@ int16_t ReadCharacteristicFile(const char* path, CharacteristicTable& table) {
   if (result == kReadOk) result = CheckPoints(table);
   if (result != kReadOk) table.count = 0;
   return result;
+}
+
+int16_t ReadRecordedCharacteristicFile(std::string_view name, CharacteristicTable& table) {
+  if (!FitsFileNameField(name)) {
+    table.count = 0;
+    return kReadCannotOpen;
+  }
+  return ReadCharacteristicFile(std::string(name).c_str(), table);
 }
 
 }  // namespace mirel

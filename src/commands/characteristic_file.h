@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace mirel {
 
@@ -31,5 +32,9 @@ inline constexpr int16_t kReadNotAscending = -4;
 
 // Reads the file at path (relative names from the working folder) into table, replacing it.
 int16_t ReadCharacteristicFile(const char* path, CharacteristicTable& table);
+
+// Reads the file of a name as the settings record holds it (UTF-8). A name the record cannot hold
+// (FitsFileNameField) gives kReadCannotOpen and an unusable table.
+int16_t ReadRecordedCharacteristicFile(std::string_view name, CharacteristicTable& table);
 
 }  // namespace mirel

@@ -59,13 +59,9 @@ int16_t ModuleCommands::ReadGroupDelayFile(std::string_view name, int channel) {
 
 int16_t ModuleCommands::ReadNamedFile(std::string_view name, CharacteristicTable& table,
                                       FileNameField& nameField) {
-  if (!FitsFileNameField(name)) {
-    table.count = 0;
-    return kReadCannotOpen;
-  }
   // From a copy: name may be the field's own text.
   const std::string path(name);
-  const int16_t result = ReadCharacteristicFile(path.c_str(), table);
+  const int16_t result = ReadRecordedCharacteristicFile(path, table);
   if (result == kReadOk) SetFileName(nameField, path);
   return result;
 }

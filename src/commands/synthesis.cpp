@@ -7,9 +7,7 @@
 namespace mirel {
 namespace {
 
-constexpr float kStartTime_s = -0.002f;
 constexpr float kEndTime_s = 0.049f;
-constexpr float kSampleRate_Hz = 10000.0f;
 constexpr float kFrequencyStep_Hz = 10.0f;
 constexpr int kGridPoints = 400;  // 0 ... 3990 Hz
 constexpr float kAmplitudeOffset_dB = -6.0f;
@@ -54,7 +52,7 @@ float Tap(const Response& response, float t) {
     const float sinW = static_cast<float>(std::sin(w));
     sum += response.amplitude[k] * (response.cosPhase[k] * cosW - response.sinPhase[k] * sinW);
   }
-  return kFrequencyStep_Hz / kSampleRate_Hz * sum;
+  return kFrequencyStep_Hz / kTapRate_Hz * sum;
 }
 
 }  // namespace
@@ -63,8 +61,8 @@ TapTable SynthesiseTaps(const CharacteristicTable& attenuation_dB,
                         const CharacteristicTable& groupDelay_ms) {
   const Response response = SampleResponse(attenuation_dB, groupDelay_ms);
   TapTable table;
-  for (float t = kStartTime_s; t < kEndTime_s && table.count < kTapCapacity;
-       t += 1.0f / kSampleRate_Hz) {
+  for (float t = kFirstTapTime_s; t < kEndTime_s && table.count < kTapCapacity;
+       t += 1.0f / kTapRate_Hz) {
     table.taps[table.count++] = Tap(response, t);
   }
   return table;

@@ -14,6 +14,10 @@
 namespace mirel {
 
 inline constexpr int kTapCapacity = 510;
+// Tap n belongs to the time kFirstTapTime_s + n / kTapRate_Hz: the 2 ms before t = 0 (tap 20)
+// leave room for the response's run-up.
+inline constexpr float kFirstTapTime_s = -0.002f;
+inline constexpr float kTapRate_Hz = 10000.0f;
 
 struct TapTable {
   std::array<float, kTapCapacity> taps{};

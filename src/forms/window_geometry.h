@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace mirel {
 
@@ -15,6 +16,14 @@ struct WindowBounds {
   int height = 0;
   friend bool operator==(const WindowBounds&, const WindowBounds&) = default;
 };
+
+// The bounds a window takes on screens whose available areas (without panels and docks) are
+// given, the primary screen first. The window is placed on the screen it overlaps most, or on the
+// primary one when it overlaps none: in each direction in which it is larger than that screen's
+// area it is reduced to the area and moved to its start, and a window that still lies off every
+// screen is moved onto that screen, as close to where it was as fits. A window that is partly on
+// a screen stays where it is. Without screens the bounds are returned as they are.
+WindowBounds FitOntoScreens(const WindowBounds& bounds, const std::vector<WindowBounds>& screens);
 
 class WindowGeometry {
  public:

@@ -40,9 +40,10 @@ class DialogView final : public QDialog {
   // Moves the window to the model's Left and Top where they are set; the first time, the window
   // starts where Qt puts a dialog (centred on its parent or the screen).
   void Place();
+  // Escape and every other cancel: closes the model as the title bar does.
+  void reject() override;
 
  protected:
-  void reject() override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

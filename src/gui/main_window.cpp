@@ -29,7 +29,6 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent) : QMainWindow(parent), f
   setCentralWidget(BuildClientArea());
 
   form_.Notifier().SetListener([this](const FormElement& element) { OnFormChanged(element); });
-  form_.SetCloseHandler([this] { close(); });
   WindowGeometry& placement = form_.WindowPlacement();
   placement.SetListener([this](const WindowBounds& bounds) { ApplyWindowBounds(*this, bounds); });
   if (placement.IsSet()) {
@@ -41,7 +40,6 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent) : QMainWindow(parent), f
 
 MainWindow::~MainWindow() {
   form_.Notifier().SetListener({});
-  form_.SetCloseHandler({});
   form_.WindowPlacement().SetListener({});
 }
 
@@ -183,8 +181,22 @@ void MainWindow::OnFormChanged(const FormElement& element) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (auto shutDown = onCloseRequested) shutDown();
-  event->accept();
+  event->ignore();
+  if (auto request = onCloseRequested) request();
+}
+
+void MainWindow::AddShowProtocolCommand(QWidget& window) {
+  QAction* menu = ActionFor("ConfigurationFile");
+  if (menu == nullptr || menu->menu() == nullptr) return;
+  menu->menu()->addSeparator();
+  QAction* show = menu->menu()->addAction(QStringLiteral("Показать окно протокола"));
+  show->setObjectName(QStringLiteral("ShowProtocol"));
+  show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(show, &QAction::triggered, &window, [&window] {
+    window.show();
+    window.raise();
+    window.activateWindow();
+  });
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -22,18 +22,21 @@ class MainWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Takes the form's change listener and close handler; the form must outlive the window. The
-  // client area starts at 792 × 353 unless the form's placement was set, which the window then
-  // follows.
+  // Takes the form's change listener; the form must outlive the window. The client area starts
+  // at 792 × 353 unless the form's placement was set, which the window then follows.
   explicit MainWindow(MainForm& form, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Runs inside every close request of the window (close box, MainForm::Close); the shut-down
-  // hooks in here and ends the process. The window closes when it returns.
+  // Runs for every close event of the window (its close box, close()); the window itself stays
+  // open: the program hands the request to the form, whose shut-down ends the process.
   std::function<void()> onCloseRequested;
   // Runs once, on the user-interface thread, right after the window was painted for the first
   // time (the module start-up hooks in here).
   std::function<void()> onFirstPaint;
+
+  // Adds the command that shows window (the protocol window) again after the operator closed
+  // it: the last item of the configuration menu, "Показать окно протокола", Ctrl+L.
+  void AddShowProtocolCommand(QWidget& window);
 
   // The action that shows a menu item (for a submenu, its entry in the parent menu), or nullptr.
   QAction* ActionFor(std::string_view itemName) const;

@@ -1,10 +1,12 @@
 #include "gui/protocol_window.h"
 
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace mirel {
 namespace {
@@ -28,14 +30,30 @@ QFont MemoFont() {
   return font;
 }
 
+// The screens' areas without panels and docks, the primary screen first.
+std::vector<WindowBounds> AvailableScreenAreas() {
+  std::vector<WindowBounds> areas;
+  const auto add = [&areas](const QScreen* screen) {
+    const QRect area = screen->availableGeometry();
+    areas.push_back({area.x(), area.y(), area.width(), area.height()});
+  };
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary != nullptr) add(primary);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) add(screen);
+  }
+  return areas;
+}
+
 }  // namespace
 
 void ApplyWindowBounds(QWidget& window, const WindowBounds& bounds) {
+  const WindowBounds fitted = FitOntoScreens(bounds, AvailableScreenAreas());
   // The frame's extent is known once the window system has decorated the window; before that the
   // bounds are taken as the client's.
   const QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
-  window.move(bounds.left, bounds.top);
-  window.resize(bounds.width - frameExtra.width(), bounds.height - frameExtra.height());
+  window.move(fitted.left, fitted.top);
+  window.resize(fitted.width - frameExtra.width(), fitted.height - frameExtra.height());
 }
 
 WindowBounds OuterBounds(const QWidget& window) {
@@ -76,11 +94,6 @@ ProtocolWindow::ProtocolWindow(ProtocolLog& log, WindowGeometry& placement, QWid
 ProtocolWindow::~ProtocolWindow() {
   log_.SetLineListener({});
   placement_.SetListener({});
-}
-
-void ProtocolWindow::closeEvent(QCloseEvent* event) {
-  log_.CloseFile();
-  event->accept();  // the window hides; the memo keeps collecting lines
 }
 
 void ProtocolWindow::moveEvent(QMoveEvent* event) {

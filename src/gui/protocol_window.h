@@ -1,6 +1,7 @@
 // The protocol window (`TProtForm`): a read-only, fixed-pitch memo that shows every line of the
-// protocol, the lines written before it opened and each new one. Closing it closes the protocol
-// file; later lines still reach the (hidden) memo.
+// protocol, the lines written before it opened and each new one. Closing it only hides it: the
+// memo and the protocol file keep receiving every line, and the main window's command shows it
+// again.
 //
 // Thread safety: user-interface thread only.
 #pragma once
@@ -26,7 +27,6 @@ class ProtocolWindow final : public QWidget {
   QPlainTextEdit* Memo() const { return memo_; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -36,7 +36,8 @@ class ProtocolWindow final : public QWidget {
   QPlainTextEdit* memo_;
 };
 
-// Moves and sizes a top-level window to outer bounds (frame included), and reads them back.
+// Moves and sizes a top-level window to outer bounds (frame included), fitted onto the screens
+// (FitOntoScreens), and reads them back.
 void ApplyWindowBounds(QWidget& window, const WindowBounds& bounds);
 WindowBounds OuterBounds(const QWidget& window);
 

@@ -32,9 +32,19 @@ void QtOperatorServices::Beep() {
 }
 
 void QtOperatorServices::MessageBox(const std::string& caption, const std::string& text) {
-  RunOnUiThread(dispatcher_, [caption, text] {
-    QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+  RunOnUiThread(dispatcher_, [this, caption, text] {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    RunModal(box);
   });
+}
+
+int QtOperatorServices::RunModal(QDialog& dialog) {
+  if (activity_.CloseHeld()) return QDialog::Rejected;
+  const UiActivity::Scope modal(activity_, UiActivity::Kind::kModal,
+                                [&dialog] { dialog.reject(); });
+  const int result = dialog.exec();
+  return activity_.CloseHeld() ? QDialog::Rejected : result;
 }
 
 std::optional<std::string> QtOperatorServices::OpenFileDialog(const FileDialogOptions& options) {
@@ -59,13 +69,17 @@ std::optional<std::string> QtOperatorServices::RunFileDialog(bool save,
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.promptOverwrite);
     // Qt's dialog has no read-only check box, so hideReadOnly needs nothing.
-    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    while (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
       const QString path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
       const bool create = options.promptCreate && !QFileInfo::exists(path);
-      if (!create || QMessageBox::question(
-                         nullptr, dialog.windowTitle(),
-                         QStringLiteral("Файл \"%1\" не существует.\nСоздать файл?").arg(path)) ==
-                         QMessageBox::Yes) {
+      if (!create) {
+        chosen = path.toStdString();
+        return;
+      }
+      QMessageBox question(QMessageBox::Question, dialog.windowTitle(),
+                           QStringLiteral("Файл \"%1\" не существует.\nСоздать файл?").arg(path),
+                           QMessageBox::Yes | QMessageBox::No);
+      if (RunModal(question) == QMessageBox::Yes) {
         chosen = path.toStdString();
         return;
       }
@@ -92,8 +106,9 @@ void QtOperatorServices::ShowModal(DialogModel& dialog) {
   }
   window->Place();
   dialog.Activate();
-  window->exec();
-  // Ended otherwise than by the model: as by the title bar, nothing is applied.
+  RunModal(*window);
+  // Cancelled by a close request, or not shown while one is held: closed as by the title bar, so
+  // that nothing is applied and the caller shows it no more.
   if (dialog.Shown()) dialog.Close();
 }
 

@@ -4,7 +4,7 @@
 // Thread safety: may be called from any thread. On the user-interface thread a box is modal and
 // the call returns after it was closed; from another thread a beep or box is queued for the
 // user-interface thread and the call returns at once, so a caller holding a lock never waits for
-// it. The file dialogs and the dialogs' windows are for the user-interface thread.
+// it. The file dialogs, the dialogs' windows and RunModal are for the user-interface thread.
 #pragma once
 
 #include <QPointer>
@@ -14,8 +14,10 @@
 #include <unordered_map>
 
 #include "platform/operator_services.h"
+#include "platform/ui_activity.h"
 #include "platform/ui_dispatcher.h"
 
+class QDialog;
 class QWidget;
 
 namespace mirel {
@@ -25,7 +27,9 @@ struct Dialogs;
 
 class QtOperatorServices final : public OperatorServices {
  public:
-  explicit QtOperatorServices(UiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  // Both must outlive this object.
+  QtOperatorServices(UiDispatcher& dispatcher, UiActivity& activity)
+      : dispatcher_(dispatcher), activity_(activity) {}
 
   void Beep() override;
   void MessageBox(const std::string& caption, const std::string& text) override;
@@ -37,14 +41,22 @@ class QtOperatorServices final : public OperatorServices {
   // deletes them; ShowModal reuses them. Call once, at start-up.
   void CreateDialogWindows(Dialogs& dialogs, QWidget& owner);
   // Moves the dialog's window where the model says, activates the model and runs the window
-  // modally until the model has closed. A dialog without a window from CreateDialogWindows gets
-  // one for this show only.
+  // modally (RunModal) until the model has closed. A close request meanwhile, or one held when
+  // the show begins, closes the dialog as its title bar does. A dialog without a window from
+  // CreateDialogWindows gets one for this show only.
   void ShowModal(DialogModel& dialog) override;
+
+  // Every modal show of the program goes through here: shows dialog and returns its result. A
+  // close request that arrives meanwhile cancels it (the result is then QDialog::Rejected) and is
+  // carried out once the operation that showed it has returned; while such a request is held,
+  // nothing is shown and the result is QDialog::Rejected at once.
+  int RunModal(QDialog& dialog);
 
  private:
   std::optional<std::string> RunFileDialog(bool save, const FileDialogOptions& options);
 
   UiDispatcher& dispatcher_;
+  UiActivity& activity_;
   std::unordered_map<const DialogModel*, QPointer<DialogView>> windows_;
 };
 

@@ -5,6 +5,14 @@
 
 namespace mirel {
 
+QtUiDispatcher::QtUiDispatcher(UiActivity& activity) : activity_(activity) {
+  activity_.SetScheduler([this](std::function<void()> fn) {
+    QMetaObject::invokeMethod(&context_, std::move(fn), Qt::QueuedConnection);
+  });
+}
+
+QtUiDispatcher::~QtUiDispatcher() { activity_.SetScheduler({}); }
+
 void QtUiDispatcher::Send(std::function<void()> fn) {
   if (QThread::currentThread() == context_.thread()) {
     fn();
@@ -15,7 +23,9 @@ void QtUiDispatcher::Send(std::function<void()> fn) {
 }
 
 void QtUiDispatcher::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(&context_, std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [this, fn = std::move(fn)]() mutable { activity_.RunHandOver(std::move(fn)); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace mirel

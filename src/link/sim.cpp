@@ -226,6 +226,12 @@ bool Device::GetDSR() { return ReadLine(&ModemLines::dsr, "GetDSR"); }
 
 bool Device::GetDCD() { return ReadLine(&ModemLines::dcd, "GetDCD"); }
 
+DsrReport Device::TakeDsrChange(DsrChange& change) {
+  std::lock_guard<std::mutex> guard(backendLock_);
+  if (!Handle || !Handle->IsOpen()) return DsrReport::CannotTell;
+  return Handle->TakeDsrChange(change);
+}
+
 PortParams Device::GetPortParams() const {
   return PortParams{PortNumber, Dcb.baudRate, Dcb.dataBits, static_cast<uint8_t>(Dcb.stopBits),
                     static_cast<uint8_t>(Dcb.parity)};
@@ -452,26 +458,66 @@ void SIM::ClosePort() {
   if (CloseHandle()) PostProtocolLine(ComPortName(PortNumber) + ": Канал деинициализирован");
 }
 
-// The watcher: the line-state poll every 100 ms, and the DSR line sampled between the passes; a
-// drop that is over within kDsrConfirmMs of being seen is ignored, a longer one ends the thread
-// and reports the module lost, unless the thread was told to stop.
+// The watcher: the line-state poll every 100 ms, and the DSR line followed between the polls. A
+// drop of more than kDsrLossMs ends the thread and reports the module lost, unless the thread was
+// told to stop. The watcher sleeps until the next poll, or until a drop under way would become a
+// loss, or, when the backend cannot tell line changes, until the next sample of the line.
 void SIM::Execute() {
   if (hooks_ == nullptr) return;
   Clock& clock = services_.clock;
+  DsrDropRule dsr(GetDSR(), clock.Ticks());
+  bool sampling = false;
+  uint32_t lastSample = clock.Ticks();
   uint32_t lastPoll = clock.Ticks();
   while (!Terminated()) {
     if (static_cast<uint32_t>(clock.Ticks() - lastPoll) > kPollIntervalMs) {
       if (hooks_->PollLineState() == kPollStateChanged) SendStationChanged();
       lastPoll = clock.Ticks();
     }
-    if (GetDSR()) {
-      clock.Sleep(kDsrSampleMs);
-      continue;
+    sampling = sampling || !FollowDsr(dsr);
+    if (sampling) {
+      // A sampled line counts as back on from the last sample that saw it off: not knowing when
+      // it came back, the watcher takes the drop for the shorter one.
+      const bool on = GetDSR();
+      dsr.Change(on, on ? lastSample : clock.Ticks());
+      lastSample = clock.Ticks();
     }
-    Delay(clock, kDsrConfirmMs);
-    if (!GetDSR()) break;
+    const uint32_t now = clock.Ticks();
+    if (dsr.Lost(now)) break;
+    const uint32_t sincePoll = std::min(now - lastPoll, kPollIntervalMs + 1);
+    const uint32_t toPoll = kPollIntervalMs + 1 - sincePoll;
+    clock.Sleep(std::min({toPoll, dsr.MsToLoss(now), sampling ? kDsrSampleMs : toPoll}));
   }
   if (!Terminated()) PostDeviceLost();
+}
+
+// Every change the backend has waiting, then the line as it is now, taken only when no change came
+// in meanwhile: it makes up for a change the backend missed.
+bool SIM::FollowDsr(DsrDropRule& dsr) {
+  Clock& clock = services_.clock;
+  bool sampled = false;
+  bool line = false;
+  uint32_t sampledAt = 0;
+  for (;;) {
+    DsrChange change;
+    switch (TakeDsrChange(change)) {
+      case DsrReport::CannotTell:
+        return false;
+      case DsrReport::Changed:
+        dsr.Change(change.on, clock.Ticks() - change.ageMs);
+        sampled = false;
+        break;
+      case DsrReport::NoChange:
+        if (sampled) {
+          dsr.Change(line, sampledAt);
+          return true;
+        }
+        line = GetDSR();
+        sampledAt = clock.Ticks();
+        sampled = true;
+        break;
+    }
+  }
 }
 
 // Message 1425: returns once the main window wrote the lines of the new state pair, so the next

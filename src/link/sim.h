@@ -12,11 +12,11 @@
 // handed to the user-interface thread, which may itself be waiting for the port lock.
 //
 // The watcher thread (Execute) runs from Resume until it is told to stop or its module's DSR line
-// stays off; it reaches the rest of the program only through the WatcherHooks set before Resume.
-// Its two messages go through UiDispatcher::Post: the station-changed message waits until the
-// handler ran or the thread is told to stop, so a thread blocked in that hand-over never keeps
-// its owner from stopping and joining it. A message still queued when the port object is
-// destroyed is dropped without touching the hooks.
+// stays off for longer than kDsrLossMs; it reaches the rest of the program only through the
+// WatcherHooks set before Resume. Its two messages go through UiDispatcher::Post: the
+// station-changed message waits until the handler ran or the thread is told to stop, so a thread
+// blocked in that hand-over never keeps its owner from stopping and joining it. A message still
+// queued when the port object is destroyed is dropped without touching the hooks.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/dsr_drop_rule.h"
 #include "link/link_services.h"
 #include "link/watcher_hooks.h"
 #include "platform/serial_backend.h"
@@ -61,14 +62,14 @@ inline constexpr uint16_t kStatusCharacter = 0x8000;   // returned
 inline constexpr int kFrameBufferSize = 1024;
 inline constexpr int kMaxFramePayload = kFrameBufferSize - 1;
 
-// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed, and a
-// DSR line still off kDsrConfirmMs after it was seen off means the module is lost. The line is
-// sampled every kDsrSampleMs: the longest period at which a drop shorter than 20 ms is never
-// taken for a loss and one of 30 ms always is; waking every millisecond would cost the two
-// watchers a few percent of a core in wake-ups alone.
+// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed. Between
+// the polls the watcher sleeps, and learns from the backend when the DSR line changed, so a drop
+// is measured to the millisecond whenever the watcher looks. A backend that cannot tell has its
+// line sampled every kDsrSampleMs instead: a drop shorter than 20 ms is then never taken for a
+// loss and one of 30 ms always is; sampling every millisecond would cost the two watchers a few
+// percent of a core in wake-ups alone.
 inline constexpr uint32_t kPollIntervalMs = 100;
 inline constexpr uint32_t kDsrSampleMs = 10;
-inline constexpr uint32_t kDsrConfirmMs = 20;
 
 // Results of OpenModule.
 enum OpenResult : int {
@@ -139,6 +140,9 @@ class Device : public DeviceThread {
   bool GetCTS();
   bool GetDSR();
   bool GetDCD();
+  // The next change of the DSR line that the backend learnt of (SerialBackend::TakeDsrChange);
+  // a closed port cannot tell.
+  DsrReport TakeDsrChange(DsrChange& change);
   PortParams GetPortParams() const;
   // Writes one protocol line on the user-interface thread; returns after it was written.
   void PostProtocolLine(const std::string& text);
@@ -217,6 +221,8 @@ class SIM : public Device {
   class PortHold;  // holds the port lock for one scope
 
   uint16_t Decode(int byte);  // under the port lock
+  // Feeds the watcher's rule the DSR changes the backend has; false when it cannot tell them.
+  bool FollowDsr(DsrDropRule& dsr);
   void LockPort();
   void UnlockPort();
   // The messages to the main window (watcher thread).

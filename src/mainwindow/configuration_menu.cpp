@@ -28,7 +28,9 @@ constexpr const char* kWindowSection = "WindowsParam";
 
 SettingsContext ContextOf(TForm1& window) {
   return {window.Records, window.Commands, window.Protocol(),
-          window.Services().link.operatorServices, [&window] { window.Form.Close(); }};
+          window.Services().link.operatorServices, [&window](const std::string& reason) {
+            window.Form.Close(kExitConfigurationRefused, "configuration refused: " + reason);
+          }};
 }
 
 // The port numbers and speed a save-all writes. A port that never opened is saved as it was

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mainwindow/tform1.h"
+#include "platform/number_text.h"
 #include "platform/serial_ports.h"
 
 namespace mirel {
@@ -108,7 +109,10 @@ void TForm1::DeviceLost(int32_t port) {
       otherPort->Terminate();
       otherPort->ClosePort();
     }
-    Form.Close();  // the shut-down ends the program
+    // The shut-down ends the program.
+    Form.Close(kExitPowerFailure,
+               FormatC("the simulator's power failed (seen on channel %c, %s)", ChannelLetter(lost),
+                       ComPortName(lostPort->PortNumber).c_str()));
     return;
   }
   Protocol().WriteProtocol(ComPortName(lostPort->PortNumber) +

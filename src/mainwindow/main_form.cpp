@@ -656,7 +656,12 @@ void MainForm::ShowModePanel(OperatingMode mode) {
   currentPanel_->SetVisible(true);
 }
 
-void MainForm::Close() const {
+void MainForm::Close(ExitCode code, const std::string& reason) {
+  if (!closeRequested_) {
+    closeRequested_ = true;
+    closeCode_ = code;
+    closeReason_ = reason;
+  }
   if (auto handler = closeHandler_) handler();
 }
 

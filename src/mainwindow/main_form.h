@@ -18,6 +18,7 @@
 #include "forms/panel.h"
 #include "forms/window_geometry.h"
 #include "link/sim.h"
+#include "mainwindow/exit_codes.h"
 #include "mainwindow/operating_mode.h"
 
 namespace mirel {
@@ -64,11 +65,14 @@ class MainForm {
   // one and shows it.
   void ShowModePanel(OperatingMode mode);
 
-  // Asks the main window to close (`Form1->Close()`). The window's close request runs the
-  // shut-down, which ends the program: a caller must not count on going on after the call. With
-  // no handler set (no window) nothing happens.
-  void Close() const;
+  // Asks the main window to close (`Form1->Close()`): the handler (the program's close request)
+  // runs the shut-down, which ends the program, so a caller must not count on going on after the
+  // call. With no handler set nothing happens. code and reason tell why the program ends when it
+  // ends by itself (the reason is printed for a terminal user); those of the first request stay.
+  void Close(ExitCode code = kExitOperator, const std::string& reason = {});
   void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+  ExitCode CloseCode() const { return closeCode_; }
+  const std::string& CloseReason() const { return closeReason_; }
 
   // Shows a channel's port parameters in the strip: Label1 … Label5 for channel 0 (A),
   // Label10 … Label14 for channel 1 (B).
@@ -89,6 +93,9 @@ class MainForm {
   Panel* currentPanel_ = nullptr;
   std::unique_ptr<MenuItem> mainMenu_;
   std::function<void()> closeHandler_;
+  bool closeRequested_ = false;
+  ExitCode closeCode_ = kExitOperator;
+  std::string closeReason_;
 };
 
 // The port strip's texts: "None" for port 0 (or below), "COM<n>" above.

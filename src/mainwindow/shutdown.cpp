@@ -1,5 +1,6 @@
-// The shut-down: runs inside the main window's close request, whoever asked for it, and ends the
-// process.
+// The close request and the shut-down: whoever asks for it, the shut-down ends the process.
+#include <cstdio>
+
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
 
@@ -12,8 +13,22 @@ constexpr uint32_t kLastLineMs = 1000;
 
 }  // namespace
 
-void TForm1::FormClose() {
+// A request that arrives inside a modal show or a wait (a signal, the close box, a module's power
+// failure) must not shut down on top of the operation that opened it, which may hold a channel's
+// command lock further up this thread: the activity holds it until that operation has returned.
+void TForm1::RequestClose() {
   if (closing_) return;
+  closing_ = true;
+  if (services_.activity != nullptr) {
+    services_.activity->RequestClose([this] { FormClose(); });
+  } else {
+    FormClose();
+  }
+}
+
+void TForm1::FormClose() {
+  if (shutDown_) return;
+  shutDown_ = true;
   closing_ = true;
   Clock& clock = services_.link.clock;
 
@@ -33,7 +48,9 @@ void TForm1::FormClose() {
   Protocol().WriteProtocol("Завершение работы программы Mirel");
   Delay(clock, kLastLineMs);
   Protocol().CloseFile();
-  if (services_.endProcess) services_.endProcess(0);
+  const ExitCode code = Form.CloseCode();
+  if (code != kExitOperator) std::fprintf(stderr, "mirel: %s\n", Form.CloseReason().c_str());
+  if (services_.endProcess) services_.endProcess(code);
 }
 
 }  // namespace mirel

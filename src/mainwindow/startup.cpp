@@ -5,6 +5,7 @@
 #include "mainwindow/tform1.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
+#include "platform/serial_ports.h"
 
 namespace mirel {
 namespace {
@@ -49,7 +50,9 @@ ChannelStart StartChannel(TForm1& window, int channel) {
       FormatC("ТЧ-%c: АВАРИЯ! Имитатор не готов к работе", ChannelLetter(channel)));
   sim->ClosePort();
   sim.reset();
-  window.Form.Close();
+  window.Form.Close(kExitIdentificationFailed,
+                    FormatC("channel %c: the module on %s failed its identification",
+                            ChannelLetter(channel), ComPortName(params.portNumber).c_str()));
   return ChannelStart::kClosing;
 }
 
@@ -75,9 +78,10 @@ void TForm1::FormPaint() {
   if (!firstPaint_ || Closing()) return;
   firstPaint_ = false;
   Protocol().WriteProtocol("Запуск программы Mirel");
-  // Channel B is tried only after A's module was identified.
+  // Channel B is tried only after A's module was identified. A close request that arrived while
+  // a channel was started (a signal, the close box) ends the start-up after that channel.
   for (int channel = 0; channel < 2; ++channel) {
-    if (StartChannel(*this, channel) != ChannelStart::kIdentified) return;
+    if (StartChannel(*this, channel) != ChannelStart::kIdentified || Closing()) return;
   }
   if (!Link.IsModulePresent(0) || !Link.IsModulePresent(1)) return;
   ApplyConfigurationFile(kConfigurationFile);

@@ -8,9 +8,8 @@ TForm1::TForm1(ProgramServices& services)
       Exchange(Records, Commands),
       Poller(Link, Exchange),
       services_(services) {
-  // Without a window, a close request runs the shut-down directly; the Qt window replaces this
-  // handler by its own close, whose close event runs the shut-down.
-  Form.SetCloseHandler([this] { FormClose(); });
+  // Every close request, from the core or from the window (close box, signals), comes here.
+  Form.SetCloseHandler([this] { RequestClose(); });
   if (MenuItem* exit = Form.FindMenuItem("Exit1")) exit->SetClickHandler([this] { Form.Close(); });
   WireConfigurationMenu();
 }

@@ -33,6 +33,7 @@
 #include "mainwindow/main_form.h"
 #include "mainwindow/operating_mode.h"
 #include "platform/ini_file.h"
+#include "platform/ui_activity.h"
 
 namespace mirel {
 
@@ -45,6 +46,9 @@ struct ProgramServices {
   std::string identificationText = std::string(kIdentificationText);
   // Ends the process with the exit code; the real program does not return from it. Tests record.
   std::function<void(int)> endProcess;
+  // The user-interface thread's modal shows and waits, which hold a close request until they are
+  // over; null where there are none (the core's tests), and a close request is carried out at once.
+  UiActivity* activity = nullptr;
 };
 
 class TForm1 final : public WatcherHooks {
@@ -64,11 +68,12 @@ class TForm1 final : public WatcherHooks {
   void CreateDialogs();
   // Every paint; only the first one runs the module start-up.
   void FormPaint();
-  // The shut-down: runs inside every close request and ends the process. A second call does
-  // nothing.
+  // The shut-down: runs for every close request of Form (at once, or once the modal shows and
+  // waits open at the request are over) and ends the process with the request's exit code. A
+  // second call does nothing.
   void FormClose();
-  // True from the moment the shut-down began; every operation that asked the window to close
-  // checks it and returns at once.
+  // True from the close request on; every operation that asked the window to close, or that may
+  // see a request arrive while it waits, checks it and returns at once.
   bool Closing() const { return closing_; }
 
   // Window settings of the configuration file.
@@ -115,9 +120,14 @@ class TForm1 final : public WatcherHooks {
   std::unique_ptr<mirel::Dialogs> Dialogs;  // from CreateDialogs on
 
  private:
+  // Form's close request: stops every operation and runs the shut-down when nothing it must not
+  // interrupt is open.
+  void RequestClose();
+
   ProgramServices& services_;
   bool firstPaint_ = false;
   bool closing_ = false;
+  bool shutDown_ = false;
 };
 
 }  // namespace mirel

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "mainwindow/tform1.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 
@@ -62,8 +63,11 @@ void TForm1::LoadMainWindowSettings(const std::string& fileName) {
   const WindowBounds bounds = ReadBounds(fileName, kMainWindowKeys);
   Form.WindowPlacement().Set(bounds);
   if (bounds.height == 0) {
-    Protocol().WriteProtocol("Неверное содержимое файла конфигурации!");
-    Form.Close();
+    constexpr const char* kInvalid = "Неверное содержимое файла конфигурации!";
+    Protocol().WriteProtocol(kInvalid);
+    Form.Close(kExitConfigurationRefused,
+               "configuration refused: " + fileName +
+                   (FileExists(fileName) ? std::string(": ") + kInvalid : ": no such file"));
     return;
   }
   OperatingMode =

@@ -5,13 +5,15 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+
+#include "platform/errno_text.h"
 
 namespace mirel {
 namespace {
@@ -148,24 +150,37 @@ Rfc2217Serial::Rfc2217Serial(std::string url, Rfc2217Timeouts timeouts)
   urlValid_ = IsRfc2217Url(url_) && SplitHostPort(url_.substr(kSchemeLength), host_, port_);
 }
 
-Rfc2217Serial::~Rfc2217Serial() { CloseSocket(); }
+Rfc2217Serial::~Rfc2217Serial() { Close(); }
 
 bool Rfc2217Serial::Open() {
+  Lock lock(mutex_);
   if (connection_ != Connection::Closed) return true;
   if (!urlValid_) {
     lastError_ = url_ + ": not a network serial port address of the form rfc2217://host:port";
     return false;
   }
   if (!Connect()) return false;
+  stopReader_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (stopReader_ < 0) {
+    Fail("cannot start the reader", errno);
+    close(socket_);
+    socket_ = -1;
+    return false;
+  }
   connection_ = Connection::Open;
-  if (!Negotiate()) {
+  reader_ = std::thread(&Rfc2217Serial::ReadSocket, this);
+  if (!Negotiate(lock)) {
+    lock.unlock();
     Close();
     return false;
   }
   return true;
 }
 
-bool Rfc2217Serial::IsOpen() const { return connection_ != Connection::Closed; }
+bool Rfc2217Serial::IsOpen() const {
+  Lock lock(mutex_);
+  return connection_ != Connection::Closed;
+}
 
 bool Rfc2217Serial::Connect() {
   addrinfo hints{};
@@ -211,16 +226,16 @@ bool Rfc2217Serial::Connect() {
   return true;
 }
 
-bool Rfc2217Serial::Negotiate() {
+bool Rfc2217Serial::Negotiate(Lock& lock) {
   std::vector<uint8_t> out;
   negotiator_.RequestLocal(telnet::kOptionComPort, out);
   negotiator_.RequestLocal(telnet::kOptionBinary, out);
   negotiator_.RequestRemote(telnet::kOptionBinary, out);
   negotiator_.RequestLocal(telnet::kOptionSuppressGoAhead, out);
   negotiator_.RequestRemote(telnet::kOptionSuppressGoAhead, out);
-  if (!Send(out)) return false;
+  if (!Send(lock, out)) return false;
   using State = telnet::TelnetNegotiator::OptionState;
-  if (!WaitFor(timeouts_.optionAgreed,
+  if (!WaitFor(lock, timeouts_.optionAgreed,
                [&] { return negotiator_.Local(telnet::kOptionComPort) != State::Asked; })) {
     return false;
   }
@@ -231,12 +246,13 @@ bool Rfc2217Serial::Negotiate() {
   const uint8_t mask[] = {kModemStateMask};
   telnet::AppendComPort(out, ComPortCommand::SetModemStateMask, mask);
   telnet::AppendComPort(out, ComPortCommand::NotifyModemState, {});  // a poll
-  if (!Send(out)) return false;
+  if (!Send(lock, out)) return false;
   // A server that never reports its lines leaves them off.
-  return WaitFor(timeouts_.firstModemState, [&] { return modemStateSeen_; });
+  return WaitFor(lock, timeouts_.firstModemState, [&] { return modemStateSeen_; });
 }
 
 bool Rfc2217Serial::Configure(const LineSettings& settings) {
+  Lock lock(mutex_);
   if (!RequireConnection()) return false;
   const auto baudRate = telnet::BaudRateValue(settings.baudRate);
   const struct {
@@ -263,41 +279,45 @@ bool Rfc2217Serial::Configure(const LineSettings& settings) {
     telnet::AppendComPort(out, request.command, request.value);
     pending_.push_back({static_cast<uint8_t>(request.command), request.value, request.controlLine});
   }
-  const bool connected = Send(out) && WaitForAnswers();
+  const bool connected = Send(lock, out) && WaitForAnswers(lock);
   pending_.clear();
   if (!connected) return false;
-  if (!answerMismatch_.empty()) {
-    return Fail(answerMismatch_);
-  }
+  if (!answerMismatch_.empty()) return Fail(answerMismatch_);
   return true;
 }
 
-bool Rfc2217Serial::WaitForAnswers() {
+bool Rfc2217Serial::WaitForAnswers(Lock& lock) {
   const auto settingsPending = [&] {
     return std::any_of(pending_.begin(), pending_.end(),
                        [](const PendingAnswer& answer) { return !answer.controlLine; });
   };
-  return WaitFor(timeouts_.settingsAnswer, [&] { return !settingsPending(); }) &&
-         WaitFor(timeouts_.controlLineAnswer, [&] { return pending_.empty(); });
+  return WaitFor(lock, timeouts_.settingsAnswer, [&] { return !settingsPending(); }) &&
+         WaitFor(lock, timeouts_.controlLineAnswer, [&] { return pending_.empty(); });
 }
 
 bool Rfc2217Serial::GetModemLines(ModemLines& lines) {
+  Lock lock(mutex_);
   if (connection_ == Connection::Closed) return Fail("the port is not open");
-  Drain();
   lines = connection_ == Connection::Open ? telnet::ModemLinesOf(modemState_) : ModemLines{};
   return true;
 }
 
+DsrReport Rfc2217Serial::TakeDsrChange(DsrChange& change) {
+  Lock lock(mutex_);
+  if (connection_ == Connection::Closed) return DsrReport::CannotTell;
+  return dsrChanges_.Take(clock_.Ticks(), change) ? DsrReport::Changed : DsrReport::NoChange;
+}
+
 bool Rfc2217Serial::QueuedInput(int& count) {
+  Lock lock(mutex_);
   if (connection_ == Connection::Closed) return Fail("the port is not open");
-  Drain();
   count = static_cast<int>(input_.size());
   return true;
 }
 
 bool Rfc2217Serial::ReadByte(uint8_t& byte) {
+  Lock lock(mutex_);
   if (connection_ == Connection::Closed) return Fail("the port is not open");
-  if (input_.empty()) Drain();
   if (input_.empty()) return Fail("no received byte is waiting");
   byte = input_.front();
   input_.pop_front();
@@ -305,34 +325,39 @@ bool Rfc2217Serial::ReadByte(uint8_t& byte) {
 }
 
 bool Rfc2217Serial::WriteByte(uint8_t byte) {
+  Lock lock(mutex_);
   if (!RequireConnection()) return false;
   std::vector<uint8_t> out;
   telnet::AppendData(out, byte);
-  return Send(out);
+  return Send(lock, out);
 }
 
 bool Rfc2217Serial::Purge() {
+  Lock lock(mutex_);
   if (!RequireConnection()) return false;
-  Drain();
   input_.clear();
   const uint8_t both[] = {telnet::kPurgeBoth};
   std::vector<uint8_t> out;
   telnet::AppendComPort(out, ComPortCommand::PurgeData, both);
   discardUntilPurged_ = true;
   const bool connected =
-      Send(out) && WaitFor(timeouts_.purgeAnswer, [&] { return !discardUntilPurged_; });
+      Send(lock, out) && WaitFor(lock, timeouts_.purgeAnswer, [&] { return !discardUntilPurged_; });
   // Without an answer everything received meanwhile counts as purged.
   discardUntilPurged_ = false;
   return connected;
 }
 
 bool Rfc2217Serial::ClearError() {
+  Lock lock(mutex_);
   if (connection_ == Connection::Closed) return Fail("the port is not open");
   return true;
 }
 
 void Rfc2217Serial::Close() {
-  CloseSocket();
+  StopReader();
+  Lock lock(mutex_);
+  if (socket_ >= 0) close(socket_);
+  socket_ = -1;
   connection_ = Connection::Closed;
   decoder_.Reset();
   negotiator_ = ClientNegotiator();
@@ -340,11 +365,51 @@ void Rfc2217Serial::Close() {
   input_.clear();
   modemState_ = 0;
   modemStateSeen_ = false;
+  dsrChanges_.Reset();
   discardUntilPurged_ = false;
   pending_.clear();
 }
 
-std::string Rfc2217Serial::LastErrorText() const { return lastError_; }
+std::string Rfc2217Serial::LastErrorText() const {
+  Lock lock(mutex_);
+  return lastError_;
+}
+
+void Rfc2217Serial::ReadSocket() {
+  uint8_t buffer[4096];
+  for (;;) {
+    pollfd entries[2] = {{socket_, POLLIN, 0}, {stopReader_, POLLIN, 0}};
+    const int ready = poll(entries, 2, -1);
+    const int pollError = errno;
+    if (ready < 0 && pollError == EINTR) continue;
+    if (ready > 0 && entries[1].revents != 0) return;  // Close
+    const ssize_t received = ready < 0 ? -1 : recv(socket_, buffer, sizeof(buffer), MSG_DONTWAIT);
+    const int error = ready < 0 ? pollError : errno;
+    Lock lock(mutex_);
+    if (received > 0) {
+      decoder_.Feed(std::span(buffer, static_cast<size_t>(received)), *this);
+      const bool connected = TrySend();  // negotiation replies
+      changed_.notify_all();
+      if (!connected) return;
+    } else if (received == 0) {
+      Lose("connection closed by the server");
+      return;
+    } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
+      Lose(ready < 0 ? "cannot wait for the network" : "connection lost", error);
+      return;
+    }
+  }
+}
+
+void Rfc2217Serial::StopReader() {
+  if (reader_.joinable()) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(stopReader_, &one, sizeof(one));
+    reader_.join();
+  }
+  if (stopReader_ >= 0) close(stopReader_);
+  stopReader_ = -1;
+}
 
 void Rfc2217Serial::OnData(uint8_t byte) {
   if (discardUntilPurged_ || input_.size() >= kInputLimit) return;
@@ -357,15 +422,19 @@ void Rfc2217Serial::OnNegotiation(uint8_t verb, uint8_t option) {
 
 void Rfc2217Serial::OnComPort(uint8_t command, std::span<const uint8_t> value) {
   if (command == telnet::ServerCode(ComPortCommand::NotifyModemState)) {
-    if (value.empty()) return;
-    modemState_ = value[0] & telnet::kModemLineBits;
-    modemStateSeen_ = true;
+    if (!value.empty()) NoteModemState(value[0] & telnet::kModemLineBits);
     return;
   }
   if (command == telnet::ServerCode(ComPortCommand::PurgeData)) discardUntilPurged_ = false;
   if (command >= telnet::kServerOffset && command <= telnet::kServerOffset + telnet::kLastCommand) {
     TakeAnswer(static_cast<uint8_t>(command - telnet::kServerOffset), value);
   }
+}
+
+void Rfc2217Serial::NoteModemState(uint8_t state) {
+  modemState_ = state;
+  modemStateSeen_ = true;
+  dsrChanges_.Note(telnet::ModemLinesOf(state).dsr, clock_.Ticks());
 }
 
 void Rfc2217Serial::TakeAnswer(uint8_t command, std::span<const uint8_t> value) {
@@ -385,16 +454,21 @@ void Rfc2217Serial::TakeAnswer(uint8_t command, std::span<const uint8_t> value) 
   pending_.erase(request);
 }
 
-bool Rfc2217Serial::Send(const std::vector<uint8_t>& bytes) {
+bool Rfc2217Serial::Send(Lock& lock, const std::vector<uint8_t>& bytes) {
   output_.insert(output_.end(), bytes.begin(), bytes.end());
   const Deadline deadline(timeouts_.send);
   while (true) {
-    if (!TrySend()) return false;
+    if (!TrySend()) return RequireConnection();
     if (output_.empty()) return true;
     const int remaining = deadline.Remaining();
     if (remaining == 0) return Fail("cannot send", ETIMEDOUT);
-    if (PollOne(socket_, POLLOUT, remaining) < 0 && errno != EINTR) {
-      return Lose("cannot wait for the network", errno);
+    lock.unlock();
+    const int ready = PollOne(socket_, POLLOUT, remaining);
+    const int error = errno;
+    lock.lock();
+    if (ready < 0 && error != EINTR) {
+      Lose("cannot wait for the network", error);
+      return RequireConnection();
     }
   }
 }
@@ -414,36 +488,11 @@ bool Rfc2217Serial::TrySend() {
   return true;
 }
 
-bool Rfc2217Serial::Drain() {
-  if (connection_ != Connection::Open) return false;
-  uint8_t buffer[4096];
-  while (true) {
-    const ssize_t received = recv(socket_, buffer, sizeof(buffer), MSG_DONTWAIT);
-    if (received > 0) {
-      decoder_.Feed(std::span(buffer, static_cast<size_t>(received)), *this);
-    } else if (received == 0) {
-      return Lose("connection closed by the server");
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      break;
-    } else if (errno != EINTR) {
-      return Lose("connection lost", errno);
-    }
-  }
-  return TrySend();  // negotiation replies
-}
-
 template <typename Done>
-bool Rfc2217Serial::WaitFor(int timeoutMs, Done done) {
-  const Deadline deadline(timeoutMs);
-  while (true) {
-    if (!Drain()) return false;
-    if (done()) return true;
-    const int remaining = deadline.Remaining();
-    if (remaining == 0) return true;
-    if (PollOne(socket_, POLLIN, remaining) < 0 && errno != EINTR) {
-      return Lose("cannot wait for the network", errno);
-    }
-  }
+bool Rfc2217Serial::WaitFor(Lock& lock, int timeoutMs, Done done) {
+  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                    [&] { return connection_ != Connection::Open || done(); });
+  return RequireConnection();
 }
 
 bool Rfc2217Serial::RequireConnection() {
@@ -455,23 +504,24 @@ bool Rfc2217Serial::RequireConnection() {
   return true;
 }
 
+std::string Rfc2217Serial::Describe(const std::string& what, int error) const {
+  std::string text = (urlValid_ ? host_ + ":" + port_ : url_) + ": " + what;
+  if (error != 0) text += ": " + ErrnoText(error);
+  return text;
+}
+
 bool Rfc2217Serial::Fail(const std::string& what, int error) {
-  lastError_ = (urlValid_ ? host_ + ":" + port_ : url_) + ": " + what;
-  if (error != 0) lastError_ += std::string(": ") + std::strerror(error);
+  lastError_ = Describe(what, error);
   return false;
 }
 
 bool Rfc2217Serial::Lose(const std::string& what, int error) {
-  Fail(what, error);
-  lossText_ = lastError_;
+  if (connection_ != Connection::Open) return false;
+  lossText_ = Describe(what, error);
   connection_ = Connection::Lost;
-  CloseSocket();
+  dsrChanges_.Note(false, clock_.Ticks());
+  changed_.notify_all();
   return false;
-}
-
-void Rfc2217Serial::CloseSocket() {
-  if (socket_ >= 0) close(socket_);
-  socket_ = -1;
 }
 
 }  // namespace mirel

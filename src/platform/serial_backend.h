@@ -2,8 +2,11 @@
 // devices, RFC 2217 for device servers, in-memory for the module emulator).
 //
 // Thread safety: a backend is not internally synchronised for concurrent calls; its owner (the
-// port object) serialises byte access and line-state reads with its port lock. Every call returns
-// at once: reads never block.
+// port object) serialises byte access and line-state reads with its port lock.
+//
+// Timing: reads and line reads return at once. Not every call does: a write waits while the line
+// takes nothing (up to a second on a device that holds CTS off, up to two seconds on a network
+// port), and opening, configuring and purging a network port wait for the server's answers.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +23,27 @@ struct LineSettings {
   uint8_t dataBits = 8;
   Parity parity = Parity::None;
   StopBits stopBits = StopBits::One;
-  bool dtrOn = true;        // DTR line on (not handshake)
-  bool rtsCtsFlow = true;   // RTS handshake, output flow control by CTS
+  bool dtrOn = true;       // DTR line on (not handshake)
+  bool rtsCtsFlow = true;  // RTS handshake, output flow control by CTS
 };
 
 struct ModemLines {
   bool cts = false;
   bool dsr = false;
   bool dcd = false;  // receive-line signal detect
+  bool operator==(const ModemLines&) const = default;
+};
+
+// A change of the DSR line that a backend learnt of as it happened.
+struct DsrChange {
+  bool on = false;     // the line's state from the change on
+  uint32_t ageMs = 0;  // how long before the call that returned it the change happened
+};
+
+enum class DsrReport {
+  Changed,     // a change is returned
+  NoChange,    // none is waiting
+  CannotTell,  // this backend does not learn of changes as they happen: sample the line instead
 };
 
 // Every failing call returns false and leaves the failure's text for LastErrorText().
@@ -39,6 +55,10 @@ class SerialBackend {
   virtual bool IsOpen() const = 0;
   virtual bool Configure(const LineSettings& settings) = 0;
   virtual bool GetModemLines(ModemLines& lines) = 0;
+  // The next change of the DSR line since the port was opened; each change is returned once, in
+  // the order they happened, with the time it happened. It is the time that counts: the owner
+  // need not ask at once to know how long the line was off.
+  virtual DsrReport TakeDsrChange(DsrChange& change) = 0;
   // Number of received bytes waiting to be read.
   virtual bool QueuedInput(int& count) = 0;
   // Reads one byte; only called when QueuedInput reported at least one.

@@ -47,6 +47,7 @@ class UnavailableSerial final : public SerialBackend {
   bool IsOpen() const override { return false; }
   bool Configure(const LineSettings&) override { return false; }
   bool GetModemLines(ModemLines&) override { return false; }
+  DsrReport TakeDsrChange(DsrChange&) override { return DsrReport::CannotTell; }
   bool QueuedInput(int&) override { return false; }
   bool ReadByte(uint8_t&) override { return false; }
   bool WriteByte(uint8_t) override { return false; }

@@ -1,6 +1,7 @@
 #include "platform/termios_serial.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,8 +9,10 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
+#include <chrono>
 #include <utility>
+
+#include "platform/errno_text.h"
 
 namespace mirel {
 namespace {
@@ -96,12 +99,13 @@ bool BuildTermios(const LineSettings& settings, termios& options, std::string& e
   return true;
 }
 
-TermiosSerial::TermiosSerial(std::string devicePath) : path_(std::move(devicePath)) {}
+TermiosSerial::TermiosSerial(std::string devicePath, int writeTimeoutMs)
+    : path_(std::move(devicePath)), writeTimeoutMs_(writeTimeoutMs) {}
 
 TermiosSerial::~TermiosSerial() { Close(); }
 
 bool TermiosSerial::SystemError(int error) {
-  lastError_ = std::error_code(error, std::generic_category()).message();
+  lastError_ = ErrnoText(error);
   return false;
 }
 
@@ -122,6 +126,40 @@ bool TermiosSerial::Open() {
     return SystemError(error);
   }
   fd_ = fd;
+  {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    dsrChanges_.Reset();
+    tellsDsr_ = true;
+  }
+  if (!lineWatch_.Start([this](const std::atomic<bool>& stopping) { WatchDsr(stopping); })) {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    tellsDsr_ = false;
+  }
+  return true;
+}
+
+// The wait ends at a change of DSR, or at the wake signal when the port closes. A change between
+// reading the line and entering the next wait is not seen here; the owner's own look at the line
+// makes up for it.
+void TermiosSerial::WatchDsr(const std::atomic<bool>& stopping) {
+  bool watching = NoteDsr();
+  while (watching && !stopping) {
+    if (::ioctl(fd_, TIOCMIWAIT, TIOCM_DSR) == 0) {
+      watching = NoteDsr();
+    } else {
+      watching = errno == EINTR;
+    }
+  }
+  if (watching) return;
+  std::lock_guard<std::mutex> lock(linesMutex_);
+  tellsDsr_ = false;
+}
+
+bool TermiosSerial::NoteDsr() {
+  int bits = 0;
+  if (::ioctl(fd_, TIOCMGET, &bits) != 0) return false;
+  std::lock_guard<std::mutex> lock(linesMutex_);
+  dsrChanges_.Note((bits & TIOCM_DSR) != 0, clock_.Ticks());
   return true;
 }
 
@@ -153,6 +191,12 @@ bool TermiosSerial::GetModemLines(ModemLines& lines) {
   return true;
 }
 
+DsrReport TermiosSerial::TakeDsrChange(DsrChange& change) {
+  std::lock_guard<std::mutex> lock(linesMutex_);
+  if (fd_ < 0 || !tellsDsr_) return DsrReport::CannotTell;
+  return dsrChanges_.Take(clock_.Ticks(), change) ? DsrReport::Changed : DsrReport::NoChange;
+}
+
 bool TermiosSerial::QueuedInput(int& count) {
   if (!CheckOpen()) return false;
   if (::ioctl(fd_, FIONREAD, &count) != 0) return SystemError(errno);
@@ -171,11 +215,24 @@ bool TermiosSerial::ReadByte(uint8_t& byte) {
 
 bool TermiosSerial::WriteByte(uint8_t byte) {
   if (!CheckOpen()) return false;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline =
+      steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
   for (;;) {
     const ssize_t n = ::write(fd_, &byte, 1);
     if (n == 1) return true;
-    if (n == 0) return SystemError(EAGAIN);
-    if (errno != EINTR) return SystemError(errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return SystemError(errno);
+    // The output queue is full: the device holds CTS off, or the line is slower than the writes.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) {
+      return Failure("The device took no data for " + std::to_string(writeTimeoutMs_) +
+                     " ms (it holds its CTS line off)");
+    }
+    pollfd entry{fd_, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return SystemError(errno);
+    if (ready > 0 && (entry.revents & POLLOUT) == 0) return SystemError(EIO);  // hung up
   }
 }
 
@@ -189,6 +246,7 @@ bool TermiosSerial::ClearError() { return CheckOpen(); }
 
 void TermiosSerial::Close() {
   if (fd_ < 0) return;
+  lineWatch_.Stop();
   ::close(fd_);  // also releases the advisory lock
   fd_ = -1;
 }

@@ -1,12 +1,21 @@
 // The serial backend of real devices (/dev/ttyS*, /dev/ttyUSB*, pseudo-terminals): POSIX termios.
 //
-// Thread safety: as every SerialBackend, not synchronised internally; its owner serialises calls.
+// While the port is open, a line watch thread waits for DSR changes (TIOCMIWAIT) and notes each
+// with the time it happened. A device whose driver cannot wait for line changes (a
+// pseudo-terminal, some USB adapters) cannot tell them; its owner samples the line.
+//
+// Thread safety: as every SerialBackend, not synchronised for concurrent calls of its owner, who
+// serialises them; the line watch thread shares only the DSR changes, under linesMutex_.
 #pragma once
 
 #include <termios.h>
 
+#include <mutex>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/dsr_change_log.h"
+#include "platform/interruptible_thread.h"
 #include "platform/serial_backend.h"
 
 namespace mirel {
@@ -15,9 +24,13 @@ namespace mirel {
 // a text when the device cannot be given them. The modem status lines do not hang the port up.
 bool BuildTermios(const LineSettings& settings, termios& options, std::string& error);
 
+// How long a write waits for the device to take a byte (while the device holds CTS off, the output
+// queue fills): as long as a module may take to answer a command.
+inline constexpr int kTermiosWriteTimeoutMs = 1000;
+
 class TermiosSerial final : public SerialBackend {
  public:
-  explicit TermiosSerial(std::string devicePath);
+  explicit TermiosSerial(std::string devicePath, int writeTimeoutMs = kTermiosWriteTimeoutMs);
   ~TermiosSerial() override;
   TermiosSerial(const TermiosSerial&) = delete;
   TermiosSerial& operator=(const TermiosSerial&) = delete;
@@ -30,8 +43,10 @@ class TermiosSerial final : public SerialBackend {
   // Raw mode (BuildTermios), the standard termios bit rates only, and DTR.
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
+  DsrReport TakeDsrChange(DsrChange& change) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
+  // Waits up to the write timeout while the output queue is full.
   bool WriteByte(uint8_t byte) override;
   bool Purge() override;
   bool ClearError() override;
@@ -45,10 +60,20 @@ class TermiosSerial final : public SerialBackend {
   bool SystemError(int error);
   bool Failure(std::string text);
   bool CheckOpen();
+  // The line watch thread's body.
+  void WatchDsr(const std::atomic<bool>& stopping);
+  // Notes the line as it is now; false when it cannot be read.
+  bool NoteDsr();
 
   std::string path_;
-  int fd_ = -1;
+  int writeTimeoutMs_;
+  int fd_ = -1;  // changed only while the line watch does not run
   std::string lastError_;
+  InterruptibleThread lineWatch_;
+  SteadyClock clock_;      // times the DSR changes
+  std::mutex linesMutex_;  // guards the two below
+  DsrChangeLog dsrChanges_;
+  bool tellsDsr_ = false;
 };
 
 }  // namespace mirel

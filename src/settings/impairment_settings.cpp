@@ -334,30 +334,6 @@ const std::vector<ImpairmentGroup>& Groups() {
   return groups;
 }
 
-// What the file readers' results say, for the amplitude ("АЧХ") or group-delay ("ГВП") file.
-std::string FileFailureLine(char letter, const char* kind, int16_t result) {
-  switch (result) {
-    case kReadCannotOpen:
-      return FormatC(
-          "ТЧ-%c: АВАРИЯ! Файл характеристики %s переприёмных участков не может быть "
-          "открыт",
-          letter, kind);
-    case kReadBadFormat:
-      return FormatC(
-          "ТЧ-%c: АВАРИЯ! Не верный формат файла характеристики %s переприёмных "
-          "участков",
-          letter, kind);
-    case kReadTooManyPoints:
-      return FormatC("ТЧ-%c: АВАРИЯ! Слишком длинный файл характеристики %s переприёмных участков",
-                     letter, kind);
-    default:
-      return FormatC(
-          "ТЧ-%c: АВАРИЯ! Частоты в файле характеристики %s переприёмных участков не "
-          "упорядочены",
-          letter, kind);
-  }
-}
-
 class GroupApply {
  public:
   GroupApply(SettingsContext& context, int channel)
@@ -431,17 +407,16 @@ class GroupApply {
 
   // Both files are read, also after the first failed; a failure switches the sections off.
   void ReadCharacteristicFiles(Label& label) {
-    const char letter = ChannelLetter(channel_);
     const int16_t amplitude =
         context_.commands.ReadAmplitudeFile(FileNameText(Work().FormFiltrAmp_Name), channel_);
     if (amplitude < 0) {
-      context_.Write(FileFailureLine(letter, "АЧХ", amplitude));
+      Write(CharacteristicFileFailure(Characteristic::Amplitude, amplitude));
       Work().FormFiltr_N = 0;
     }
     const int16_t groupDelay =
         context_.commands.ReadGroupDelayFile(FileNameText(Work().FormFiltrGrD_Name), channel_);
     if (groupDelay < 0) {
-      context_.Write(FileFailureLine(letter, "ГВП", groupDelay));
+      Write(CharacteristicFileFailure(Characteristic::GroupDelay, groupDelay));
       Work().FormFiltr_N = 0;
     }
     if (Work().FormFiltr_N == 0) {
@@ -457,6 +432,23 @@ class GroupApply {
 };
 
 }  // namespace
+
+std::string CharacteristicFileFailure(Characteristic kind, int16_t result) {
+  const char* name = kind == Characteristic::Amplitude ? "АЧХ" : "ГВП";
+  switch (result) {
+    case kReadCannotOpen:
+      return FormatC("АВАРИЯ! Файл характеристики %s переприёмных участков не может быть открыт",
+                     name);
+    case kReadBadFormat:
+      return FormatC("АВАРИЯ! Не верный формат файла характеристики %s переприёмных участков",
+                     name);
+    case kReadTooManyPoints:
+      return FormatC("АВАРИЯ! Слишком длинный файл характеристики %s переприёмных участков", name);
+    default:
+      return FormatC(
+          "АВАРИЯ! Частоты в файле характеристики %s переприёмных участков не упорядочены", name);
+  }
+}
 
 bool LoadImpairmentSettings(SettingsContext& context, const std::string& section,
                             const std::string& file) {

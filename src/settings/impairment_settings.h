@@ -9,6 +9,7 @@
 // Thread safety: user-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "forms/controls.h"
@@ -29,6 +30,13 @@ bool LoadImpairmentSettings(SettingsContext& context, const std::string& section
 // command the module does not take (its failure line and a beep); later groups stay untouched.
 void ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firstLabel,
                              int channel);
+
+enum class Characteristic { Amplitude, GroupDelay };  // "АЧХ", "ГВП"
+
+// What the apply reports, after its channel tag, for a characteristic file the reader refused
+// with result (characteristic_file.h), such as "АВАРИЯ! Файл характеристики АЧХ переприёмных
+// участков не может быть открыт".
+std::string CharacteristicFileFailure(Characteristic kind, int16_t result);
 
 // Sets the channel's section in file from CurrentSettings, written when file is committed; false
 // at the first key that was refused (the later keys are not set).

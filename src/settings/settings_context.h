@@ -20,9 +20,10 @@ struct SettingsContext {
   ModuleCommands& commands;
   ProtocolLog& protocol;
   OperatorServices& operatorServices;
-  // Asks the main window to close; the close ends the program, at once or once the running
-  // operation has returned, so the caller must return without doing anything more.
-  std::function<void()> requestClose;
+  // Asks the main window to close because a configuration value failed its check (reason: the
+  // value's message); the close ends the program, at once or once the running operation has
+  // returned, so the caller must return without doing anything more.
+  std::function<void(const std::string& reason)> requestClose;
 
   ChannelSettings& Work() { return records.WorkSettings; }
   ChannelSettings& Current(int channel) { return records.CurrentSettings[ChannelIndex(channel)]; }
@@ -38,7 +39,7 @@ struct SettingsContext {
   // runs.
   bool Reject(const std::string& message) {
     Write(message);
-    requestClose();
+    requestClose(message);
     return false;
   }
 };

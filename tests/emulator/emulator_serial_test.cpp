@@ -19,7 +19,7 @@ using testing::SplitOutput;
 
 class EmulatorSerialTest : public ::testing::Test {
  protected:
-  EmulatorSerialTest() : module(clock) { factory.Connect("COM1", module); }
+  EmulatorSerialTest() : module(clock, Pacing::Unpaced) { factory.Connect("COM1", module); }
 
   ManualClock clock;
   PeltaModule module;
@@ -90,6 +90,35 @@ TEST_F(EmulatorSerialTest, ModemLinesComeFromTheModule) {
   EXPECT_FALSE(lines.dsr);
   EXPECT_FALSE(lines.cts);
   EXPECT_TRUE(lines.dcd);
+}
+
+// Each DSR change since the opening is told once, with the time it happened, however late the
+// owner asks; CTS and DCD changes are not DSR changes.
+TEST_F(EmulatorSerialTest, TellsEachDsrChangeSinceTheOpeningWithItsTime) {
+  module.UnplugCable();
+  module.PlugCable();
+  std::unique_ptr<SerialBackend> port = factory.Create("COM1");
+  ASSERT_TRUE(port->Open());
+  DsrChange change;
+  EXPECT_EQ(port->TakeDsrChange(change), DsrReport::NoChange);
+
+  module.SetAcceptingData(false);
+  clock.Advance(10);
+  module.UnplugCable();
+  clock.Advance(25);
+  module.PlugCable();
+  clock.Advance(100);
+  const std::vector<std::pair<bool, uint32_t>> expected = {{false, 125}, {true, 100}};
+  for (const auto& [on, age] : expected) {
+    ASSERT_EQ(port->TakeDsrChange(change), DsrReport::Changed);
+    EXPECT_EQ(change.on, on);
+    EXPECT_EQ(change.ageMs, age);
+  }
+  EXPECT_EQ(port->TakeDsrChange(change), DsrReport::NoChange);
+
+  port->Close();
+  module.UnplugCable();  // nobody listens any more
+  EXPECT_EQ(port->TakeDsrChange(change), DsrReport::CannotTell);
 }
 
 TEST_F(EmulatorSerialTest, EveryCallOnAClosedPortFails) {

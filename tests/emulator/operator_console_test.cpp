@@ -80,8 +80,8 @@ const ConsoleCase kCases[] = {
 class OperatorConsoleTest : public ::testing::Test {
  protected:
   ManualClock clock;
-  PeltaModule moduleA{clock};
-  PeltaModule moduleB{clock};
+  PeltaModule moduleA{clock, Pacing::Unpaced};
+  PeltaModule moduleB{clock, Pacing::Unpaced};
   OperatorConsole console{moduleA, moduleB};
 };
 

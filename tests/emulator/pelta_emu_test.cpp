@@ -148,8 +148,8 @@ TEST(PeltaEmuConsoleTest, TakesCommandsFromANamedPipeFromOneWriterAfterAnother) 
   test::TempDir folder;
   const std::string fifo = folder.Path() + "/console";
   ChildProcess emulator;
-  ASSERT_TRUE(
-      emulator.Start({MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0", "--console", fifo}));
+  ASSERT_TRUE(emulator.Start(
+      {MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0", "--console", fifo, "--unpaced"}));
   std::string line;
   ASSERT_TRUE(emulator.WaitForLine("pelta-emu: console on " + fifo, line)) << emulator.Transcript();
   for (const char* command : {"b pull\n", "b plug\n"}) {

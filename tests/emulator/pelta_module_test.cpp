@@ -26,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 
 class ModuleTest : public ::testing::Test {
  protected:
-  ModuleTest() : module(clock) {}
+  ModuleTest() : module(clock, Pacing::Unpaced) {}
 
   std::vector<ReceiptKind> Kinds() const {
     std::vector<ReceiptKind> kinds;
@@ -563,7 +563,7 @@ TEST_F(ModuleTest, PurgeDropsOnlyWhatIsAlreadyDue) {
 
 TEST_F(ModuleTest, ClockWrapDoesNotHoldBytesBack) {
   ManualClock wrapping(0xFFFFFFF0u);
-  PeltaModule late(wrapping);
+  PeltaModule late(wrapping, Pacing::Unpaced);
   late.SetAnswerLatency(30);
   Write(late, {0x0D});
   wrapping.Advance(29);
@@ -573,6 +573,87 @@ TEST_F(ModuleTest, ClockWrapDoesNotHoldBytesBack) {
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer.front(), 0x0D);
 }
+
+// ---- line speed ----
+
+// At line speed each byte takes 10 bits' time, each way, at the bit rate in force.
+struct LineSpeedCase {
+  char code;  // of the speed request; 0 for the power-up rate
+  uint32_t rate;
+};
+void PrintTo(const LineSpeedCase& c, std::ostream* os) { *os << c.rate; }
+
+class LineSpeedTest : public ::testing::TestWithParam<LineSpeedCase> {
+ protected:
+  void SetUp() override {
+    const LineSpeedCase& c = GetParam();
+    if (c.code == 0) return;
+    const Bytes request = {'$', 'S', static_cast<uint8_t>(c.code)};
+    Write(module, request);
+    clock.Advance(100);
+    ASSERT_EQ(ReadAll(module), request);
+    ASSERT_EQ(module.State().bitRate, c.rate);
+  }
+
+  // Milliseconds from now until done() holds, the clock advanced 1 ms at a time.
+  uint32_t MsUntil(const std::function<bool()>& done) {
+    uint32_t elapsed = 0;
+    while (!done() && elapsed < 10000) {
+      clock.Advance(1);
+      ++elapsed;
+    }
+    return elapsed;
+  }
+  // Whole milliseconds by which count bytes at the rate, plus extraUs, have passed.
+  static uint32_t MsFor(size_t count, uint64_t extraUs = 0) {
+    const uint64_t us = count * 10'000'000ull / GetParam().rate + extraUs;
+    return static_cast<uint32_t>((us + 999) / 1000);
+  }
+
+  ManualClock clock{1000};
+  PeltaModule module{clock};  // at line speed
+};
+
+TEST_P(LineSpeedTest, AFrameIsTakenWhenItsLastByteArrivedAndTheReadyByteFollows) {
+  const uint32_t rate = GetParam().rate;
+  const Bytes frame = CommandFrame({17, 0x0D0A});  // relays, stuffed
+  ASSERT_EQ(frame.size(), 8u);
+  Write(module, frame, rate);
+  const size_t taken = module.Commands().size();
+  // What the module took shows once the host side has looked at it again.
+  const auto takenNow = [&] {
+    return module.HostQueued() >= 0 && module.Commands().size() > taken;
+  };
+  EXPECT_EQ(MsUntil(takenNow), MsFor(frame.size()));
+  // The ready byte: the default delay of 3 ms after the frame, and one byte on the line.
+  ASSERT_EQ(module.HostQueued(), 0);
+  const uint32_t ready = MsUntil([&] { return module.HostQueued() == 1; });
+  EXPECT_EQ(MsFor(frame.size()) + ready, MsFor(frame.size() + 1, 3000));
+  EXPECT_EQ(ReadAll(module, rate), Bytes{0x06});
+}
+
+TEST_P(LineSpeedTest, TheIdentificationComesAtLineSpeedAfterItsDelay) {
+  const uint32_t rate = GetParam().rate;
+  ManualClock unpacedClock;
+  PeltaModule unpaced(unpacedClock, Pacing::Unpaced);
+  Write(unpaced, {0x0D});
+  unpacedClock.Advance(1000);
+  const Bytes answer = ReadAll(unpaced);  // the echo, the text and the frame
+  ASSERT_GT(answer.size(), 1u + kIdentificationText.size() + kModuleInfoSize);
+
+  Write(module, {0x0D}, rate);
+  const uint32_t all =
+      MsUntil([&] { return module.HostQueued() == static_cast<int>(answer.size()); });
+  // The link check reached the module after one byte's time; the echo went at once, the text and
+  // the frame 20 ms after the check, byte after byte.
+  EXPECT_EQ(all, MsFor(1 + answer.size() - 1, 20000));
+  EXPECT_EQ(ReadAll(module, rate), answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LineSpeedTest,
+                         ::testing::Values(LineSpeedCase{'1', 2400}, LineSpeedCase{0, 9600},
+                                           LineSpeedCase{'4', 19200}, LineSpeedCase{'7', 115200}),
+                         [](const auto& info) { return std::to_string(info.param.rate); });
 
 }  // namespace
 }  // namespace mirel::emu

@@ -17,6 +17,7 @@
 #include "gui/dialog_view.h"
 #include "gui/qt_operator_services.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "platform/ui_activity.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -79,8 +80,9 @@ class DialogModalTest : public testing::Test {
   }
 
   test::TempDir folder_;
-  QtUiDispatcher dispatcher_;
-  QtOperatorServices services_{dispatcher_};
+  UiActivity activity_;
+  QtUiDispatcher dispatcher_{activity_};
+  QtOperatorServices services_{dispatcher_, activity_};
   ChannelSettings work_;
   ControlState control_;
   ModuleInfoBlock moduleInfo_[2] = {};

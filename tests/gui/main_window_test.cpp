@@ -5,11 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <climits>
 
 #include "gui/panel_view.h"
 #include "gui_test_support.h"
@@ -326,16 +330,39 @@ TEST_F(KeyboardTest, AltAndTheUnderlinedLetterOpenTheMenu) {
   EXPECT_TRUE(test::RunEventsUntil([&] { return about == 1 && exits == 1; }, 2000));
 }
 
-TEST_F(MainWindowTest, CloseRequestsRunTheHookFromTheCloseBoxAndFromTheModel) {
+// The program decides: its shut-down ends the process, so the window itself never closes.
+TEST_F(MainWindowTest, TheCloseBoxHandsTheRequestOnAndTheWindowStays) {
   ShowAndWaitForFirstPaint();
   int requests = 0;
   window_.onCloseRequested = [&] { ++requests; };
-  form_.Close();
+  EXPECT_FALSE(window_.close());
   EXPECT_EQ(requests, 1);
-  EXPECT_FALSE(window_.isVisible());
-  window_.show();
-  window_.close();
-  EXPECT_EQ(requests, 2);
+  EXPECT_TRUE(window_.isVisible());
+  int modelRequests = 0;
+  form_.SetCloseHandler([&] { ++modelRequests; });
+  form_.Close();  // the model's requests go to the program's handler, not through the window
+  EXPECT_EQ(modelRequests, 1);
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(window_.isVisible());
+}
+
+TEST_F(MainWindowTest, TheLastItemOfTheConfigurationMenuShowsTheProtocolWindowAgain) {
+  QWidget protocolWindow(nullptr, Qt::Window);
+  window_.AddShowProtocolCommand(protocolWindow);
+  ShowAndWaitForFirstPaint();
+  const QList<QAction*> items = window_.ActionFor("ConfigurationFile")->menu()->actions();
+  ASSERT_GE(items.size(), 2);
+  EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+  QAction* show = items.back();
+  EXPECT_EQ(show->text(), Qt("Показать окно протокола"));
+  EXPECT_EQ(show->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+  EXPECT_EQ(window_.ActionFor("N4"), items[items.size() - 3]) << "after the model's own items";
+  EXPECT_FALSE(protocolWindow.isVisible());
+  show->trigger();
+  EXPECT_TRUE(protocolWindow.isVisible());
+  protocolWindow.close();
+  show->trigger();
+  EXPECT_TRUE(protocolWindow.isVisible());
 }
 
 TEST_F(MainWindowTest, GeometryFollowsTheModelAndIsTrackedBack) {
@@ -349,6 +376,18 @@ TEST_F(MainWindowTest, GeometryFollowsTheModelAndIsTrackedBack) {
   EXPECT_EQ(placement.Bounds().left, 15);
   EXPECT_EQ(placement.Bounds().top, 25);
   EXPECT_EQ(placement.Bounds().width, 700);
+}
+
+// What the configuration asks for is fitted onto the screen; a save of the windows then writes
+// the bounds in force.
+TEST_F(MainWindowTest, BoundsLargerThanTheScreenAreReducedToIt) {
+  ShowAndWaitForFirstPaint();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  WindowGeometry& placement = form_.WindowPlacement();
+  placement.Set({0, 0, INT_MAX, INT_MAX});
+  EXPECT_EQ(window_.frameGeometry(), screen);
+  EXPECT_EQ(placement.Bounds(),
+            (WindowBounds{screen.x(), screen.y(), screen.width(), screen.height()}));
 }
 
 TEST_F(MainWindowTest, PlacementSetBeforeTheWindowIsApplied) {

@@ -41,7 +41,8 @@ class PictureRig {
   emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
   emu::EmulatorPortFactory ports;
   RecordingOperator operatorServices;
-  QtUiDispatcher ui;
+  UiActivity activity;
+  QtUiDispatcher ui{activity};
   ProtocolLog protocol{clock};
   std::vector<int> exitCodes;
   ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},

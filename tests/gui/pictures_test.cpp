@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gui/dialog_view.h"
+#include "gui/re_reception_plot_window.h"
 #include "mainwindow/operating_modes.h"
 #include "picture_rig.h"
 
@@ -71,6 +72,15 @@ class PicturesTest : public ::testing::Test {
     dialog.Close();
   }
 
+  // The plot of the re-reception sections over the main window, for the settings given.
+  static void PlotPicture(float FormFiltr_N, const char* amplitudeFile, const char* groupDelayFile,
+                          const std::string& name) {
+    ReReceptionPlotWindow window(FormFiltr_N, amplitudeFile, groupDelayFile,
+                                 rig_->mainWindow.get());
+    window.show();
+    EXPECT_TRUE(test::PictureRig::Save(window, name));
+  }
+
   static std::unique_ptr<test::PictureRig> rig_;
 };
 
@@ -81,6 +91,16 @@ TEST_F(PicturesTest, PanelVF2) { PanelPicture(OperatingMode::VF2); }
 TEST_F(PicturesTest, PanelVF24) { PanelPicture(OperatingMode::VF24); }
 TEST_F(PicturesTest, PanelVF4) { PanelPicture(OperatingMode::VF4); }
 TEST_F(PicturesTest, PanelLL4) { PanelPicture(OperatingMode::LL4); }
+// The demo's four-section files; the module's own sections; a file that is missing.
+TEST_F(PicturesTest, ReReceptionPlot) {
+  PlotPicture(-1, "sip4.cma", "sip4.cmd", "re-reception-plot");
+}
+TEST_F(PicturesTest, ReReceptionPlotModuleSections) {
+  PlotPicture(4, "sip4.cma", "sip4.cmd", "re-reception-plot-module-sections");
+}
+TEST_F(PicturesTest, ReReceptionPlotMissingFile) {
+  PlotPicture(-1, "missing.cma", "sip4.cmd", "re-reception-plot-missing-file");
+}
 
 TEST_F(PicturesTest, DialogImpairments) {
   DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm");

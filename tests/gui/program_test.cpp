@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "mainwindow/exit_codes.h"
 #include "platform/cp1251.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
@@ -42,8 +44,9 @@ bool ProtocolHolds(const std::string& text) {
 
 class ProgramTest : public ::testing::TestWithParam<int> {
  protected:
-  // Starts pelta-emu on free ports and writes a configuration that leads to them.
-  void StartEmulator() {
+  // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
+  // further lines of the section [COMPortDevices].
+  void StartEmulator(const std::string& moreDevices = "") {
     ASSERT_TRUE(
         emulator.Start({MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0"}, {.pipeInput = true}));
     std::string devices = "[COMPortDevices]\r\n";
@@ -54,7 +57,25 @@ class ProgramTest : public ::testing::TestWithParam<int> {
       devices +=
           std::string(module[0] == 'A' ? "COM1=" : "COM2=") + line.substr(prefix.size()) + "\r\n";
     }
-    test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + devices);
+    test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + devices + moreDevices);
+  }
+
+  bool StartProgramWithBothModules() {
+    if (!program.Start({MIREL_PROGRAM})) return false;
+    return Eventually([] { return ProtocolHolds("COM2 / 19200: Канал B инициализирован"); }, 30);
+  }
+
+  // The lines the program wrote on its standard output and error that begin with "mirel: ".
+  Lines ReasonLines() const {
+    Lines reasons;
+    const std::string& transcript = program.Transcript();
+    for (size_t start = 0; start < transcript.size();) {
+      const size_t end = std::min(transcript.find('\n', start), transcript.size());
+      const std::string line = transcript.substr(start, end - start);
+      if (line.rfind("mirel: ", 0) == 0) reasons.push_back(line);
+      start = end + 1;
+    }
+    return reasons;
   }
 
   // The receipts of a module, from the emulator's console.
@@ -74,16 +95,15 @@ class ProgramTest : public ::testing::TestWithParam<int> {
 
 TEST_P(ProgramTest, ComesUpWithBothModulesAndASignalShutsItDown) {
   StartEmulator();
-  ASSERT_TRUE(program.Start({MIREL_PROGRAM}));
-  ASSERT_TRUE(Eventually([] { return ProtocolHolds("COM2 / 19200: Канал B инициализирован"); }, 30))
-      << program.Transcript();
+  ASSERT_TRUE(StartProgramWithBothModules()) << program.Transcript();
   const Lines started = ProtocolFileTexts();
   EXPECT_EQ(Lines(started.begin(), started.begin() + 4),
             (Lines{"\r", "Запуск программы Mirel", "COM1 / 19200: Канал A инициализирован",
                    "COM2 / 19200: Канал B инициализирован"}));
 
   ASSERT_TRUE(program.Signal(GetParam()));
-  EXPECT_EQ(program.Wait(30000), 0) << program.Transcript();
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << program.Transcript();
+  EXPECT_EQ(ReasonLines(), Lines{}) << "an end the operator asked for gives no reason";
   const Lines ended = ProtocolFileTexts();
   ASSERT_GE(ended.size(), 3u);
   EXPECT_EQ(Lines(ended.end() - 3, ended.end()),
@@ -103,13 +123,50 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT
                            return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
                          });
 
+// Ends the program did not ask for: the exit code and one line with the reason.
+class ProgramEndTest : public ProgramTest {};
+
+TEST_F(ProgramEndTest, AModuleThatFailsItsIdentificationEndsItWithCodeTwo) {
+  StartEmulator("IdentText=Orbex Pelta SIM module, fw 9.99\r\n");
+  ASSERT_TRUE(program.Start({MIREL_PROGRAM}));
+  EXPECT_EQ(program.Wait(30000), kExitIdentificationFailed) << program.Transcript();
+  const Lines ended = ProtocolFileTexts();
+  ASSERT_GE(ended.size(), 3u);
+  EXPECT_EQ(Lines(ended.end() - 3, ended.end()),
+            (Lines{"ТЧ-A: АВАРИЯ! Имитатор не готов к работе", "COM1: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+  EXPECT_EQ(ReasonLines(), Lines{"mirel: channel A: the module on COM1 failed its identification"});
+}
+
+TEST_F(ProgramEndTest, APowerFailureEndsItWithCodeThree) {
+  StartEmulator();
+  ASSERT_TRUE(StartProgramWithBothModules()) << program.Transcript();
+  // The configuration's last line: the watchers run from here on.
+  ASSERT_TRUE(Eventually(
+      [] {
+        return ProtocolHolds("ТС-B: Постоянное напряжение питания задано: -60.0\\нет инверсии");
+      },
+      30))
+      << program.Transcript();
+  ASSERT_TRUE(emulator.WriteInput("power off\n"));
+  EXPECT_EQ(program.Wait(30000), kExitPowerFailure) << program.Transcript();
+  EXPECT_EQ(ProtocolFileTexts().back(), "Завершение работы программы Mirel");
+  const Lines reasons = ReasonLines();
+  ASSERT_EQ(reasons.size(), 1u) << program.Transcript();
+  EXPECT_EQ(reasons[0].rfind("mirel: the simulator's power failed (seen on channel ", 0), 0u)
+      << reasons[0];
+}
+
 TEST(ProgramConfigurationTest, AMissingConfigurationEndsTheProgramAtOnce) {
   test::TempDir folder;
   ChildProcess program;
   ASSERT_TRUE(program.Start({MIREL_PROGRAM}));
-  EXPECT_EQ(program.Wait(30000), 0) << program.Transcript();
+  EXPECT_EQ(program.Wait(30000), kExitConfigurationRefused) << program.Transcript();
   EXPECT_EQ(ProtocolFileTexts(), (Lines{"\r", "Неверное содержимое файла конфигурации!",
                                         "Завершение работы программы Mirel"}));
+  EXPECT_NE(program.Transcript().find("\nmirel: configuration refused: mirel.ini: no such file\n"),
+            std::string::npos)
+      << program.Transcript();
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 #include "gui_test_support.h"
+#include "platform/cp1251.h"
+#include "support/temp_dir.h"
 
 namespace mirel {
 namespace {
@@ -66,17 +71,20 @@ TEST_F(ProtocolWindowTest, ReadOnlyFixedPitchMemoWithBothScrollBars) {
   EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
 }
 
-TEST_F(ProtocolWindowTest, ClosingClosesTheFileAndTheMemoKeepsCollecting) {
+TEST_F(ProtocolWindowTest, ClosingOnlyHidesItAndTheFileKeepsEveryLine) {
   log_.OpenFile();
   ProtocolWindow window(log_, placement_);
   window.show();
   ASSERT_TRUE(window.close());
-  EXPECT_FALSE(log_.FileOpen());
   EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(log_.FileOpen());
   log_.WriteProtocol("после закрытия");
   EXPECT_EQ(MemoLines(window).back(), QString::fromUtf8("05.03.2000 14:07:09  после закрытия"));
-  window.close();  // a second close changes nothing
-  EXPECT_FALSE(log_.FileOpen());
+  EXPECT_EQ(test::ReadFileBytes(folder_ + "/Protocol.txt"),
+            "\r\r\n" + Utf8ToCp1251("05.03.2000 14:07:09  после закрытия") + "\r\n");
+  window.show();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(MemoLines(window).size(), 1);
 }
 
 TEST_F(ProtocolWindowTest, TakesAndFollowsItsPlacementEvenOffTheScreen) {
@@ -89,6 +97,29 @@ TEST_F(ProtocolWindowTest, TakesAndFollowsItsPlacementEvenOffTheScreen) {
   EXPECT_EQ(window.frameGeometry(), QRect(10, 408, 800, 167));
   window.move(-30, 5);
   EXPECT_EQ(placement.Bounds(), (WindowBounds{-30, 5, 800, 167}));
+}
+
+// Bounds from the configuration that no screen can show: the window comes up reduced to the
+// screen, or moved onto it, and painted.
+TEST_F(ProtocolWindowTest, BoundsThatDoNotFitTheScreenAreFittedOntoIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Row {
+    WindowBounds configured;
+    QRect expected;
+  };
+  const Row rows[] = {
+      {{0, 0, INT_MAX, INT_MAX}, screen},
+      {{INT_MAX, 100, 640, 200}, QRect(screen.right() - 639, 100, 640, 200)},
+      {{-5000, -5000, 640, 200}, QRect(screen.topLeft(), QSize(640, 200))},
+  };
+  for (const Row& row : rows) {
+    WindowGeometry placement;
+    ProtocolWindow window(log_, placement);
+    window.show();
+    placement.Set(row.configured);  // as a read-all of a configuration does
+    EXPECT_EQ(window.frameGeometry(), row.expected) << row.configured.left;
+    EXPECT_EQ(window.grab().size(), window.size());
+  }
 }
 
 }  // namespace

@@ -19,14 +19,16 @@ namespace mirel {
 namespace {
 
 TEST(QtUiDispatcherTest, SendOnTheUiThreadRunsAtOnce) {
-  QtUiDispatcher dispatcher;
+  UiActivity activity;
+  QtUiDispatcher dispatcher(activity);
   bool ran = false;
   dispatcher.Send([&] { ran = true; });
   EXPECT_TRUE(ran);
 }
 
 TEST(QtUiDispatcherTest, SendFromAnotherThreadRunsOnTheUiThreadAndWaits) {
-  QtUiDispatcher dispatcher;
+  UiActivity activity;
+  QtUiDispatcher dispatcher(activity);
   QThread* uiThread = QThread::currentThread();
   std::atomic<bool> ranOnUiThread{false};
   std::atomic<bool> sawResultAfterSend{false};
@@ -47,7 +49,8 @@ TEST(QtUiDispatcherTest, SendFromAnotherThreadRunsOnTheUiThreadAndWaits) {
 }
 
 TEST(QtUiDispatcherTest, PostQueuesInOrderAndReturnsAtOnce) {
-  QtUiDispatcher dispatcher;
+  UiActivity activity;
+  QtUiDispatcher dispatcher(activity);
   std::vector<int> order;
   dispatcher.Post([&] { order.push_back(1); });
   std::thread worker([&] { dispatcher.Post([&] { order.push_back(2); }); });
@@ -77,8 +80,9 @@ class BoxAnswerer : public QObject {
 };
 
 TEST(QtOperatorServicesTest, MessageBoxFromAnyThreadShowsCaptionAndText) {
-  QtUiDispatcher dispatcher;
-  QtOperatorServices services(dispatcher);
+  UiActivity activity;
+  QtUiDispatcher dispatcher(activity);
+  QtOperatorServices services(dispatcher, activity);
   BoxAnswerer answerer;
   services.MessageBox("Init_bad_handle", "Не удаётся открыть порт");
   std::atomic<bool> finished{false};
@@ -87,7 +91,8 @@ TEST(QtOperatorServicesTest, MessageBoxFromAnyThreadShowsCaptionAndText) {
     services.MessageBox("COM2", "Отказано в доступе");
     finished = true;
   });
-  EXPECT_TRUE(test::RunEventsUntil([&] { return finished.load(); }));
+  // The box from the worker is queued: the worker may finish before the box shows.
+  EXPECT_TRUE(test::RunEventsUntil([&] { return finished.load() && answerer.seen.size() == 2; }));
   worker.join();
   EXPECT_EQ(answerer.seen,
             (QStringList{QString::fromUtf8("Init_bad_handle|Не удаётся открыть порт"),
@@ -152,8 +157,9 @@ class QtFileDialogTest : public testing::Test {
   }
 
   test::TempDir folder_;
-  QtUiDispatcher dispatcher_;
-  QtOperatorServices services_{dispatcher_};
+  UiActivity activity_;
+  QtUiDispatcher dispatcher_{activity_};
+  QtOperatorServices services_{dispatcher_, activity_};
 };
 
 TEST_F(QtFileDialogTest, OpenReturnsTheFullNameOfTheChosenFile) {

@@ -66,11 +66,12 @@ class StartupWindowTest : public ::testing::Test {
   const QString screenshots = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
   test::TempDir folder;
   ManualClock clock;
-  emu::PeltaModule moduleA{clock};
-  emu::PeltaModule moduleB{clock};
+  emu::PeltaModule moduleA{clock, emu::Pacing::Unpaced};
+  emu::PeltaModule moduleB{clock, emu::Pacing::Unpaced};
   emu::EmulatorPortFactory ports;
   test::RecordingOperator operatorServices;
-  QtUiDispatcher ui;
+  UiActivity activity;
+  QtUiDispatcher ui{activity};
   ProtocolLog protocol{clock};
   std::vector<int> exitCodes;
   ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
@@ -91,7 +92,7 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
     core.FormPaint();
     started = true;
   };
-  mainWindow.onCloseRequested = [&] { core.FormClose(); };
+  mainWindow.onCloseRequested = [&] { core.Form.Close(); };
   mainWindow.show();
   ASSERT_TRUE(test::RunEventsUntil([&] { return started; }));
 
@@ -117,7 +118,6 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
 
   mainWindow.ActionFor("Exit1")->trigger();
   EXPECT_EQ(exitCodes, std::vector<int>{0});
-  EXPECT_FALSE(mainWindow.isVisible());
   const Lines closed = MemoTexts(*protocolWindow.Memo());
   EXPECT_EQ(Lines(closed.end() - 3, closed.end()),
             (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",

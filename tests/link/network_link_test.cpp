@@ -85,10 +85,19 @@ TEST_P(NetworkSpeedTest, IdentifiesAtTheNegotiatedSpeedAndCommandsWaitForTheRead
   EXPECT_EQ(module.Commands()[1].words, (std::vector<uint16_t>{11}));
   EXPECT_EQ(module.State().RelayCode, 120);
 
+  // At line speed a command takes at least its bytes' time on the wire before its ready byte.
+  const std::vector<uint16_t> longCommand(50, 0x4141);  // 100 bytes that need no coding
+  ASSERT_EQ(rig->link.WaitModuleReady(0), 1);
+  const uint32_t sent = clock.Ticks();
+  ASSERT_EQ(rig->link.SendModuleCommand(longCommand.data(), 100, 0), 100);
+  ASSERT_EQ(rig->link.WaitModuleReady(0), 1);
+  const uint32_t wireMs = (100 + 2 + 1) * 10 * 1000 / static_cast<uint32_t>(speed);
+  EXPECT_GE(clock.Ticks() - sent, wireMs);
+
   Port().ClosePort();
   ASSERT_TRUE(Eventually([&] { return KindsOf(module).back() == emu::ReceiptKind::EscapeZ; }));
   Kinds expected = {emu::ReceiptKind::LinkCheck, emu::ReceiptKind::Frame, emu::ReceiptKind::Frame,
-                    emu::ReceiptKind::EscapeZ};
+                    emu::ReceiptKind::Frame, emu::ReceiptKind::EscapeZ};
   if (speed != 9600) expected.insert(expected.begin(), emu::ReceiptKind::SpeedRequest);
   EXPECT_EQ(KindsOf(module), expected);
   EXPECT_EQ(rig->protocol.Lines().size(), 1u);

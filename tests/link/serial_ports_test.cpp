@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
-#include <system_error>
+
+#include "platform/errno_text.h"
 
 namespace mirel {
 namespace {
@@ -55,7 +56,7 @@ TEST(DevicePortFactoryTest, EveryBackendFailsToOpenWithAClearText) {
 
   auto missing = factory.Create("COM5");
   EXPECT_FALSE(missing->Open());
-  EXPECT_EQ(missing->LastErrorText(), std::error_code(ENOENT, std::generic_category()).message());
+  EXPECT_EQ(missing->LastErrorText(), ErrnoText(ENOENT));
 }
 
 }  // namespace

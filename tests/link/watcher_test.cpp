@@ -1,5 +1,6 @@
-// The watcher loop of a port object on the manual clock: the DSR line sampled every few
-// milliseconds and confirmed after 20 ms, the poll every 100 ms, and its two messages.
+// The watcher loop of a port object on the manual clock: the DSR line followed through the
+// backend's change reports (or sampled every few milliseconds), a drop of more than 20 ms taken
+// for a loss, the poll every 100 ms, and its two messages.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -81,57 +82,110 @@ class WatcherTest : public ::testing::Test {
   ScriptedSerial& serial = rig.ports.Port("COM3");
 };
 
+// A drop of DSR on a backend that tells when the line changed: longer than 20 ms is a loss,
+// whenever within the watcher's sleep it happens; shorter never is.
 struct DsrDropCase {
-  const char* name;
-  uint32_t phaseMs;   // how long after a sample of the line the drop begins
+  uint32_t phaseMs;   // how long after the watcher's start the drop begins
   uint32_t offForMs;  // 0: stays off
-  bool lost;
 };
-void PrintTo(const DsrDropCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DsrDropCase& c, std::ostream* os) {
+  *os << "off " << c.offForMs << " ms from " << c.phaseMs << " ms";
+}
 
 class DsrDropTest : public WatcherTest, public ::testing::WithParamInterface<DsrDropCase> {};
 
-TEST_P(DsrDropTest, ADropUnderTwentyMillisecondsIsIgnoredAndOneOfThirtyLosesTheModule) {
+TEST_P(DsrDropTest, ADropOfMoreThanTwentyMillisecondsLosesTheModule) {
   const DsrDropCase& c = GetParam();
-  const uint32_t start = rig.clock.Ticks();
-  const uint32_t off = start + 50 * kDsrSampleMs + c.phaseMs;
+  const bool lost = c.offForMs == 0 || c.offForMs > kDsrLossMs;
+  const uint32_t off = rig.clock.Ticks() + c.phaseMs;
   serial.SetLinesAt(off, true, false);
   if (c.offForMs != 0) serial.SetLinesAt(off + c.offForMs, true, true);
   Start();
-  if (c.lost) {
+  if (lost) {
     ASSERT_TRUE(rig.ui.PumpUntil([&] { return !hooks.lost.empty(); }));
     sim->WaitFor();  // the message was the thread's last act
     EXPECT_EQ(hooks.lost, std::vector<int32_t>{kPort});
     EXPECT_FALSE(sim->Terminated());
-    // The loss is confirmed 20 ms after the drop was seen at the next sample.
-    EXPECT_GE(rig.clock.Ticks() - off, kDsrConfirmMs);
-    EXPECT_LT(rig.clock.Ticks() - off, kDsrConfirmMs + kDsrSampleMs);
+    // Reported once the drop lasted 21 ms, at the latest when the watcher next woke to poll.
+    EXPECT_GT(rig.clock.Ticks() - off, kDsrLossMs);
+    EXPECT_LE(rig.clock.Ticks() - off, kPollIntervalMs + 1);
   } else {
     RunUntil(off + 1000);
     EXPECT_TRUE(hooks.lost.empty());
-    // The poll went on across the drop.
-    EXPECT_GT(hooks.Polls(), 10);
+    EXPECT_GT(hooks.Polls(), 10);  // the poll went on across the drop
   }
   EXPECT_EQ(hooks.stationChanged, 0);
   EXPECT_TRUE(rig.Captions().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, DsrDropTest,
-                         ::testing::Values(DsrDropCase{"Off10ms", 0, 10, false},
-                                           DsrDropCase{"Off19msAtASample", 0, 19, false},
-                                           DsrDropCase{"Off19msBetweenSamples", 1, 19, false},
-                                           DsrDropCase{"Off30msAtASample", 0, 30, true},
-                                           DsrDropCase{"Off30msBetweenSamples", 9, 30, true},
-                                           DsrDropCase{"StaysOff", 0, 0, true}),
+                         ::testing::Values(DsrDropCase{500, 15}, DsrDropCase{500, 19},
+                                           DsrDropCase{500, 20}, DsrDropCase{500, 21},
+                                           DsrDropCase{500, 25}, DsrDropCase{500, 29},
+                                           // ending just before, at and after the next poll
+                                           DsrDropCase{488, 19}, DsrDropCase{488, 21},
+                                           DsrDropCase{505, 19}, DsrDropCase{505, 21},
+                                           DsrDropCase{510, 25}, DsrDropCase{595, 29},
+                                           DsrDropCase{500, 0}));
+
+// A backend that cannot tell line changes has its line sampled every 10 ms: a drop under 20 ms is
+// still never a loss, one of 30 ms always is.
+struct SampledDropCase {
+  const char* name;
+  uint32_t phaseMs;   // how long after a sample of the line the drop begins
+  uint32_t offForMs;  // 0: stays off
+  bool lost;
+};
+void PrintTo(const SampledDropCase& c, std::ostream* os) { *os << c.name; }
+
+class SampledDropTest : public WatcherTest,
+                        public ::testing::WithParamInterface<SampledDropCase> {};
+
+TEST_P(SampledDropTest, ADropUnderTwentyMillisecondsIsIgnoredAndOneOfThirtyLosesTheModule) {
+  const SampledDropCase& c = GetParam();
+  serial.TellDsrChanges(false);
+  const uint32_t off = rig.clock.Ticks() + 50 * kDsrSampleMs + c.phaseMs;
+  serial.SetLinesAt(off, true, false);
+  if (c.offForMs != 0) serial.SetLinesAt(off + c.offForMs, true, true);
+  Start();
+  if (c.lost) {
+    ASSERT_TRUE(rig.ui.PumpUntil([&] { return !hooks.lost.empty(); }));
+    sim->WaitFor();
+    EXPECT_EQ(hooks.lost, std::vector<int32_t>{kPort});
+    // Reported once the drop was seen at the next sample and then lasted 21 ms.
+    EXPECT_GT(rig.clock.Ticks() - off, kDsrLossMs);
+    EXPECT_LE(rig.clock.Ticks() - off, kDsrLossMs + 1 + kDsrSampleMs);
+  } else {
+    RunUntil(off + 1000);
+    EXPECT_TRUE(hooks.lost.empty());
+    EXPECT_GT(hooks.Polls(), 10);
+  }
+  EXPECT_TRUE(rig.Captions().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, SampledDropTest,
+                         ::testing::Values(SampledDropCase{"Off10ms", 0, 10, false},
+                                           SampledDropCase{"Off19msAtASample", 0, 19, false},
+                                           SampledDropCase{"Off19msBetweenSamples", 1, 19, false},
+                                           SampledDropCase{"Off30msAtASample", 0, 30, true},
+                                           SampledDropCase{"Off30msBetweenSamples", 9, 30, true},
+                                           SampledDropCase{"StaysOff", 0, 0, true}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(WatcherTest, PollsOnceMoreThanAHundredMillisecondsPassedAndSamplesDsrBetween) {
+// The poll once more than 100 ms passed; in between, a watcher whose backend tells line changes
+// wakes once per poll and reads the line once, one whose backend cannot tell samples it every
+// 10 ms.
+class PollTimingTest : public WatcherTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PollTimingTest, PollsOnceMoreThanAHundredMillisecondsPassed) {
+  const bool tells = GetParam();
+  serial.TellDsrChanges(tells);
   constexpr int kPolls = 10;
   hooks.onPoll = [&](int poll) {
     if (poll == kPolls) sim->Terminate();
     return kPollNothing;
   };
-  const int samplesBefore = serial.Calls(SerialCall::ModemLines);
+  const int readsBefore = serial.Calls(SerialCall::ModemLines);
   const uint32_t start = Start();
   sim->WaitFor();
 
@@ -139,16 +193,18 @@ TEST_F(WatcherTest, PollsOnceMoreThanAHundredMillisecondsPassedAndSamplesDsrBetw
   ASSERT_EQ(ticks.size(), static_cast<size_t>(kPolls));
   uint32_t last = start;
   for (const uint32_t tick : ticks) {
-    EXPECT_GT(tick - last, kPollIntervalMs);
-    EXPECT_LE(tick - last, kPollIntervalMs + kDsrSampleMs);
+    EXPECT_EQ(tick - last, kPollIntervalMs + 1);
     last = tick;
   }
-  // One DSR sample per period: neither spinning nor sleeping longer between samples.
-  const int samples = serial.Calls(SerialCall::ModemLines) - samplesBefore;
-  const auto periods = static_cast<int>((last - start) / kDsrSampleMs);
-  EXPECT_GE(samples, periods);
-  EXPECT_LE(samples, periods + 2);
+  // Sampling restarts its 10 ms steps at each poll.
+  const int reads = serial.Calls(SerialCall::ModemLines) - readsBefore;
+  const int expected = tells ? kPolls : static_cast<int>((last - start) / kDsrSampleMs);
+  EXPECT_GE(reads, expected);
+  EXPECT_LE(reads, expected + (tells ? 2 : kPolls + 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PollTimingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tells" : "Samples"; });
 
 TEST_F(WatcherTest, WaitsForTheStationChangedHandlerBeforeItPollsAgain) {
   // Only a result of 1 sends the message; the other results have no effect.
@@ -172,7 +228,7 @@ TEST_F(WatcherTest, WaitsForTheStationChangedHandlerBeforeItPollsAgain) {
   EXPECT_TRUE(hooks.lost.empty());
 }
 
-TEST_F(WatcherTest, AStopRequestDuringTheDsrConfirmationSendsNoLossMessage) {
+TEST_F(WatcherTest, AStopRequestDuringADropSendsNoLossMessage) {
   const uint32_t firstPoll = rig.clock.Ticks() + kPollIntervalMs + 1;
   serial.SetLinesAt(firstPoll, true, false);  // off for good from the first poll on
   hooks.onPoll = [&](int) {

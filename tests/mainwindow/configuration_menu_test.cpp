@@ -61,7 +61,8 @@ class ConfigurationMenuTest : public testing::Test {
 
   TempDir folder_;
   ManualClock clock_;
-  emu::PeltaModule module_[2]{emu::PeltaModule(clock_), emu::PeltaModule(clock_)};
+  emu::PeltaModule module_[2]{emu::PeltaModule(clock_, emu::Pacing::Unpaced),
+                              emu::PeltaModule(clock_, emu::Pacing::Unpaced)};
   emu::EmulatorPortFactory ports_;
   RecordingOperator operator_;
   TestDispatcher ui_;
@@ -101,7 +102,7 @@ TEST_F(ConfigurationMenuTest, ReadAllOfAFileWithoutWindowSectionEndsTheProgram) 
   EXPECT_EQ(lines[0], "Чтение всех параметров из файла конфигурации " + InFolder("other.ini"));
   EXPECT_EQ(lines[1], "Неверное содержимое файла конфигурации!");
   EXPECT_EQ(lines.back(), "Завершение работы программы Mirel") << "the shut-down ran";
-  EXPECT_EQ(exits_, std::vector<int>{0});
+  EXPECT_EQ(exits_, std::vector<int>{kExitConfigurationRefused});
   EXPECT_EQ(CodesReceived(kA), std::vector<uint16_t>{Code(CommandCode::Shutdown)})
       << "nothing was applied";
 }

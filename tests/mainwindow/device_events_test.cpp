@@ -240,7 +240,7 @@ TEST_P(DeviceLostTest, ThePowerOffClosesBothChannelsAndEndsTheProgram) {
                                       Com(lost) + ": Канал деинициализирован",
                                       Com(other) + ": Канал деинициализирован",
                                       "Завершение работы программы Mirel"}));
-  EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+  EXPECT_EQ(rig.exitCodes, std::vector<int>{kExitPowerFailure});
   // The lost module's DSR is off: no escape sequence; the other one's lines are on.
   EXPECT_FALSE(SawEscapeZ(rig.module[lost]));
   EXPECT_TRUE(SawEscapeZ(rig.module[other]));
@@ -281,7 +281,7 @@ TEST(PowerOffTest, OfBothModulesIsReportedOnce) {
   EXPECT_EQ(lines[1], aFirst ? "COM1: Канал деинициализирован" : "COM2: Канал деинициализирован");
   EXPECT_EQ(lines[2], aFirst ? "COM2: Канал деинициализирован" : "COM1: Канал деинициализирован");
   EXPECT_EQ(lines[3], "Завершение работы программы Mirel");
-  EXPECT_EQ(rig.exitCodes, std::vector<int>{0});
+  EXPECT_EQ(rig.exitCodes, std::vector<int>{kExitPowerFailure});
   for (const auto& module : rig.module) EXPECT_FALSE(SawEscapeZ(module));
 }
 

@@ -78,8 +78,8 @@ class StartupTest : public ::testing::Test {
 
   test::TempDir folder;  // the current folder while the test runs
   ManualClock clock;
-  emu::PeltaModule moduleA{clock};
-  emu::PeltaModule moduleB{clock};
+  emu::PeltaModule moduleA{clock, emu::Pacing::Unpaced};
+  emu::PeltaModule moduleB{clock, emu::Pacing::Unpaced};
   emu::EmulatorPortFactory ports;
   test::RecordingOperator operatorServices;
   test::TestDispatcher ui;
@@ -149,12 +149,32 @@ TEST_F(StartupTest, AMissingConfigurationEndsTheProgramBeforeAnyPortIsOpened) {
   ports.Connect("COM2", moduleB);
   StartProgram();
   EXPECT_EQ(Texts(protocol), (Lines{"Неверное содержимое файла конфигурации!", kEndLine}));
-  EXPECT_EQ(exitCodes, std::vector<int>{0});
+  EXPECT_EQ(exitCodes, std::vector<int>{kExitConfigurationRefused});
   EXPECT_EQ(window->Link.Port[0], nullptr);
   EXPECT_EQ(window->Link.Port[1], nullptr);
   EXPECT_EQ(Received(moduleA), Lines{});
   EXPECT_EQ(Received(moduleB), Lines{});
   EXPECT_EQ(StripText("Label1"), "None");
+}
+
+TEST_F(StartupTest, AValueThatFailsItsCheckEndsTheProgramWithTheCodeOfARefusedConfiguration) {
+  ports.Connect("COM1", moduleA);
+  ports.Connect("COM2", moduleB);
+  std::string configuration = test::WorkingConfiguration();
+  const std::string ringing = "Ring_percent=2.0";
+  ASSERT_NE(configuration.find(ringing), std::string::npos);
+  configuration.replace(configuration.find(ringing), ringing.size(), "Ring_percent=5");
+  test::WriteFileBytes("mirel.ini", configuration);
+  StartProgram();
+  const Lines lines = Texts(protocol);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4].rfind("INI: АВАРИЯ! Коэффициент гармоник звонка", 0), 0u)
+      << lines[lines.size() - 4];
+  EXPECT_EQ(Tail(lines, 3),
+            (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован", kEndLine}));
+  EXPECT_EQ(exitCodes, std::vector<int>{kExitConfigurationRefused});
+  EXPECT_EQ(window->Form.CloseReason().rfind("configuration refused: INI: АВАРИЯ!", 0), 0u)
+      << window->Form.CloseReason();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +280,7 @@ TEST_P(StartupFailureTest, ReportsAndStaysUpOrEnds) {
   StartProgram();
 
   EXPECT_EQ(Texts(protocol), row.startLines);
-  EXPECT_EQ(exitCodes, row.ends ? std::vector<int>{0} : std::vector<int>{});
+  EXPECT_EQ(exitCodes, row.ends ? std::vector<int>{kExitIdentificationFailed} : std::vector<int>{});
   EXPECT_EQ(operatorServices.Captions(), row.captions);
   EXPECT_EQ(window->Closing(), row.ends);
   if (!row.ends) {

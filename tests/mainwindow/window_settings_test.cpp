@@ -1,6 +1,7 @@
 // The windows' geometry and the operating mode in the configuration file.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -139,6 +140,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"MissingKey", "[WorkMode]\r\n", OperatingMode::PSTN},
                       ModeCase{"MissingSection", "", OperatingMode::PSTN}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Bounds from the configuration fitted onto the screens that are there.
+
+struct FitCase {
+  const char* name;
+  WindowBounds configured;
+  WindowBounds fitted;
+};
+void PrintTo(const FitCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr int kMax = std::numeric_limits<int>::max();
+constexpr int kMin = std::numeric_limits<int>::min();
+// A primary screen of 1280 × 1024 with a 24-pixel panel on top, and a second one to its right.
+const std::vector<WindowBounds> kScreens = {{0, 24, 1280, 1000}, {1280, 0, 1920, 1080}};
+
+const FitCase kFits[] = {
+    {"OnTheScreen", {10, 20, 800, 420}, {10, 20, 800, 420}},
+    {"PartlyOffStays", {-5, -7, 640, 200}, {-5, -7, 640, 200}},
+    {"WiderThanTheScreen", {100, 50, 1500, 420}, {0, 50, 1280, 420}},
+    // It overlaps the second screen most.
+    {"WiderThanBoth", {100, 50, kMax, 420}, {1280, 50, 1920, 420}},
+    {"HigherThanTheScreen", {100, 50, 800, 5000}, {100, 24, 800, 1000}},
+    {"LargestPossible", {kMax, kMax, kMax, kMax}, {0, 24, 1280, 1000}},
+    {"SmallestPossible", {kMin, kMin, kMin, kMin}, {0, 24, 1, 1}},
+    {"OffToTheRightOfBoth", {5000, 100, 800, 420}, {480, 100, 800, 420}},
+    {"AboveEveryScreen", {300, -900, 800, 420}, {300, 24, 800, 420}},
+    {"OnTheSecondScreen", {1500, 100, 800, 420}, {1500, 100, 800, 420}},
+    {"MostlyOnTheSecondAndTooHighForIt", {1200, 0, 800, 2000}, {1200, 0, 800, 1080}},
+};
+
+class FitOntoScreensTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitOntoScreensTest, ReducesToTheScreenAndMovesOntoIt) {
+  EXPECT_EQ(FitOntoScreens(GetParam().configured, kScreens), GetParam().fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FitOntoScreensTest, ::testing::ValuesIn(kFits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FitOntoScreensWithoutScreensTest, KeepsTheBounds) {
+  EXPECT_EQ(FitOntoScreens({kMax, 0, kMax, 10}, {}), (WindowBounds{kMax, 0, kMax, 10}));
+}
 
 }  // namespace
 }  // namespace mirel

@@ -27,8 +27,6 @@ using test::TelnetPeer;
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
 
-
-
 bool SameLines(const ModemLines& a, const ModemLines& b) {
   return a.cts == b.cts && a.dsr == b.dsr && a.dcd == b.dcd;
 }
@@ -119,6 +117,42 @@ TEST_F(Rfc2217SerialTest, ModemLinesFollowTheEndpoint) {
   }
 }
 
+// The reader thread notes each DSR notification as it arrives: the time of a change is when it
+// came, however late the owner asks.
+TEST_F(Rfc2217SerialTest, TellsEachDsrChangeWithTheTimeItArrived) {
+  SteadyClock clock;
+  DsrChange change;
+  EXPECT_EQ(port.TakeDsrChange(change), DsrReport::NoChange) << "the lines at the opening";
+  const auto changeTo = [&](bool dsr, uint32_t& from, uint32_t& seen) {
+    from = clock.Ticks();
+    endpoint.SetLines({true, dsr, true});
+    ModemLines lines;
+    ASSERT_TRUE(Eventually([&] { return port.GetModemLines(lines) && lines.dsr == dsr; }));
+    seen = clock.Ticks();
+  };
+  uint32_t offFrom = 0, offSeen = 0, onFrom = 0, onSeen = 0;
+  changeTo(false, offFrom, offSeen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  changeTo(true, onFrom, onSeen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const struct {
+    bool on;
+    uint32_t from, seen;
+  } expected[] = {{false, offFrom, offSeen}, {true, onFrom, onSeen}};
+  for (const auto& step : expected) {
+    ASSERT_EQ(port.TakeDsrChange(change), DsrReport::Changed);
+    const uint32_t at = clock.Ticks() - change.ageMs;
+    EXPECT_EQ(change.on, step.on);
+    EXPECT_GE(static_cast<int32_t>(at - step.from), -1);
+    EXPECT_LE(static_cast<int32_t>(at - step.seen), 1);
+  }
+  EXPECT_EQ(port.TakeDsrChange(change), DsrReport::NoChange);
+  endpoint.SetLines({false, true, true});  // CTS alone
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(port.TakeDsrChange(change), DsrReport::NoChange);
+}
+
 TEST_F(Rfc2217SerialTest, PurgeDropsWhatWaitsOnBothSides) {
   endpoint.QueueForHost({1, 2, 3});
   int queued = -1;
@@ -138,6 +172,9 @@ TEST_F(Rfc2217SerialTest, LostConnectionReadsAsLinesOffAndFailsWrites) {
   ModemLines lines;
   EXPECT_TRUE(Eventually([&] { return port.GetModemLines(lines) && !lines.dsr; }));
   EXPECT_TRUE(SameLines(lines, {false, false, false}));
+  DsrChange change;
+  ASSERT_EQ(port.TakeDsrChange(change), DsrReport::Changed) << "the loss drops DSR";
+  EXPECT_FALSE(change.on);
   EXPECT_TRUE(port.IsOpen()) << "the owner closes the port";
   EXPECT_FALSE(port.WriteByte(1));
   const std::string error = port.LastErrorText();

@@ -8,27 +8,28 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "link/link_rig.h"
 #include "link/sim.h"
+#include "platform/errno_text.h"
 #include "platform/serial_ports.h"
+#include "support/eventually.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string SystemText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
+std::string SystemText(int error) { return ErrnoText(error); }
 
 class PseudoTerminal : public ::testing::Test {
  protected:
@@ -71,6 +72,22 @@ class PseudoTerminal : public ::testing::Test {
     return queued;
   }
 
+  // Writes to the device until its output queue is full, with nobody reading at the master, and
+  // stays full (the terminal moves bytes on to the master's side a little later); returns how
+  // many bytes it holds.
+  std::size_t FillOutputQueue() {
+    const Bytes chunk(512, 'x');
+    std::size_t filled = 0;
+    pollfd room{observer_, POLLOUT, 0};
+    do {
+      ssize_t n;
+      while ((n = ::write(observer_, chunk.data(), chunk.size())) > 0)
+        filled += static_cast<std::size_t>(n);
+      EXPECT_EQ(errno, EAGAIN);
+    } while (::poll(&room, 1, 200) > 0);
+    return filled;
+  }
+
   static Bytes AllByteValues() {
     Bytes bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<uint8_t>(i));
@@ -103,6 +120,34 @@ TEST_F(PseudoTerminal, EveryByteValueCrossesUnchangedBothWays) {
   EXPECT_FALSE(serial.ReadByte(byte));  // never waits for a byte
 }
 
+// A far end that stops reading fills the output queue, as a module holding CTS off does: a write
+// then waits for the line instead of failing, and goes through once the far end reads again.
+TEST_F(PseudoTerminal, AWriteWaitsWhileTheFarEndTakesNothing) {
+  TermiosSerial serial(path_, 60000);
+  ASSERT_TRUE(serial.Open());
+  ASSERT_TRUE(serial.Configure(LineSettings{}));
+  const std::size_t filled = FillOutputQueue();
+
+  std::atomic<bool> written{false};
+  std::thread writer([&] { written = serial.WriteByte('!'); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written) << "the queue is full, the byte cannot have gone";
+  const Bytes received = ReadAtMaster(filled + 1);
+  writer.join();
+  EXPECT_TRUE(written) << serial.LastErrorText();
+  ASSERT_EQ(received.size(), filled + 1);
+  EXPECT_EQ(received.back(), '!');
+}
+
+TEST_F(PseudoTerminal, AWriteThatTheFarEndNeverTakesFailsAfterTheTimeout) {
+  TermiosSerial serial(path_, 30);
+  ASSERT_TRUE(serial.Open());
+  FillOutputQueue();
+  EXPECT_FALSE(serial.WriteByte('!'));
+  EXPECT_EQ(serial.LastErrorText(),
+            "The device took no data for 30 ms (it holds its CTS line off)");
+}
+
 TEST_F(PseudoTerminal, PurgeDiscardsWhatWasReceived) {
   TermiosSerial serial(path_);
   ASSERT_TRUE(serial.Open());
@@ -121,6 +166,18 @@ TEST_F(PseudoTerminal, ModemLinesOfAPseudoTerminalCannotBeRead) {
   ModemLines lines;
   EXPECT_FALSE(serial.GetModemLines(lines));
   EXPECT_EQ(serial.LastErrorText(), SystemText(ENOTTY));
+}
+
+// A pseudo-terminal has no modem lines to wait for: the port says it cannot tell DSR changes, so
+// that its owner samples the line, and it closes at once.
+TEST_F(PseudoTerminal, CannotTellDsrChanges) {
+  TermiosSerial serial(path_);
+  ASSERT_TRUE(serial.Open());
+  DsrChange change;
+  EXPECT_TRUE(
+      test::Eventually([&] { return serial.TakeDsrChange(change) == DsrReport::CannotTell; }));
+  serial.Close();
+  EXPECT_EQ(serial.TakeDsrChange(change), DsrReport::CannotTell);
 }
 
 TEST_F(PseudoTerminal, SecondOpenOfTheDeviceIsRefusedUntilTheFirstCloses) {
@@ -150,6 +207,41 @@ TEST(TermiosSerialTest, MissingDeviceGivesTheSystemText) {
   EXPECT_FALSE(serial.Open());
   EXPECT_FALSE(serial.IsOpen());
   EXPECT_EQ(serial.LastErrorText(), SystemText(ENOENT));
+}
+
+// On a real serial device whose DTR output is wired back to its DSR input (a loop-back plug),
+// named by MIREL_TEST_SERIAL_LOOPBACK: each DSR change is told with the time it happened, and the
+// port closes while its line watch waits.
+TEST(TermiosLoopbackTest, TellsEachDsrChangeWithItsTime) {
+  const char* device = std::getenv("MIREL_TEST_SERIAL_LOOPBACK");
+  if (device == nullptr) GTEST_SKIP() << "MIREL_TEST_SERIAL_LOOPBACK names no loop-back device";
+  TermiosSerial serial(device);
+  ASSERT_TRUE(serial.Open()) << serial.LastErrorText();
+  LineSettings settings;
+  ASSERT_TRUE(serial.Configure(settings)) << serial.LastErrorText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  DsrChange change;
+  while (serial.TakeDsrChange(change) == DsrReport::Changed) {
+  }
+  ASSERT_EQ(serial.TakeDsrChange(change), DsrReport::NoChange) << "the driver cannot wait";
+
+  SteadyClock clock;
+  const uint32_t offAt = clock.Ticks();
+  settings.dtrOn = false;
+  ASSERT_TRUE(serial.Configure(settings));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const uint32_t onAt = clock.Ticks();
+  settings.dtrOn = true;
+  ASSERT_TRUE(serial.Configure(settings));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const auto& [on, from] : {std::pair{false, offAt}, std::pair{true, onAt}}) {
+    ASSERT_EQ(serial.TakeDsrChange(change), DsrReport::Changed);
+    const uint32_t at = clock.Ticks() - change.ageMs;
+    EXPECT_EQ(change.on, on);
+    EXPECT_GE(static_cast<int32_t>(at - from), -1);
+    EXPECT_LE(at - from, 40u);
+  }
+  serial.Close();
 }
 
 struct SettingsCase {

@@ -1,6 +1,7 @@
 // Both channels' modules emulated in-process on one manual clock, with port objects opened and
 // identified through the real module link: the command set talks to them exactly as the program
-// does, and the emulators show what arrived on the wire.
+// does, and the emulators show what arrived on the wire. The modules run unpaced: these tests are
+// about what goes over the line, not how long it takes.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ class EmulatedLink {
   std::vector<std::vector<uint16_t>> ReceivedCommands(int channel) const;
 
   ManualClock clock;
-  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  emu::PeltaModule module[2]{emu::PeltaModule(clock, emu::Pacing::Unpaced),
+                             emu::PeltaModule(clock, emu::Pacing::Unpaced)};
   emu::EmulatorPortFactory ports;
   RecordingOperator operatorServices;
   TestDispatcher ui;

@@ -29,12 +29,10 @@ EmulatedWindow::EmulatedWindow(Bring bring) {
     window->FormCreate();
     window->FormPaint();
   } else {
-    for (int channel = 0; channel < 2; ++channel)
+    for (int channel = 0; channel < 2; ++channel) {
       window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
-    // The two identifications take a second each; they share nothing, so they run side by side.
-    std::thread identifyB([&] { window->Link.IdentifyModule(1); });
-    window->Link.IdentifyModule(0);
-    identifyB.join();
+      window->Link.IdentifyModule(channel);
+    }
   }
   if (!Identified()) return;
   for (int channel = 0; channel < 2; ++channel)

@@ -1,6 +1,8 @@
-// The main window's core against two emulated modules on the real clock (two watcher threads and
-// a manual clock do not mix): both port objects opened and identified, both lines in the
-// exchange's initial state, and B's number "2A0" stored.
+// The main window's core against two emulated modules, the watcher threads on the real clock (two
+// watcher threads and a manual clock do not mix) and the constructing thread skipping its own
+// waits (SkipAheadClock): both port objects opened and identified, both lines in the exchange's
+// initial state, and B's number "2A0" stored. The modules run unpaced, so that applying a
+// configuration takes no wall time at line speed.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "platform/clock.h"
 #include "protocol/protocol_log.h"
 #include "support/recording_operator.h"
+#include "support/skip_ahead_clock.h"
 #include "support/test_dispatcher.h"
 
 namespace mirel::test {
@@ -46,8 +49,9 @@ class EmulatedWindow {
   // The pair of station states in the records (A, B).
   std::pair<int, int> States();
 
-  SteadyClock clock;
-  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
+  SkipAheadClock clock;
+  emu::PeltaModule module[2]{emu::PeltaModule(clock, emu::Pacing::Unpaced),
+                             emu::PeltaModule(clock, emu::Pacing::Unpaced)};
   emu::EmulatorPortFactory ports;
   RecordingOperator operatorServices;
   TestDispatcher ui;  // the constructing thread is the user-interface thread

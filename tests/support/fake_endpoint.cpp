@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/clock.h"
+
 namespace mirel::test {
 
 void FakeEndpoint::HostWrite(uint8_t byte, uint32_t hostBaudRate) {
@@ -41,9 +43,23 @@ ModemLines FakeEndpoint::Lines() {
   return lines_;
 }
 
+int FakeEndpoint::MsToNextActivity() {
+  const std::lock_guard lock(mutex_);
+  return toHost_.empty() ? -1 : 0;
+}
+
+void FakeEndpoint::SetListener(emu::EndpointListener* listener) {
+  const std::lock_guard lock(mutex_);
+  listener_ = listener;
+}
+
+uint32_t FakeEndpoint::Ticks() { return SteadyClock().Ticks(); }
+
 void FakeEndpoint::SetLines(ModemLines lines) {
   const std::lock_guard lock(mutex_);
+  const bool changed = lines != lines_;
   lines_ = lines;
+  if (changed && listener_ != nullptr) listener_->LinesChanged(lines, Ticks());
 }
 
 void FakeEndpoint::SetEcho(bool echo) {
@@ -54,6 +70,7 @@ void FakeEndpoint::SetEcho(bool echo) {
 void FakeEndpoint::QueueForHost(const std::vector<uint8_t>& bytes) {
   const std::lock_guard lock(mutex_);
   toHost_.insert(toHost_.end(), bytes.begin(), bytes.end());
+  if (listener_ != nullptr) listener_->BytesQueued();
 }
 
 std::vector<FakeEndpoint::Received> FakeEndpoint::ReceivedBytes() {

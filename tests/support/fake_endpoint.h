@@ -1,6 +1,6 @@
 // A module endpoint for transport tests: records what the host sends (with the bit rate it was
-// sent at), hands the host the bytes a test queues, optionally echoes, and has settable modem
-// lines.
+// sent at), hands the host the bytes a test queues (due at once), optionally echoes, and has
+// settable modem lines; its clock is the real one.
 //
 // Thread safety: every member may be called from any thread; one mutex guards the state.
 #pragma once
@@ -31,6 +31,9 @@ class FakeEndpoint final : public emu::ModuleEndpoint {
   int HostQueued() override;
   void HostPurge() override;
   ModemLines Lines() override;
+  int MsToNextActivity() override;
+  void SetListener(emu::EndpointListener* listener) override;
+  uint32_t Ticks() override;
 
   void SetLines(ModemLines lines);
   void SetEcho(bool echo);
@@ -48,12 +51,13 @@ class FakeEndpoint final : public emu::ModuleEndpoint {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  ModemLines lines_;                // guarded by mutex_
-  bool echo_ = false;               // guarded by mutex_
-  std::deque<uint8_t> toHost_;      // guarded by mutex_
-  std::vector<Received> received_;  // guarded by mutex_
-  int purges_ = 0;                  // guarded by mutex_
-  uint32_t lastReadBaudRate_ = 0;   // guarded by mutex_
+  ModemLines lines_;                           // guarded by mutex_
+  bool echo_ = false;                          // guarded by mutex_
+  std::deque<uint8_t> toHost_;                 // guarded by mutex_
+  std::vector<Received> received_;             // guarded by mutex_
+  int purges_ = 0;                             // guarded by mutex_
+  uint32_t lastReadBaudRate_ = 0;              // guarded by mutex_
+  emu::EndpointListener* listener_ = nullptr;  // guarded by mutex_
 };
 
 }  // namespace mirel::test

@@ -15,7 +15,7 @@ ScriptedSerial::ScriptedSerial(Clock* clock) : clock_(clock) {}
 
 void ScriptedSerial::SetLines(bool cts, bool dsr, bool dcd) {
   std::lock_guard<std::mutex> guard(mutex_);
-  lines_ = ModemLines{cts, dsr, dcd};
+  SetLinesLocked(ModemLines{cts, dsr, dcd}, Now());
 }
 
 void ScriptedSerial::SetLinesAt(uint32_t ticks, bool cts, bool dsr, bool dcd) {
@@ -23,9 +23,14 @@ void ScriptedSerial::SetLinesAt(uint32_t ticks, bool cts, bool dsr, bool dcd) {
   lineChanges_.push_back({ticks, ModemLines{cts, dsr, dcd}});
 }
 
+void ScriptedSerial::TellDsrChanges(bool tell) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  tellDsrChanges_ = tell;
+}
+
 void ScriptedSerial::Deliver(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> guard(mutex_);
-  Queue(bytes, clock_ != nullptr ? clock_->Ticks() : 0);
+  Queue(bytes, Now());
 }
 
 void ScriptedSerial::Queue(const std::vector<uint8_t>& bytes, uint32_t due) {
@@ -114,13 +119,27 @@ bool ScriptedSerial::Due(uint32_t due) const {
   return clock_ == nullptr || static_cast<int32_t>(clock_->Ticks() - due) >= 0;
 }
 
+uint32_t ScriptedSerial::Now() const { return clock_ != nullptr ? clock_->Ticks() : 0; }
+
+void ScriptedSerial::SetLinesLocked(const ModemLines& lines, uint32_t ticks) {
+  lines_ = lines;
+  dsrChanges_.Note(lines.dsr, ticks);
+}
+
+void ScriptedSerial::ApplyLineChanges() {
+  while (!lineChanges_.empty() && Due(lineChanges_.front().due)) {
+    SetLinesLocked(lineChanges_.front().lines, lineChanges_.front().due);
+    lineChanges_.pop_front();
+  }
+}
+
 void ScriptedSerial::RunScript() {
   if (steps_.empty()) return;
   const Step& step = steps_.front();
   if (sinceStep_.size() < step.after.size() ||
       !std::equal(step.after.rbegin(), step.after.rend(), sinceStep_.rbegin()))
     return;
-  Queue(step.reply, (clock_ != nullptr ? clock_->Ticks() : 0) + step.delayMs);
+  Queue(step.reply, Now() + step.delayMs);
   sinceStep_.clear();
   if (!step.repeat) steps_.pop_front();
 }
@@ -129,6 +148,9 @@ bool ScriptedSerial::Open() {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::Open, false)) return false;
   open_ = true;
+  ApplyLineChanges();
+  dsrChanges_.Reset();
+  dsrChanges_.Note(lines_.dsr, Now());
   return true;
 }
 
@@ -147,12 +169,17 @@ bool ScriptedSerial::Configure(const LineSettings& settings) {
 bool ScriptedSerial::GetModemLines(ModemLines& lines) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::ModemLines)) return false;
-  while (!lineChanges_.empty() && Due(lineChanges_.front().due)) {
-    lines_ = lineChanges_.front().lines;
-    lineChanges_.pop_front();
-  }
+  ApplyLineChanges();
   lines = lines_;
   return true;
+}
+
+DsrReport ScriptedSerial::TakeDsrChange(DsrChange& change) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!Enter(SerialCall::TakeDsrChange) || clock_ == nullptr || !tellDsrChanges_)
+    return DsrReport::CannotTell;
+  ApplyLineChanges();
+  return dsrChanges_.Take(Now(), change) ? DsrReport::Changed : DsrReport::NoChange;
 }
 
 bool ScriptedSerial::QueuedInput(int& count) {
@@ -226,6 +253,7 @@ class SharedSerial final : public SerialBackend {
   bool IsOpen() const override { return target_->IsOpen(); }
   bool Configure(const LineSettings& settings) override { return target_->Configure(settings); }
   bool GetModemLines(ModemLines& lines) override { return target_->GetModemLines(lines); }
+  DsrReport TakeDsrChange(DsrChange& change) override { return target_->TakeDsrChange(change); }
   bool QueuedInput(int& count) override { return target_->QueuedInput(count); }
   bool ReadByte(uint8_t& byte) override { return target_->ReadByte(byte); }
   bool WriteByte(uint8_t byte) override { return target_->WriteByte(byte); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dsr_change_log.h"
 #include "platform/serial_backend.h"
 #include "platform/serial_ports.h"
 
@@ -25,6 +26,7 @@ enum class SerialCall : int {
   Open,
   Configure,
   ModemLines,
+  TakeDsrChange,
   QueuedInput,
   ReadByte,
   WriteByte,
@@ -50,6 +52,9 @@ class ScriptedSerial final : public SerialBackend {
   void SetLines(bool cts, bool dsr, bool dcd = false);
   // The lines change to these once the clock reaches ticks; changes are taken in the order set.
   void SetLinesAt(uint32_t ticks, bool cts, bool dsr, bool dcd = false);
+  // With a clock, the backend tells each change of DSR with the ticks it happened at, unless told
+  // not to: it then cannot tell, as a device without change notification.
+  void TellDsrChanges(bool tell);
   // Queues bytes for the host to read, due at once.
   void Deliver(const std::vector<uint8_t>& bytes);
   // One step of the script; steps run in order. When the bytes the host wrote since the step
@@ -76,6 +81,7 @@ class ScriptedSerial final : public SerialBackend {
   bool IsOpen() const override;
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
+  DsrReport TakeDsrChange(DsrChange& change) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
   bool WriteByte(uint8_t byte) override;
@@ -108,6 +114,9 @@ class ScriptedSerial final : public SerialBackend {
   // Counts the call; false (with the error text set) when it is to fail or the port is closed.
   bool Enter(SerialCall call, bool needsOpen = true);
   bool Due(uint32_t due) const;
+  uint32_t Now() const;
+  void SetLinesLocked(const ModemLines& lines, uint32_t ticks);
+  void ApplyLineChanges();
   void Queue(const std::vector<uint8_t>& bytes, uint32_t due);
   void RunScript();
 
@@ -115,6 +124,8 @@ class ScriptedSerial final : public SerialBackend {
   mutable std::mutex mutex_;
   ModemLines lines_{true, true, false};
   std::deque<LineChange> lineChanges_;
+  DsrChangeLog dsrChanges_;
+  bool tellDsrChanges_ = true;
   std::deque<Incoming> incoming_;
   std::deque<Step> steps_;
   std::vector<uint8_t> sinceStep_;  // written since the current step became current

@@ -62,7 +62,7 @@ struct SettingsRig {
   MainForm form;
   int closeRequests = 0;
   SettingsContext context{records, commands, protocol, operatorServices,
-                          [this] { ++closeRequests; }};
+                          [this](const std::string&) { ++closeRequests; }};
 };
 
 }  // namespace mirel::test

@@ -1,0 +1,59 @@
+#include "gui/qt_ui_clock.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <algorithm>
+
+namespace mirel {
+
+QtUiClock::QtUiClock(Clock& base, UiActivity& activity)
+    : base_(base), activity_(activity), uiThread_(std::this_thread::get_id()) {}
+
+QtUiClock::~QtUiClock() {
+  if (busyCursor_) QGuiApplication::restoreOverrideCursor();
+}
+
+void QtUiClock::Sleep(uint32_t ms) {
+  if (std::this_thread::get_id() == uiThread_) {
+    WaitOnUiThread(ms);
+  } else {
+    base_.Sleep(ms);
+  }
+}
+
+void QtUiClock::WaitOnUiThread(uint32_t ms) {
+  const UiActivity::Scope wait(activity_, UiActivity::Kind::kWait);
+  if (!busyCursor_) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    busyCursor_ = true;
+  }
+  uint32_t remaining = ms;
+  do {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const uint32_t slice = std::min(remaining, kEventSliceMs);
+    base_.Sleep(slice);
+    remaining -= slice;
+  } while (remaining > 0);
+  ScheduleCursorCheck();
+}
+
+// The check runs from the next event loop that serves the thread's events: still inside a wait
+// (the operation goes on waiting) the cursor stays and the end of that wait checks again.
+void QtUiClock::ScheduleCursorCheck() {
+  if (cursorCheckScheduled_) return;
+  cursorCheckScheduled_ = true;
+  QMetaObject::invokeMethod(
+      &context_,
+      [this] {
+        cursorCheckScheduled_ = false;
+        if (busyCursor_ && !activity_.Waiting()) {
+          QGuiApplication::restoreOverrideCursor();
+          busyCursor_ = false;
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace mirel
