@@ -91,7 +91,7 @@ DialogView::DialogView(DialogModel& model, QWidget* parent)
     columns->addLayout(column, 1);
   }
   window->addLayout(columns, 1);
-  AddButtons();
+  AddButtons(*window);
   for (size_t i = 1; i < tabOrder_.size(); ++i) setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
   LinkCaptions();
   FitFont();
@@ -99,8 +99,8 @@ DialogView::DialogView(DialogModel& model, QWidget* parent)
 
   for (const auto& [element, refresh] : refreshers_) refresh();
   model.SetChangeListener([this](const DialogElement& element) { Refresh(element); });
-  // The base class's done: a close of the model must not close the model again.
-  model.SetCloseListener([this] { QDialog::done(QDialog::Rejected); });
+  // Hides the window and ends its modal loop; its close event finds the model closed already.
+  model.SetCloseListener([this] { done(QDialog::Rejected); });
 }
 
 DialogView::~DialogView() {
@@ -268,6 +268,7 @@ void DialogView::AddField(QGridLayout& grid, int row, int column, Field& field) 
   if (std::find(aligned.grids.begin(), aligned.grids.end(), &grid) != aligned.grids.end())
     aligned.captions.push_back(caption);
 
+  const auto step = [&field](int direction) { direction > 0 ? field.Up() : field.Down(); };
   if (field.Editable()) {
     auto* edit = new FieldEdit;
     edit->setObjectName(ToQt(field.Name()));
@@ -276,9 +277,7 @@ void DialogView::AddField(QGridLayout& grid, int row, int column, Field& field) 
     edit->onLeft = [this, &field] {
       if (model_.Shown()) field.Leave();
     };
-    if (field.HasArrows()) {
-      edit->onStep = [&field](int direction) { direction > 0 ? field.Up() : field.Down(); };
-    }
+    if (field.HasArrows()) edit->onStep = step;
     refreshers_[&field] = [&field, edit] { edit->setText(ToQt(field.Text())); };
     editBoxes_[&field] = edit;
     grid.addWidget(edit, row, column + 1);
@@ -293,7 +292,7 @@ void DialogView::AddField(QGridLayout& grid, int row, int column, Field& field) 
     auto* arrows = new ArrowPair;
     arrows->UpButton()->setObjectName(ChildName(field, ".up"));
     arrows->DownButton()->setObjectName(ChildName(field, ".down"));
-    arrows->onStep = [&field](int direction) { direction > 0 ? field.Up() : field.Down(); };
+    arrows->onStep = step;
     grid.addWidget(arrows, row, column + 2);
   }
   if (!field.Unit().empty()) {
@@ -390,7 +389,7 @@ void DialogView::AddText(QGridLayout& grid, int row, int column, const TextLabel
   grid.addWidget(label, row, column, 1, kCellColumns);
 }
 
-void DialogView::AddButtons() {
+void DialogView::AddButtons(QVBoxLayout& window) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   row->addStretch(1);
@@ -409,7 +408,7 @@ void DialogView::AddButtons() {
     Focusable(*push);
   }
   row->addStretch(1);
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  window.addLayout(row);
 }
 
 void DialogView::Focusable(QWidget& widget) { tabOrder_.push_back(&widget); }

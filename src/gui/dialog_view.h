@@ -4,7 +4,7 @@
 // closes. The operator's actions go to the model's elements; Escape and the title bar's close
 // box close the dialog as DialogModel::Close does. Enter presses the focused button, else the
 // model's default button; a dialog without one (the parameter dialogs, whose "Установить" shows
-// them again) ignores Enter.
+// them again) ignores Enter. In an edit box with arrows, the Up and Down keys step as the arrows.
 //
 // Every widget is named after its element (DialogElement::Name); a field's caption, arrows and
 // unit add ".caption", ".up", ".down" and ".unit", a radio group's items ".0", ".1", ...
@@ -22,6 +22,7 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace mirel {
 
@@ -54,7 +55,7 @@ class DialogView final : public QDialog {
   void AddRadioGroup(QGridLayout& grid, int row, int column, RadioGroup& radio);
   void AddComboBox(QGridLayout& grid, int row, int column, ComboBox& combo);
   void AddText(QGridLayout& grid, int row, int column, const TextLabel& text);
-  void AddButtons();
+  void AddButtons(QVBoxLayout& window);
   void Focusable(QWidget& widget);
   void LinkCaptions();
   void FitFont();

@@ -32,6 +32,9 @@ using Names = std::vector<std::string>;
 // A window of one dialog, shown (not modally) and active, with the operator's hands on it.
 class DialogWindowTest : public testing::Test {
  protected:
+  // Before the dialogs of the derived fixtures go: the window lets go of its model.
+  void TearDown() override { window_.reset(); }
+
   void Open(DialogModel& dialog) {
     window_.reset();  // one window per model at a time
     window_ = std::make_unique<DialogView>(dialog);
