@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "dialogs/dialogs.h"
