@@ -79,9 +79,17 @@ std::string ShowVersion(CommandLine& commandLine, std::string_view) {
   return {};
 }
 
+std::string ListenRemotely(CommandLine& commandLine, std::string_view value) {
+  std::string problem;
+  commandLine.remote = remote::ParseListenAddress(value, problem);
+  return problem.empty() ? problem : "option '--remote': " + problem;
+}
+
 constexpr CommandLineOption kProgramOptions[] = {
     {"--help", "", "show this help and exit", ShowHelp},
     {"--version", "", "show the version and exit", ShowVersion},
+    {"--remote", "[ADDRESS:]PORT", "serve SCPI remote control (default ADDRESS 127.0.0.1)",
+     ListenRemotely},
 };
 
 CommandLine UsageError(const std::string& problem) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "remote/remote_settings.h"
+
 namespace mirel {
 
 // What the command line asks for. With exitCode set the program ends at once with that code,
@@ -15,6 +17,8 @@ struct CommandLine {
   std::optional<int> exitCode;
   std::string output;
   std::string error;
+  // --remote: where the remote-control server listens, over the configuration's choice.
+  std::optional<remote::ListenAddress> remote;
 };
 
 // One option. An option with a value name takes a value, as "--name VALUE" or "--name=VALUE".

@@ -22,17 +22,26 @@
 #include "platform/clock.h"
 #include "platform/errno_text.h"
 #include "platform/serial_ports.h"
+#include "platform/tcp_stream_server.h"
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
+#include "remote/program_commands.h"
+#include "remote/remote_server.h"
+#include "remote/remote_settings.h"
 #include "settings/device_settings.h"
 
 namespace {
 
-int Run() {
+int Run(const mirel::CommandLine& commandLine) {
   const mirel::DeviceSettings devices = mirel::LoadDeviceSettings(mirel::kConfigurationFile);
   for (const std::string& problem : devices.problems)
     std::fprintf(stderr, "mirel: %s: [%s] %s\n", mirel::kConfigurationFile, mirel::kDeviceSection,
                  problem.c_str());
+  const mirel::remote::RemoteSettings remote = mirel::remote::WithCommandLine(
+      mirel::remote::LoadRemoteSettings(mirel::kConfigurationFile), commandLine.remote);
+  for (const std::string& problem : remote.problems)
+    std::fprintf(stderr, "mirel: %s: [%s] %s\n", mirel::kConfigurationFile,
+                 mirel::remote::kRemoteSection, problem.c_str());
 
   mirel::UiActivity activity;
   mirel::SteadyClock steadyClock;
@@ -62,9 +71,21 @@ int Run() {
   core.FormCreate();  // an invalid configuration ends the process here
   core.CreateDialogs();
 
+  // Remote commands wait while the user-interface thread is inside a modal show or an
+  // operation's wait. The server starts after the module start-up, so that its clients find the
+  // modules identified.
+  mirel::TcpStreamServer network;
+  const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
+  mirel::remote::RemoteServer server(
+      {network, ui, steadyClock, log, operatorServices, [&activity] { return !activity.Busy(); }},
+      commands);
+
   mirel::MainWindow mainWindow(core.Form);
   operatorServices.CreateDialogWindows(*core.Dialogs, mainWindow);
-  mainWindow.onFirstPaint = [&core] { core.FormPaint(); };
+  mainWindow.onFirstPaint = [&core, &server, &remote] {
+    core.FormPaint();
+    if (remote.enabled) server.Start(remote);
+  };
   mainWindow.onCloseRequested = [&core] { core.Form.Close(); };
   mainWindow.AddShowProtocolCommand(protocolWindow);
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
@@ -82,7 +103,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   mirel::InitApplication(app);
   try {
-    return Run();
+    return Run(commandLine);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirel: internal error: %s\n", error.what());
     QMessageBox::critical(nullptr, QStringLiteral("Mirel"), QString::fromUtf8(error.what()));

@@ -2,34 +2,20 @@
 
 #include <string>
 
+#include "link/module_info.h"
 #include "platform/number_text.h"
 #include "program_version.h"
 
 namespace mirel {
 namespace {
 
-// Byte offsets of the 16-bit little-endian fields of an identification block.
-constexpr size_t kHardwareCode = 18;
-constexpr size_t kSerialNumber = 20;
-constexpr size_t kFirmwareVersion = 22;
-constexpr size_t kModifiedYear = 24;
-constexpr size_t kCalibratedYear = 30;  // then month and day, as after kModifiedYear
-
 constexpr int kNumberWidth = 29;
 constexpr int kDateWidth = 57;
 
-unsigned Word(const ModuleInfoBlock& block, size_t offset) {
-  return static_cast<unsigned>(block[offset] | (block[offset + 1] << 8));
-}
+std::string NumberText(unsigned value) { return FormatC("%u", value); }
 
-std::string NumberText(const ModuleInfoBlock& block, size_t offset) {
-  return FormatC("%u", Word(block, offset));
-}
-
-// Day, month, year from the year's offset on.
-std::string DateText(const ModuleInfoBlock& block, size_t yearOffset) {
-  return FormatC("%2u.%2u.%4u", Word(block, yearOffset + 4), Word(block, yearOffset + 2),
-                 Word(block, yearOffset));
+std::string DateText(unsigned day, unsigned month, unsigned year) {
+  return FormatC("%2u.%2u.%4u", day, month, year);
 }
 
 }  // namespace
@@ -79,13 +65,13 @@ TAboutBox::TAboutBox(OperatorServices& operatorServices, const ModuleInfoBlock (
 
 void TAboutBox::FormActivate() {
   for (int channel = 0; channel < 2; ++channel) {
-    const ModuleInfoBlock& block = moduleInfo_[channel];
+    const ModuleInfoFields info = DecodeModuleInfo(moduleInfo_[channel]);
     TextLabel* const* labels = values_[channel];
-    labels[0]->SetText(NumberText(block, kHardwareCode));
-    labels[1]->SetText(NumberText(block, kSerialNumber));
-    labels[2]->SetText(DateText(block, kCalibratedYear));
-    labels[3]->SetText(NumberText(block, kFirmwareVersion));
-    labels[4]->SetText(DateText(block, kModifiedYear));
+    labels[0]->SetText(NumberText(info.HardwareCode));
+    labels[1]->SetText(NumberText(info.SerialNumber));
+    labels[2]->SetText(DateText(info.CalibratedDay, info.CalibratedMonth, info.CalibratedYear));
+    labels[3]->SetText(NumberText(info.FirmwareVersion));
+    labels[4]->SetText(DateText(info.ModifiedDay, info.ModifiedMonth, info.ModifiedYear));
   }
 }
 

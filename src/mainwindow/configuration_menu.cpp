@@ -2,7 +2,6 @@
 #include "mainwindow/tform1.h"
 #include "mainwindow/whole_configuration.h"
 #include "platform/ini_file.h"
-#include "settings/settings_context.h"
 
 namespace mirel {
 namespace {
@@ -25,13 +24,6 @@ FileDialogOptions SaveDialogOptions() {
 }
 
 constexpr const char* kWindowSection = "WindowsParam";
-
-SettingsContext ContextOf(TForm1& window) {
-  return {window.Records, window.Commands, window.Protocol(),
-          window.Services().link.operatorServices, [&window](const std::string& reason) {
-            window.Form.Close(kExitConfigurationRefused, "configuration refused: " + reason);
-          }};
-}
 
 // The port numbers and speed a save-all writes. A port that never opened is saved as it was
 // configured (its number, and the speed it was to run at), so that the file still starts the
@@ -60,7 +52,7 @@ SavedPorts PortsToSave(const ModuleLink& link) {
 }  // namespace
 
 bool TForm1::ApplyConfigurationFile(const std::string& fileName) {
-  SettingsContext context = ContextOf(*this);
+  SettingsContext context = Context();
   return ApplyConfiguration(context, Form.ModePanel(OperatingMode), OperatingMode, fileName);
 }
 
@@ -82,12 +74,12 @@ void TForm1::N1Click() {
 }
 
 void TForm1::A1Click() {
-  SettingsContext context = ContextOf(*this);
+  SettingsContext context = Context();
   StoreChannelSettings(context, OperatingMode, 0, kConfigurationFile, kConfigurationTitle);
 }
 
 void TForm1::B1Click() {
-  SettingsContext context = ContextOf(*this);
+  SettingsContext context = Context();
   StoreChannelSettings(context, OperatingMode, 1, kConfigurationFile, kConfigurationTitle);
 }
 
@@ -98,22 +90,9 @@ void TForm1::N4Click() {
   Protocol().WriteProtocol("Запись всех параметров в файл конфигурации " + *file);
   ConfigurationSave save(*file, *file);
   save.Add(kWindowSection, StoreWindowSettings(save.File()));
-  SettingsContext context = ContextOf(*this);
+  SettingsContext context = Context();
   StoreAllSettings(context, OperatingMode, PortsToSave(Link), save);
   save.Finish(Protocol());
-}
-
-void TForm1::WireConfigurationMenu() {
-  const std::pair<const char*, void (TForm1::*)()> items[] = {{"Read", &TForm1::ReadClick},
-                                                              {"N1", &TForm1::N1Click},
-                                                              {"A1", &TForm1::A1Click},
-                                                              {"B1", &TForm1::B1Click},
-                                                              {"N4", &TForm1::N4Click}};
-  for (const auto& [name, handler] : items) {
-    if (MenuItem* item = Form.FindMenuItem(name)) {
-      item->SetClickHandler([this, handler = handler] { (this->*handler)(); });
-    }
-  }
 }
 
 }  // namespace mirel

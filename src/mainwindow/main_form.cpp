@@ -13,17 +13,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Blocks of the block diagram.
 
-enum class BlockKind {
-  VoiceChannel,
-  Hybrid,
-  Station,
-  Line,
-  InAttenuator,
-  OutAttenuator,
-  Rj12,
-  Rj45
-};
-
 struct BlockKindInfo {
   std::string_view caption;
   std::string_view hint;  // followed by the channel letter
@@ -310,21 +299,15 @@ std::vector<PanelDesign> ModePanelDesigns() {
 
 std::string LabelName(int number) { return "Label" + std::to_string(number); }
 
-struct PlacedBlock {
-  BlockKind kind;
-  int channel;
-  Geometry bounds;
-};
-
 Geometry BoundsOf(const BlockDesign& block) {
   const BlockKindInfo info = InfoOf(block.kind);
   return {block.x, block.y, block.width != 0 ? block.width : info.width,
           block.height != 0 ? block.height : info.height};
 }
 
-const Geometry* FindBlock(const std::vector<PlacedBlock>& blocks, BlockKind kind, int channel) {
+const Geometry* FindBlock(const std::vector<MainForm::Block>& blocks, BlockKind kind, int channel) {
   for (const auto& block : blocks) {
-    if (block.kind == kind && block.channel == channel) return &block.bounds;
+    if (block.kind == kind && block.channel == channel) return &block.button->Bounds();
   }
   return nullptr;
 }
@@ -363,7 +346,7 @@ Rgb ArrowColor(std::string_view arrow) {
 }
 
 void AddValueLabels(Panel& panel, const PanelDesign& design,
-                    const std::vector<PlacedBlock>& blocks) {
+                    const std::vector<MainForm::Block>& blocks) {
   for (int channel = 0; channel < 2; ++channel) {
     const int first = design.values[channel].summaryFirst;
     if (first == 0) continue;
@@ -398,7 +381,8 @@ void AddValueLabels(Panel& panel, const PanelDesign& design,
   }
 }
 
-std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier* notifier) {
+std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier* notifier,
+                                      std::vector<MainForm::Block>& blocks) {
   const std::string name(design.name);
   auto panel = std::make_unique<Panel>(name, std::string(design.title),
                                        Geometry{0, kPanelTop, MainForm::kClientWidth, kPanelHeight},
@@ -418,7 +402,6 @@ std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier*
     label.SetColor(ArrowColor(arrow.text));
   }
 
-  std::vector<PlacedBlock> blocks;
   for (const BlockDesign& block : design.blocks) {
     const BlockKindInfo info = InfoOf(block.kind);
     const Geometry bounds = BoundsOf(block);
@@ -427,7 +410,7 @@ std::unique_ptr<Panel> BuildModePanel(const PanelDesign& design, ChangeNotifier*
                          std::string(info.hint) + ChannelLetter(block.channel), bounds, info.bold);
     // A connector does nothing, so Tab passes it by.
     button.SetTabStop(info.bold);
-    blocks.push_back({block.kind, block.channel, bounds});
+    blocks.push_back({&button, block.kind, block.channel});
   }
 
   for (const PointPlace& point : design.points) {
@@ -507,7 +490,7 @@ void MainForm::BuildStatusStrip() {
 void MainForm::BuildModePanels() {
   const std::vector<PanelDesign> designs = ModePanelDesigns();
   for (size_t i = 0; i < designs.size(); ++i) {
-    modePanels_[i] = BuildModePanel(designs[i], &notifier_);
+    modePanels_[i] = BuildModePanel(designs[i], &notifier_, blocks_[i]);
     warningTitles_[i] = modePanels_[i]->FindLabel(designs[i].warningTitle);
     warningBodies_[i] = modePanels_[i]->FindLabel(designs[i].warningBody);
   }

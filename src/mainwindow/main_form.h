@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/controls.h"
 #include "forms/form_element.h"
@@ -23,6 +24,19 @@
 
 namespace mirel {
 
+// What a block of the block diagram stands for. The blocks with settings open their dialog; the
+// connectors RJ12 and RJ45 do nothing.
+enum class BlockKind {
+  VoiceChannel,   // ТЧ
+  Hybrid,         // ДФ
+  Station,        // ТС
+  Line,           // АЛ
+  InAttenuator,   // У1
+  OutAttenuator,  // У2
+  Rj12,
+  Rj45
+};
+
 class MainForm {
  public:
   static constexpr int kClientWidth = 792;
@@ -30,6 +44,13 @@ class MainForm {
   static constexpr int kStripHeight = 17;
   // The radio group of the mode items and of every control-menu item among its siblings.
   static constexpr int kRadioGroup = 1;
+
+  // A block button of a mode's panel and what it stands for.
+  struct Block {
+    Button* button;
+    BlockKind kind;
+    int channel;  // 0 = A, 1 = B
+  };
 
   // Builds every component. The mode shown at first is PSTN (its item checked, Panel1 current);
   // the start-up chooses the configured mode with ShowModePanel.
@@ -49,6 +70,10 @@ class MainForm {
   // The title and body warning labels of the mode's panel.
   Label& WarningTitle(OperatingMode mode) { return *warningTitles_[static_cast<size_t>(mode)]; }
   Label& WarningBody(OperatingMode mode) { return *warningBodies_[static_cast<size_t>(mode)]; }
+  // The block buttons of the mode's panel, in the panel's child order.
+  const std::vector<Block>& Blocks(OperatingMode mode) const {
+    return blocks_[static_cast<size_t>(mode)];
+  }
 
   // The root of the main menu (MainMenu1); its items are the menus of the menu bar.
   MenuItem& MainMenu() { return *mainMenu_; }
@@ -88,6 +113,7 @@ class MainForm {
   WindowGeometry placement_;
   std::unique_ptr<Panel> statusStrip_;
   std::array<std::unique_ptr<Panel>, kOperatingModeCount> modePanels_;
+  std::array<std::vector<Block>, kOperatingModeCount> blocks_;
   std::array<Label*, kOperatingModeCount> warningTitles_{};
   std::array<Label*, kOperatingModeCount> warningBodies_{};
   Panel* currentPanel_ = nullptr;

@@ -3,6 +3,10 @@
 #include <array>
 
 #include "platform/number_text.h"
+#include "settings/hyb_settings.h"
+#include "settings/impairment_settings.h"
+#include "settings/phst_settings.h"
+#include "settings/rest_settings.h"
 
 namespace mirel {
 namespace {
@@ -12,6 +16,9 @@ struct ModeTraits {
   int16_t baseRelayCode[2];  // without the line values
   bool lineInCircuit;        // the line value applies
   bool otherLine;            // the other channel's line value applies (VF4)
+  // Entering the mode by its menu item switches each channel's relays right after that channel's
+  // settings, else both channels' relays after all settings.
+  bool relaysAfterEachChannel;
   ModeLabels labels;
 };
 
@@ -20,6 +27,7 @@ constexpr std::array<ModeTraits, kOperatingModeCount> kModes = {{
      {0x78, 0x78},
      true,
      false,
+     true,
      {{"Label15", "Label25"},
       {"Label500", "Label530"},
       {"Label50", "Label53"},
@@ -28,6 +36,7 @@ constexpr std::array<ModeTraits, kOperatingModeCount> kModes = {{
      {0x68, 0x68},
      true,
      false,
+     true,
      {{"Label66", "Label76"},
       {"Label990", "Label1020"},
       {"Label99", "Label102"},
@@ -35,6 +44,7 @@ constexpr std::array<ModeTraits, kOperatingModeCount> kModes = {{
     {"Режим VF24 - \"Несимметричный (двух-четырёхпроводный) канал ТЧ\"",
      {0x48, 0x20},
      true,
+     false,
      false,
      {{"Label113", "Label123"},
       {"Label1460", nullptr},
@@ -44,9 +54,11 @@ constexpr std::array<ModeTraits, kOperatingModeCount> kModes = {{
      {0x00, 0x00},
      true,
      true,
+     false,
      {{"Label160", "Label170"}, {nullptr, nullptr}, {"Label193", "Label196"}, {nullptr, nullptr}}},
     {"Режим LL4 - \"Четырёхпроводная неискажающая линия\"",
      {0x01, 0x01},
+     false,
      false,
      false,
      {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}}},
@@ -128,6 +140,63 @@ void SetStationIdle(SettingsContext& context, int channel) {
   if (context.commands.SetStationState(kStationIdle, channel) == 0) {
     context.Alarm(StationLine("установа", channel));
   }
+}
+
+void ResetStationIdle(SettingsContext& context, int channel) {
+  if (context.commands.SetStationState(kStationIdle, channel) == 0) {
+    context.Alarm(StationLine("переустанова", channel));
+  }
+}
+
+void BringFeedUp(SettingsContext& context, Panel& panel, const float (&feed_V)[2]) {
+  const ModeLabels& labels = LabelsOf(OperatingMode::PSTN);
+  SetStationIdle(context, 0);
+  SetStationIdle(context, 1);
+  for (int channel = 0; channel < 2; ++channel) {
+    context.Work() = context.records.Snapshot(channel);
+    context.Work().DC_V = feed_V[channel];
+    ApplyRingAndFeed(context, *panel.FindLabel(labels.feed[channel]), channel);
+  }
+  SetStationIdle(context, 0);
+  SetStationIdle(context, 1);
+}
+
+void ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mode) {
+  const ModeTraits& traits = TraitsOf(mode);
+  const ModeLabels& labels = traits.labels;
+  const auto label = [&panel](const char* name) -> Label& { return *panel.FindLabel(name); };
+  float feed_V[2] = {0, 0};
+  for (int channel = 0; channel < 2; ++channel) {
+    context.Work() = context.records.Snapshot(channel);
+    // The tones this channel's subscriber hears are kept in the other channel's record.
+    if (labels.feed[channel] != nullptr) {
+      CopyStationSignals(context.Work(), context.Current(1 - channel));
+    }
+    if (labels.impairments[channel] != nullptr) {
+      ApplyImpairmentSettings(context, panel, label(labels.impairments[channel]), channel);
+    }
+    if (labels.hybrid[channel] != nullptr) {
+      ApplyHybSettings(context, label(labels.hybrid[channel]), channel);
+    }
+    if (labels.rest[channel] != nullptr) {
+      ApplyRestSettings(context, panel, label(labels.rest[channel]), channel);
+    }
+    // The line comes up without feed; BringFeedUp sends the operator's voltage.
+    if (labels.feed[channel] != nullptr) {
+      feed_V[channel] = context.Current(channel).DC_V;
+      context.Work().DC_V = 0;
+      context.Current(channel).DC_V = 0;
+      ApplyRingAndFeed(context, label(labels.feed[channel]), channel);
+      ApplyStationSignals(context, channel);
+      ApplyPhoneNumber(context, channel);
+    }
+    if (traits.relaysAfterEachChannel) SendModeRelays(context, mode, channel);
+  }
+  if (!traits.relaysAfterEachChannel) {
+    SendModeRelays(context, mode, 0);
+    SendModeRelays(context, mode, 1);
+  }
+  if (mode == OperatingMode::PSTN) BringFeedUp(context, panel, feed_V);
 }
 
 }  // namespace mirel

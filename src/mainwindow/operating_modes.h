@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands/channel_settings.h"
+#include "forms/panel.h"
 #include "mainwindow/operating_mode.h"
 #include "settings/settings_context.h"
 
@@ -50,5 +51,19 @@ void SendModeRelays(SettingsContext& context, OperatingMode mode, int channel);
 void TakeStationOffLines(SettingsContext& context);
 // Station state 1 (idle) on channel, with the failure line and a beep.
 void SetStationIdle(SettingsContext& context, int channel);
+// The same after the operator changed a line's station settings, with its own failure line.
+void ResetStationIdle(SettingsContext& context, int channel);
+
+// Entering PSTN once both lines were set with 0 V feed: both lines idle, then each channel's
+// ringing and feed again with its voltage feed_V, and both lines idle once more. The labels are
+// those of panel, the PSTN block diagram.
+void BringFeedUp(SettingsContext& context, Panel& panel, const float (&feed_V)[2]);
+
+// What entering mode from its menu item sends after the mode's protocol line: channel by channel,
+// each group the mode uses re-applied from CurrentSettings, the relays of the mode, and in PSTN
+// the station (the tones from the other channel's record, the line brought up with 0 V feed and
+// then with the operator's voltage). The labels written are those of panel, the mode's block
+// diagram.
+void ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mode);
 
 }  // namespace mirel

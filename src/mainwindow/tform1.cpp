@@ -1,5 +1,7 @@
 #include "mainwindow/tform1.h"
 
+#include <utility>
+
 namespace mirel {
 
 TForm1::TForm1(ProgramServices& services)
@@ -10,8 +12,8 @@ TForm1::TForm1(ProgramServices& services)
       services_(services) {
   // Every close request, from the core or from the window (close box, signals), comes here.
   Form.SetCloseHandler([this] { RequestClose(); });
-  if (MenuItem* exit = Form.FindMenuItem("Exit1")) exit->SetClickHandler([this] { Form.Close(); });
-  WireConfigurationMenu();
+  WireMenus();
+  WireBlockButtons();
 }
 
 // Both watchers are told to stop before either is awaited: a running one polls both ports, so no
@@ -24,6 +26,28 @@ TForm1::~TForm1() {
     if (port != nullptr) port->WaitFor();
   }
   for (auto& port : Link.Port) port.reset();
+}
+
+void TForm1::WireMenus() {
+  const std::pair<const char*, void (TForm1::*)()> items[] = {
+      {"Read", &TForm1::ReadClick},     {"N1", &TForm1::N1Click},
+      {"A1", &TForm1::A1Click},         {"B1", &TForm1::B1Click},
+      {"N4", &TForm1::N4Click},         {"nPSTN", &TForm1::nPSTNClick},
+      {"nTF2", &TForm1::nTF2Click},     {"nTF24", &TForm1::nTF24Click},
+      {"nTF4", &TForm1::nTF4Click},     {"nLL4", &TForm1::nLL4Click},
+      {"About1", &TForm1::About1Click}, {"Exit1", &TForm1::Exit1Click}};
+  for (const auto& [name, handler] : items) {
+    if (MenuItem* item = Form.FindMenuItem(name)) {
+      item->SetClickHandler([this, handler = handler] { (this->*handler)(); });
+    }
+  }
+}
+
+SettingsContext TForm1::Context() {
+  return {Records, Commands, Protocol(), services_.link.operatorServices,
+          [this](const std::string& reason) {
+            Form.Close(kExitConfigurationRefused, "configuration refused: " + reason);
+          }};
 }
 
 }  // namespace mirel

@@ -34,6 +34,7 @@
 #include "mainwindow/operating_mode.h"
 #include "platform/ini_file.h"
 #include "platform/ui_activity.h"
+#include "settings/settings_context.h"
 
 namespace mirel {
 
@@ -85,8 +86,6 @@ class TForm1 final : public WatcherHooks {
   // Reads every channel section the current mode uses and sends it to the modules. False when a
   // value failed its check: the window was asked to close and nothing after it was applied.
   bool ApplyConfigurationFile(const std::string& fileName);
-  // Connects the configuration menu's items to their handlers (called by the constructor).
-  void WireConfigurationMenu();
   // The configuration menu: read all from a chosen file; save the windows, channel A's or
   // channel B's sections into the working configuration; save all into a chosen file.
   void ReadClick();
@@ -94,6 +93,29 @@ class TForm1 final : public WatcherHooks {
   void A1Click();
   void B1Click();
   void N4Click();
+
+  // The operating-mode menu: each item enters its mode (nothing when it is the mode in force; a
+  // warning and nothing else while control mode is on).
+  void nPSTNClick() { EnterMode(OperatingMode::PSTN); }
+  void nTF2Click() { EnterMode(OperatingMode::VF2); }
+  void nTF24Click() { EnterMode(OperatingMode::VF24); }
+  void nTF4Click() { EnterMode(OperatingMode::VF4); }
+  void nLL4Click() { EnterMode(OperatingMode::LL4); }
+
+  // A block button with settings (the handlers Button1Click … of the window's design): shows the
+  // block's dialog for its channel until the operator closes it, and applies what the operator
+  // set each time it is asked to. The In- and output attenuators of a channel share its line's
+  // handler (kind Line). panelMode names the panel the block is on. Needs the dialogs.
+  void BlockClick(mirel::OperatingMode panelMode, BlockKind kind, int channel);
+
+  // " &О продукте ": the about box, modally.
+  void About1Click();
+  // " В&ыход ": closes the main window, which shuts the program down.
+  void Exit1Click() { Form.Close(); }
+
+  // What the configuration-group operations of this window work on; its close request is the
+  // main window's.
+  SettingsContext Context();
 
   // Resumes the watcher thread of each present module, A first (end of the module start-up).
   void StartWatchers();
@@ -120,6 +142,12 @@ class TForm1 final : public WatcherHooks {
   std::unique_ptr<mirel::Dialogs> Dialogs;  // from CreateDialogs on
 
  private:
+  // The common entry of the five mode handlers, then the mode's own steps.
+  void EnterMode(mirel::OperatingMode mode);
+  // Connect the menu items and the block buttons of every panel to their handlers (called by the
+  // constructor).
+  void WireMenus();
+  void WireBlockButtons();
   // Form's close request: stops every operation and runs the shut-down when nothing it must not
   // interrupt is open.
   void RequestClose();

@@ -30,7 +30,7 @@ class ConfigurationLoad {
     if (mode_ == OperatingMode::PSTN && !(Station(0) && Station(1))) return false;
     SendModeRelays(context_, mode_, 0);
     SendModeRelays(context_, mode_, 1);
-    if (mode_ == OperatingMode::PSTN) RaiseFeed();
+    if (mode_ == OperatingMode::PSTN) BringFeedUp(context_, panel_, feed_V_);
     return true;
   }
 
@@ -76,18 +76,6 @@ class ConfigurationLoad {
     ApplyStationSignals(context_, channel);
     ApplyPhoneNumber(context_, channel);
     return true;
-  }
-
-  void RaiseFeed() {
-    SetStationIdle(context_, 0);
-    SetStationIdle(context_, 1);
-    for (int channel = 0; channel < 2; ++channel) {
-      context_.Work() = context_.records.Snapshot(channel);
-      context_.Work().DC_V = feed_V_[channel];
-      ApplyRingAndFeed(context_, ValueLabel(labels_.feed[channel]), channel);
-    }
-    SetStationIdle(context_, 0);
-    SetStationIdle(context_, 1);
   }
 
   SettingsContext& context_;

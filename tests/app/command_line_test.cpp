@@ -36,6 +36,7 @@ TEST(CommandLineTest, NoArgumentsRunTheProgram) {
   EXPECT_FALSE(commandLine.exitCode);
   EXPECT_EQ(commandLine.output, "");
   EXPECT_EQ(commandLine.error, "");
+  EXPECT_FALSE(commandLine.remote);  // the configuration decides
 }
 
 TEST(CommandLineTest, VersionIsTheProjects) {
@@ -53,7 +54,9 @@ TEST(CommandLineTest, HelpNamesTheWorkingFolderTheOptionsAndEveryExitCode) {
   EXPECT_TRUE(help.starts_with("Usage: mirel [OPTION]...\n")) << help;
   for (const char* text :
        {"current folder", "mirel.ini", "Protocol.txt", "*.cma", "*.cmd",
-        "\n  --help     show this help and exit\n", "\n  --version  show the version and exit\n"})
+        "\n  --help                   show this help and exit\n",
+        "\n  --version                show the version and exit\n",
+        "\n  --remote [ADDRESS:]PORT  serve SCPI remote control (default ADDRESS 127.0.0.1)\n"})
     EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
   for (const char* line :
        {"\n   0  the operator ended the program (menu \"Выход\", the close box, SIGTERM or\n"
@@ -93,14 +96,60 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"Argument", {"mirel.ini"}, "unexpected argument 'mirel.ini'"},
         WrongCase{"EmptyArgument", {""}, "unexpected argument ''"},
         WrongCase{"ValueOfAFlag", {"--help=yes"}, "option '--help' takes no value"},
+        WrongCase{"UnknownBeforeVersion", {"--verbose", "--version"}, "unknown option '--verbose'"},
         WrongCase{
-            "UnknownBeforeVersion", {"--verbose", "--version"}, "unknown option '--verbose'"}),
+            "RemoteWithoutPort", {"--remote"}, "option '--remote' needs a value ([ADDRESS:]PORT)"},
+        WrongCase{"RemotePortNotANumber",
+                  {"--remote", "scpi"},
+                  "option '--remote': 'scpi' is not a port number from 0 to 65535"},
+        WrongCase{"RemotePortTooHigh",
+                  {"--remote=127.0.0.1:65536"},
+                  "option '--remote': '65536' is not a port number from 0 to 65535"},
+        WrongCase{"RemoteHostName",
+                  {"--remote", "localhost:5025"},
+                  "option '--remote': 'localhost' is not a numeric IPv4 address or an IPv6 address "
+                  "in brackets"},
+        WrongCase{"RemoteIpv6WithoutBrackets",
+                  {"--remote", "::1:5025"},
+                  "option '--remote': '::1' is not a numeric IPv4 address or an IPv6 address in "
+                  "brackets"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, AnOptionThatEndsTheProgramEndsTheParse) {
   EXPECT_EQ(Parse({"--version", "--verbose"}).exitCode, kExitOperator);
   EXPECT_EQ(Parse({"--help", "--version"}).output, Parse({"--help"}).output);
 }
+
+struct RemoteCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  remote::ListenAddress listen;
+};
+void PrintTo(const RemoteCase& row, std::ostream* out) { *out << row.name; }
+
+class RemoteOptionTest : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(RemoteOptionTest, NamesWhereTheServerListensAndRunsTheProgram) {
+  const CommandLine commandLine = Parse(GetParam().arguments);
+  EXPECT_FALSE(commandLine.exitCode);
+  EXPECT_EQ(commandLine.error, "");
+  ASSERT_TRUE(commandLine.remote);
+  EXPECT_EQ(commandLine.remote->address, GetParam().listen.address);
+  EXPECT_EQ(commandLine.remote->port, GetParam().listen.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RemoteOptionTest,
+    ::testing::Values(RemoteCase{"PortOnLoopback", {"--remote", "5025"}, {"127.0.0.1", 5025}},
+                      RemoteCase{"AnyFreePort", {"--remote=0"}, {"127.0.0.1", 0}},
+                      RemoteCase{"Ipv4Address", {"--remote", "0.0.0.0:5125"}, {"0.0.0.0", 5125}},
+                      RemoteCase{"Ipv6Address", {"--remote", "[::1]:5126"}, {"::1", 5126}},
+                      RemoteCase{"LastOneCounts",
+                                 {"--remote", "5127", "--remote", "10.0.0.2:5128"},
+                                 {"10.0.0.2", 5128}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTest, WithoutRemoteTheConfigurationDecides) { EXPECT_FALSE(Parse({}).remote); }
 
 // An option that takes a value: the value, "!" before it, goes to the output.
 constexpr CommandLineOption kValueOptions[] = {

@@ -1,5 +1,6 @@
 #include "picture_rig.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPixmap>
 #include <cstdio>
@@ -31,10 +32,9 @@ PictureRig::PictureRig() {
 
 PictureRig::~PictureRig() { mainWindow.reset(); }
 
-void PictureRig::ApplyConfiguration(OperatingMode mode) {
-  core.OperatingMode = mode;
-  core.Form.ShowModePanel(mode);
-  core.ApplyConfigurationFile(kConfigurationFile);
+void PictureRig::EnterMode(OperatingMode mode) {
+  QAction* item = mainWindow->ActionFor(core.Form.ModeMenuItem(mode).Name());
+  if (item != nullptr) item->trigger();
 }
 
 bool PictureRig::Save(QWidget& widget, const std::string& name) {

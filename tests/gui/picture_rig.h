@@ -30,9 +30,10 @@ class PictureRig {
   PictureRig& operator=(const PictureRig&) = delete;
 
   bool Started() const { return started_; }
-  // Loads the whole configuration in mode, as the start-up does with that mode in the file, and
-  // shows the mode's panel.
-  void ApplyConfiguration(OperatingMode mode);
+  // Switches to mode from its menu item, as the operator does: the mode sends what it uses of
+  // the whole configuration that the start-up loaded (in PSTN, which uses every section) and
+  // shows its panel. The mode in force stays as it is.
+  void EnterMode(OperatingMode mode);
   // Saves a picture of the widget as pictures/<name>.png and returns whether it was written.
   static bool Save(QWidget& widget, const std::string& name);
 

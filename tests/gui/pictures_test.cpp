@@ -3,12 +3,14 @@
 // brought up once for all pictures of a run.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <memory>
 #include <string>
 
 #include "gui/dialog_view.h"
+#include "gui/panel_view.h"
 #include "gui/re_reception_plot_window.h"
 #include "mainwindow/operating_modes.h"
 #include "picture_rig.h"
@@ -21,7 +23,6 @@ class PicturesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     rig_ = std::make_unique<test::PictureRig>();
     rig_->core.CreateDialogs();
-    rig_->ApplyConfiguration(OperatingMode::PSTN);
   }
   static void TearDownTestSuite() { rig_.reset(); }
 
@@ -32,11 +33,14 @@ class PicturesTest : public ::testing::Test {
         << QApplication::font().family().toStdString() << " has no Cyrillic letters";
   }
 
-  // The main window showing the mode's panel after its whole configuration was loaded: every
-  // value label that the load always writes shows a value (the impairment summary shows only
-  // what is switched on).
+  // The main window showing the mode's panel after the mode was entered with the whole
+  // configuration in force: every value label that the mode always writes shows a value (the
+  // impairment summary shows only what is switched on).
   static void PanelPicture(OperatingMode mode) {
-    rig_->ApplyConfiguration(mode);
+    rig_->EnterMode(mode);
+    const MenuItem& item = rig_->core.Form.ModeMenuItem(mode);
+    EXPECT_TRUE(rig_->mainWindow->ActionFor(item.Name())->isChecked()) << item.Name();
+    EXPECT_TRUE(rig_->mainWindow->ViewFor(rig_->core.Form.ModePanel(mode))->isVisible());
     const ModeLabels& labels = LabelsOf(mode);
     Panel& panel = rig_->core.Form.ModePanel(mode);
     for (int channel = 0; channel < 2; ++channel) {

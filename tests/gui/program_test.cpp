@@ -11,8 +11,10 @@
 
 #include "mainwindow/exit_codes.h"
 #include "platform/cp1251.h"
+#include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/line_client.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -42,7 +44,8 @@ bool ProtocolHolds(const std::string& text) {
   return false;
 }
 
-class ProgramTest : public ::testing::TestWithParam<int> {
+// pelta-emu and mirel in a fresh working folder.
+class ProgramRig {
  protected:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
   // further lines of the section [COMPortDevices].
@@ -92,6 +95,8 @@ class ProgramTest : public ::testing::TestWithParam<int> {
   ChildProcess emulator;
   ChildProcess program;
 };
+
+class ProgramTest : public ::testing::TestWithParam<int>, protected ProgramRig {};
 
 TEST_P(ProgramTest, ComesUpWithBothModulesAndASignalShutsItDown) {
   StartEmulator();
@@ -167,6 +172,68 @@ TEST(ProgramConfigurationTest, AMissingConfigurationEndsTheProgramAtOnce) {
   EXPECT_NE(program.Transcript().find("\nmirel: configuration refused: mirel.ini: no such file\n"),
             std::string::npos)
       << program.Transcript();
+}
+
+// mirel --remote with a free port, which its protocol names.
+class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
+ protected:
+  void SetUp() override {
+    StartEmulator();
+    ASSERT_TRUE(program.Start({MIREL_PROGRAM, "--remote", "0"}));
+    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
+    ASSERT_TRUE(Eventually(
+        [&] {
+          for (const std::string& line : ProtocolFileTexts())
+            if (line.starts_with(listening)) port = std::stoi(line.substr(listening.size()));
+          return port != 0;
+        },
+        30))
+        << program.Transcript();
+  }
+  void TearDown() override {
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.Wait(30000), 0) << program.Transcript();
+  }
+
+  uint16_t port = 0;
+};
+
+TEST_F(RemoteProgramTest, AnswersOverTcpAndRecordsTheClient) {
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));
+  EXPECT_EQ(client.Query("chan2:mod?"), "1,259,1208,131,2021,3,15,2021,4,6");
+  client.Close();
+  EXPECT_TRUE(Eventually([] {
+    const Lines lines = ProtocolFileTexts();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+             return line.starts_with("Удалённое управление: отключён клиент 127.0.0.1:");
+           }) == 1;
+  }));
+}
+
+// The instrument-control library that scripts use, from its Debian packages.
+TEST_F(RemoteProgramTest, PyVisaTalksToIt) {
+  test::WriteFileBytes("visa_client.py",
+                       "import sys, pyvisa\n"
+                       "rm = pyvisa.ResourceManager('@py')\n"
+                       "inst = rm.open_resource(f'TCPIP::127.0.0.1::{sys.argv[1]}::SOCKET',\n"
+                       "    read_termination='\\n', write_termination='\\n', timeout=10000)\n"
+                       "print('idn', inst.query('*IDN?'))\n"
+                       "inst.write('CHAN1:BOGUS 5')\n"
+                       "print('error', inst.query('SYST:ERR?'))\n"
+                       "print('error', inst.query('SYST:ERR?'))\n"
+                       "inst.close()\n");
+  ChildProcess visa;
+  ASSERT_TRUE(visa.Start({"/usr/bin/python3", "visa_client.py", std::to_string(port)}));
+  std::string line;
+  ASSERT_TRUE(visa.WaitForLine("idn ", line, 30000)) << visa.Transcript();
+  EXPECT_EQ(line, "idn Orbex,Mirel,1207," + std::string(kProgramVersion));
+  ASSERT_TRUE(visa.WaitForLine("error ", line)) << visa.Transcript();
+  EXPECT_EQ(line, "error -113,\"Undefined header\"");
+  ASSERT_TRUE(visa.WaitForLine("error ", line)) << visa.Transcript();
+  EXPECT_EQ(line, "error 0,\"No error\"");
+  EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
 }  // namespace

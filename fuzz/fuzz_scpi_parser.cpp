@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes, cut into lines as the server cuts them, to the program-message parser and
+// to a session with rows of every parameter kind, and checks that nothing depends on how the bytes
+// were split, that no answer holds a line end and that the error queue stays bounded.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "remote/common_commands.h"
+#include "remote/line_framer.h"
+#include "remote/scpi_parser.h"
+#include "remote/scpi_session.h"
+
+namespace {
+
+using namespace mirel::remote;
+
+const mirel::ModuleInfoBlock kChannelA{};
+
+std::vector<CommandRow> Rows() {
+  std::vector<CommandRow> rows = CommonCommandRows(kChannelA);
+  const auto answer = [](RemoteCall& call) { call.Respond(std::to_string(call.Suffix())); };
+  rows.push_back({"CHANnel<1-2>:IMPairments:ATTenuation", {NumberParameter(0, 60)}, answer});
+  rows.push_back({"CHANnel<1-2>:IMPairments:NOISe[:STATe]?", {BooleanParameter()}, answer});
+  rows.push_back(
+      {"MODE", {ChoiceParameter({"PSTN", "VF2", "VF24", "VF4", "LL4"})}, [](RemoteCall&) {}});
+  rows.push_back({"CONFiguration:LOAD?", {StringParameter()}, [](RemoteCall& call) {
+                    call.Respond(QuotedString(call.Text(0)));
+                  }});
+  rows.push_back({"RELay:DIRect",
+                  {IntegerParameter(0, 255), IntegerParameter(0, 255)},
+                  [](RemoteCall& call) { call.Fail(ScpiError::kExecutionError, "no module"); }});
+  return rows;
+}
+
+const CommandTable kTable(Rows());
+
+// Makes the language's special bytes common, whatever the input generator favours.
+char Spread(uint8_t byte) {
+  static constexpr std::string_view kSpecials = "\n\r;:,?*\"' 1.eE-[]CHANMODESYSTERR";
+  return byte < kSpecials.size() ? kSpecials[byte] : static_cast<char>(byte);
+}
+
+// Every answer of the input's lines, each session's queue emptied after each line.
+std::vector<std::string> Answers(std::string_view input, size_t step) {
+  ScpiSession session(kTable, "127.0.0.1:1");
+  LineFramer framer(256);
+  std::vector<std::string> answers;
+  const auto run = [&](std::string line) {
+    ParseProgramMessage(line);
+    answers.push_back(session.Run(line).value_or("-"));
+    if (session.Status().ErrorCount() > ScpiStatus::kErrorQueueCapacity) std::abort();
+    answers.push_back(session.Status().NextError());
+  };
+  for (size_t start = 0; start < input.size(); start += step)
+    framer.Feed(input.substr(start, step), run, [&] { answers.push_back("overrun"); });
+  return answers;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string input;
+  for (size_t i = 0; i < size; ++i) input.push_back(Spread(data[i]));
+  const std::vector<std::string> whole = Answers(input, input.size() + 1);
+  for (const std::string& answer : whole)
+    if (answer.find('\n') != std::string::npos) std::abort();
+  if (Answers(input, size == 0 ? 1 : 1 + data[0] % 7) != whole) std::abort();
+  return 0;
+}

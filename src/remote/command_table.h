@@ -1,0 +1,156 @@
+// The remote commands: one row per command, its header pattern, its parameters and the function
+// that runs it.
+//
+// A header pattern is written as in an SCPI manual:
+//   "*IDN?"                  a common command; a trailing '?' makes a row a query
+//   "SYSTem:ERRor[:NEXT]?"   upper-case letters (and digits) of a mnemonic are its short form,
+//                            the whole mnemonic its long form; a node in brackets may be left out
+//   "CHANnel<1-2>:MODule?"   the node takes a numeric suffix in the range (written "CHAN2";
+//                            left out it is 1)
+// Headers and character data compare without letter case. A malformed pattern is a programming
+// error: the table's constructor throws std::invalid_argument.
+//
+// Thread safety: a table is immutable after construction and may be read from any thread; the
+// row functions run where the session runs (the user-interface thread in the program).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "remote/scpi_error.h"
+#include "remote/scpi_parser.h"
+#include "remote/scpi_status.h"
+
+namespace mirel::remote {
+
+enum class ParameterKind {
+  kNumber,   // decimal number in [minimum, maximum]
+  kInteger,  // decimal number rounded to the nearest integer (halves away from zero), in range
+  kBoolean,  // ON, OFF, 1 or 0
+  kChoice,   // character data, one of choices (each with its short and long form)
+  kString,   // quoted string
+};
+
+struct ParameterSpec {
+  ParameterKind kind = ParameterKind::kNumber;
+  double minimum = 0;
+  double maximum = 0;
+  std::vector<std::string> choices;
+};
+
+ParameterSpec NumberParameter(double minimum, double maximum);
+ParameterSpec IntegerParameter(int64_t minimum, int64_t maximum);
+ParameterSpec BooleanParameter();
+ParameterSpec ChoiceParameter(std::vector<std::string> choices);
+ParameterSpec StringParameter();
+
+// A parameter after its checks; the member of its kind is set.
+struct ParameterValue {
+  double number = 0;  // kNumber, kInteger
+  bool boolean = false;
+  size_t choice = 0;  // index into the spec's choices
+  std::string text;   // kString
+};
+
+// What a row's function works with: the header's suffixes, the checked parameters, the client's
+// status, and the two ways out: a response (queries) or an error.
+class RemoteCall {
+ public:
+  RemoteCall(ScpiStatus& status, const std::string& client, std::vector<int> suffixes,
+             std::vector<ParameterValue> parameters)
+      : status_(status),
+        client_(client),
+        suffixes_(std::move(suffixes)),
+        parameters_(std::move(parameters)) {}
+
+  // The suffix of the index-th node of the pattern that takes one (CHANnel2 -> 2).
+  int Suffix(size_t index = 0) const { return suffixes_.at(index); }
+  double Number(size_t index) const { return parameters_.at(index).number; }
+  int64_t Integer(size_t index) const { return static_cast<int64_t>(Number(index)); }
+  bool Boolean(size_t index) const { return parameters_.at(index).boolean; }
+  size_t Choice(size_t index) const { return parameters_.at(index).choice; }
+  const std::string& Text(size_t index) const { return parameters_.at(index).text; }
+
+  // The answer of a query: one response message unit, without line end.
+  void Respond(std::string response) { response_ = std::move(response); }
+  // The command failed: the error goes to the client's queue, the rest of the line is not run
+  // and a query gives no response. detail, when given, follows the standard text after ';'.
+  void Fail(ScpiError error, std::string detail = {}) {
+    error_ = error;
+    detail_ = std::move(detail);
+  }
+
+  // The client's error queue and event status register (the common commands work on them).
+  ScpiStatus& Status() { return status_; }
+  // The client's address and port ("127.0.0.1:50312"), for protocol lines.
+  const std::string& Client() const { return client_; }
+
+  ScpiError Error() const { return error_; }
+  const std::string& ErrorDetail() const { return detail_; }
+  const std::string& Response() const { return response_; }
+
+ private:
+  ScpiStatus& status_;
+  const std::string& client_;
+  std::vector<int> suffixes_;
+  std::vector<ParameterValue> parameters_;
+  std::string response_;
+  ScpiError error_ = ScpiError::kNoError;
+  std::string detail_;
+};
+
+using CommandFunction = std::function<void(RemoteCall&)>;
+
+struct CommandRow {
+  std::string header;  // the pattern, '?' at the end for a query
+  std::vector<ParameterSpec> parameters;
+  CommandFunction run;
+};
+
+class CommandTable {
+ public:
+  explicit CommandTable(std::vector<CommandRow> rows);
+
+  // A header found in the table: its row and the suffix of each node that takes one.
+  struct Lookup {
+    const CommandRow* row = nullptr;  // null: error says why
+    std::vector<int> suffixes;
+    ScpiError error = ScpiError::kNoError;
+  };
+  // Finds the row of a header (mnemonics as written, the path already put before them).
+  Lookup Find(const std::vector<std::string>& header, bool common, bool query) const;
+
+  // Checks the parameters against the row's; on an error, detail names the parameter.
+  static ScpiError CheckParameters(const CommandRow& row, const std::vector<ProgramData>& given,
+                                   std::vector<ParameterValue>& values, std::string& detail);
+
+ private:
+  struct Node {
+    std::string longForm;   // upper case
+    std::string shortForm;  // upper case
+    bool optional = false;
+    bool suffixed = false;
+    int minimumSuffix = 0;
+    int maximumSuffix = 0;
+  };
+  struct Pattern {
+    bool common = false;
+    bool query = false;
+    std::vector<Node> nodes;
+  };
+  static Node CompileNode(std::string_view header, std::string_view text, bool optional);
+  static Pattern Compile(std::string_view header);
+  static bool Match(const std::vector<Node>& nodes, size_t node,
+                    const std::vector<std::string>& header, size_t mnemonic,
+                    std::vector<std::pair<const Node*, int>>& suffixes);
+
+  std::vector<CommandRow> rows_;
+  std::vector<Pattern> patterns_;  // one per row
+};
+
+}  // namespace mirel::remote

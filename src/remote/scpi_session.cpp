@@ -1,0 +1,53 @@
+#include "remote/scpi_session.h"
+
+namespace mirel::remote {
+
+std::optional<std::string> ScpiSession::Run(std::string_view line) {
+  const ProgramMessage message = ParseProgramMessage(line);
+  std::optional<std::string> response;
+  std::vector<std::string> path;
+  for (const ProgramUnit& unit : message.units) {
+    if (!RunUnit(unit, path, response)) return response;
+  }
+  if (message.error != ScpiError::kNoError) status_.Raise(message.error, message.errorDetail);
+  return response;
+}
+
+bool ScpiSession::RunUnit(const ProgramUnit& unit, std::vector<std::string>& path,
+                          std::optional<std::string>& response) {
+  std::vector<std::string> header = unit.header;
+  if (!unit.common) {
+    if (!unit.absolute) header.insert(header.begin(), path.begin(), path.end());
+    path.assign(header.begin(), header.end() - 1);
+  }
+  CommandTable::Lookup found = table_.Find(header, unit.common, unit.query);
+  if (found.row == nullptr) {
+    status_.Raise(found.error);
+    return false;
+  }
+  std::vector<ParameterValue> values;
+  std::string detail;
+  const ScpiError checked =
+      CommandTable::CheckParameters(*found.row, unit.parameters, values, detail);
+  if (checked != ScpiError::kNoError) {
+    status_.Raise(checked, detail);
+    return false;
+  }
+  RemoteCall call(status_, client_, std::move(found.suffixes), std::move(values));
+  found.row->run(call);
+  if (call.Error() != ScpiError::kNoError) {
+    status_.Raise(call.Error(), call.ErrorDetail());
+    return false;
+  }
+  if (unit.query) {
+    if (response) {
+      *response += ';';
+      *response += call.Response();
+    } else {
+      response = call.Response();
+    }
+  }
+  return true;
+}
+
+}  // namespace mirel::remote

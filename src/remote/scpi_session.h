@@ -1,0 +1,45 @@
+// One client's side of the command language: it runs the client's program messages against the
+// command table, one unit after the other, and keeps the client's status and header path.
+//
+// A unit whose header does not begin with ':' or '*' continues the path of the unit before it on
+// the line: after "CHAN1:IMP:ATT 20", "NOIS:LEV -40" is CHAN1:IMP:NOIS:LEV. Every line starts at
+// the root; common commands leave the path alone. The first error ends the line: the error goes
+// to the client's queue and the units after it are not run.
+//
+// Thread safety: not synchronised; the server runs a session on the user-interface thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "remote/command_table.h"
+#include "remote/scpi_status.h"
+
+namespace mirel::remote {
+
+class ScpiSession {
+ public:
+  // client: the peer's address, for the rows' protocol lines.
+  ScpiSession(const CommandTable& table, std::string client)
+      : table_(table), client_(std::move(client)) {}
+
+  // Runs one program message (a line without its line end). The response message, the answers
+  // of its queries joined by ';', or nothing when no query answered.
+  std::optional<std::string> Run(std::string_view line);
+
+  ScpiStatus& Status() { return status_; }
+  const std::string& Client() const { return client_; }
+
+ private:
+  // Runs one unit; false when it failed (its error is queued).
+  bool RunUnit(const ProgramUnit& unit, std::vector<std::string>& path,
+               std::optional<std::string>& response);
+
+  const CommandTable& table_;
+  std::string client_;
+  ScpiStatus status_;
+};
+
+}  // namespace mirel::remote
