@@ -16,91 +16,52 @@
 #include <string>
 #include <thread>
 
-#include "emulator_serial.h"
-#include "mainwindow/tform1.h"
-#include "pelta_module.h"
 #include "platform/tcp_stream_server.h"
-#include "protocol/protocol_log.h"
 #include "remote/common_commands.h"
 #include "remote/program_commands.h"
-#include "remote/remote_operator.h"
 #include "remote/remote_server.h"
 #include "support/line_client.h"
-#include "support/recording_operator.h"
-#include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
-#include "support/working_configuration.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
-constexpr int32_t kSpeed = 19200;
-
-// The main window's core against two emulated modules on the real clock, in a working folder with
-// the working configuration applied in mode VF4. Made on the user-interface thread.
-class ProgramOnModules {
- public:
-  ProgramOnModules(emu::Pacing pacing, Clock& clock, UiDispatcher& ui, ProtocolLog& protocol,
-                   OperatorServices& operatorServices)
-      : modules_{emu::PeltaModule(clock, pacing), emu::PeltaModule(clock, pacing)},
-        services_{{clock, ports_, operatorServices, ui, protocol},
-                  std::string(kIdentificationText),
-                  nullptr},
-        window_(services_) {
-    test::WriteFileBytes(kConfigurationFile, test::WorkingConfiguration("VF4", kSpeed));
-    window_.FormCreate();
-    for (int channel = 0; channel < 2; ++channel) {
-      ports_.Connect(ComPortName(channel + 1), modules_[channel]);
-      window_.Link.Port[channel] = std::make_unique<SIM>(services_.link, channel + 1, kSpeed);
-      ready_ = window_.Link.IdentifyModule(channel) != 0 && ready_;
-    }
-    window_.CreateDialogs();
-    ready_ = ready_ && window_.ApplyConfigurationFile(kConfigurationFile);
-  }
-
-  bool Ready() const { return ready_; }
-  TForm1& Window() { return window_; }
-
- private:
-  test::TempDir folder_;
-  emu::PeltaModule modules_[2];
-  emu::EmulatorPortFactory ports_;
-  ProgramServices services_;
-  TForm1 window_;
-  bool ready_ = true;
-};
-
-// The server and its user-interface thread, which builds everything and serves until stopped:
-// with the program's rows on a window's core when modules are given, else the common commands.
+// The server and its user-interface thread, which builds everything on a rig and serves until
+// stopped. With modules, the program's rows run on the main window against two emulated modules
+// in a working folder with the working configuration applied in mode VF4; without, the common
+// commands alone.
 class RemoteRig {
  public:
   explicit RemoteRig(std::optional<emu::Pacing> modules = {}) {
     std::promise<uint16_t> listening;
     uiThread_ = std::thread([this, &listening, modules] {
-      SteadyClock clock;
-      ProtocolLog protocol(clock, "");
-      test::RecordingOperator desk;
-      remote::RemoteOperator operatorServices(desk);
-      test::TestDispatcher ui;
-      TcpStreamServer network;
-      const ModuleInfoBlock channelA{};
-      std::unique_ptr<ProgramOnModules> program;
+      test::RigOptions options{.clock = test::RigClock::kSteady, .remoteOperator = true};
       if (modules) {
-        program =
-            std::make_unique<ProgramOnModules>(*modules, clock, ui, protocol, operatorServices);
-        if (!program->Ready()) {
+        options.moduleA = options.moduleB = true;
+        options.pacing = *modules;
+        options.folder = test::RigFolder::kConfiguration;
+        options.mode = "VF4";
+        options.start = test::RigStart::kWindowIdentified;
+      }
+      test::Rig rig(options);
+      if (modules) {
+        rig.window->CreateDialogs();
+        if (!rig.Identified() || !rig.window->ApplyConfigurationFile(kConfigurationFile)) {
           listening.set_value(0);
           return;
         }
       }
+      TcpStreamServer network;
+      const ModuleInfoBlock channelA{};
       const remote::CommandTable table(
-          program ? remote::ProgramCommandRows(program->Window(), operatorServices)
+          modules ? remote::ProgramCommandRows(*rig.window, rig.remoteOperator)
                   : remote::CommonCommandRows(channelA));
-      remote::RemoteServer server({network, ui, clock, protocol, operatorServices, {}}, table);
+      remote::RemoteServer server(
+          {network, rig.ui, rig.clock, rig.protocol, rig.remoteOperator, {}}, table);
       remote::RemoteSettings settings;
       settings.listen = {"127.0.0.1", 0};
       listening.set_value(server.Start(settings) ? network.Port() : 0);
-      while (!stop_) ui.PumpUntil([this] { return stop_.load(); }, 100);
+      while (!stop_) rig.ui.PumpUntil([this] { return stop_.load(); }, 100);
     });
     port_ = listening.get_future().get();
   }

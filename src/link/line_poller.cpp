@@ -1,6 +1,7 @@
 #include "link/line_poller.h"
 
 #include <array>
+#include <cstddef>
 
 namespace mirel {
 namespace {
@@ -10,7 +11,7 @@ constexpr int kEventFrameBuffer = 10;
 constexpr int kEventFrameLength = 4;
 constexpr int kEventFrameLengthWithPad = 5;
 
-int16_t Word(const std::array<uint8_t, kEventFrameBuffer>& bytes, int index) {
+int16_t Word(const std::array<uint8_t, kEventFrameBuffer>& bytes, std::size_t index) {
   return static_cast<int16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
 }
 
@@ -25,14 +26,16 @@ int16_t LinePoller::PollLineState() {
   for (int channel = 0; channel < 2 && !result; ++channel) {
     if (link_.IsModulePresent(channel)) result = PollChannel(channel);
   }
-  pollGuard_.clear(std::memory_order_release);
+  if (result != kPollStateChanged) pollGuard_.clear(std::memory_order_release);
   return result.value_or(kPollNothing);
 }
+
+void LinePoller::StationChangeFinished() { pollGuard_.clear(std::memory_order_release); }
 
 std::optional<int16_t> LinePoller::PollChannel(int channel) {
   SIM* port = link_.Port[channel].get();
   if (port == nullptr) return std::nullopt;
-  const uint16_t status = port->SIOGetch();
+  const uint16_t status = port->TakeInFrame();
   if (status & kStatusCharacter) return kPollStrayCharacter;
   if (status & kStatusDsrOff) return kPollDsrOff;
   if (status & kStatusCtsOff) return kPollCtsOff;

@@ -274,11 +274,11 @@ std::vector<Lines> OperatorCampaign(const std::string& configuration) {
   rig.Configure("mirel.ini");
   const auto inDialog = [&rig](const char* button, std::vector<test::DialogAction> actions) {
     actions.push_back(test::Act::Click("Установить и закрыть"));
-    rig.desk.ScriptDialog(std::move(actions));
+    rig.operatorServices.ScriptDialog(std::move(actions));
     rig.Click(button);
   };
   const auto withFile = [&rig, &folder](const char* item) {
-    rig.desk.AnswerFileDialog(folder.Path() + "/campaign.ini");
+    rig.operatorServices.AnswerFileDialog(folder.Path() + "/campaign.ini");
     rig.window->Form.FindMenuItem(item)->Click();
   };
   rig.window->Form.ModeMenuItem(OperatingMode::VF4).Click();

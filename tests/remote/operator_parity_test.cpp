@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ini_sections.h"
 #include "support/remote_window.h"
-#include "support/settings_rig.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& out, const ParityCase& c) { return out <<
 Operation InDialog(std::string button, std::vector<DialogAction> actions) {
   return [button = std::move(button), actions = std::move(actions)](RemoteWindow& rig) mutable {
     actions.push_back(Act::Click(kSetAndClose));
-    rig.desk.ScriptDialog(actions);
+    rig.operatorServices.ScriptDialog(actions);
     rig.Click(button);
   };
 }
@@ -51,7 +51,7 @@ Operation InDialog(std::string button, std::vector<DialogAction> actions) {
 // The operator chooses the menu item and, in its file dialog, the file of the working folder.
 Operation MenuItem(std::string item, std::string fileChosen) {
   return [item = std::move(item), fileChosen = std::move(fileChosen)](RemoteWindow& rig) {
-    rig.desk.AnswerFileDialog((std::filesystem::current_path() / fileChosen).string());
+    rig.operatorServices.AnswerFileDialog((std::filesystem::current_path() / fileChosen).string());
     rig.window->Form.FindMenuItem(item)->Click();
   };
 }
@@ -141,8 +141,8 @@ TEST_P(OperatorParityTest, RemoteLinesDoWhatTheOperatorDoes) {
   if (c.evidence != nullptr) {
     EXPECT_THAT(expected.lines, ::testing::Contains(c.evidence));
   }
-  EXPECT_EQ(byRemote.desk.ShownDialogs(), Strings{});
-  EXPECT_TRUE(byRemote.desk.FileDialogs().empty());
+  EXPECT_EQ(byRemote.operatorServices.ShownDialogs(), Strings{});
+  EXPECT_TRUE(byRemote.operatorServices.FileDialogs().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OperatorParityTest, ::testing::ValuesIn(ParityCases()),

@@ -111,7 +111,8 @@ TEST_F(ProgramCommandsTest, AModeChangeWhileATestPointIsConnectedIsRefusedWithTh
                     "режиме, а равно и переключение из режима в режим в процессе контроля узлов "
                     "НЕВОЗМОЖНО!\""});
   EXPECT_EQ(Run("MODE?"), "VF2");
-  EXPECT_EQ(rig->desk.ShownDialogs(), Strings{}) << "the warning is the client's, not the desk's";
+  EXPECT_EQ(rig->operatorServices.ShownDialogs(), Strings{})
+      << "the warning is the client's, not the desk's";
   EXPECT_TRUE(rig->module[0].Commands().empty());
 }
 
@@ -123,7 +124,7 @@ TEST_F(ProgramCommandsTest, SaveAndLoadTheWholeConfigurationRecordTheClient) {
   EXPECT_TRUE(std::filesystem::exists("campaign.ini"));
   EXPECT_EQ(Run("CHAN1:IMP:ATT 30;APPL;:CONFIGURATION:LOAD \"campaign.ini\";:CHAN1:IMP:ATT?"), "6");
   EXPECT_EQ(rig->Errors(), Strings{});
-  const Strings lines = rig->Lines();
+  const Strings lines = rig->NewLines();
   const auto position = [&lines](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) - lines.begin();
   };
@@ -141,7 +142,7 @@ TEST_F(ProgramCommandsTest, ALoadOfAMissingFileReadsNothing) {
   Configure("VF4");
   EXPECT_EQ(Run("CONF:LOAD 'missing.ini'"), "-");
   EXPECT_EQ(rig->Errors(), Strings{"-256,\"File name not found;missing.ini\""});
-  EXPECT_EQ(rig->Lines(), Strings{});
+  EXPECT_EQ(rig->NewLines(), Strings{});
   EXPECT_TRUE(rig->exitCodes.empty());
 }
 
@@ -169,7 +170,7 @@ TEST_F(ProgramCommandsTest, AFileOutsideTheWorkingFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / outside));
   EXPECT_FALSE(std::filesystem::exists("inside.ini"));
   EXPECT_TRUE(std::filesystem::is_empty("sub"));
-  EXPECT_EQ(rig->Lines(), Strings{});
+  EXPECT_EQ(rig->NewLines(), Strings{});
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ini_sections.h"
 #include "support/remote_window.h"
-#include "support/settings_rig.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -240,7 +240,7 @@ TEST_P(RefusedSettingTest, RaisesItsErrorAndChangesNothing) {
   EXPECT_EQ(rig->Run(applyAll.substr(2)), "-");
   EXPECT_EQ(rig->Errors(), Strings{});
   EXPECT_TRUE(ModulesTookNothing());
-  EXPECT_EQ(rig->Lines(), Strings{});
+  EXPECT_EQ(rig->NewLines(), Strings{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedSettingTest, ::testing::ValuesIn(kRefusedCases));
@@ -268,11 +268,12 @@ TEST_F(SettingRowsTest, AFailedModuleCommandIsAnExecutionErrorWithTheAlarmLine) 
   rig->window->Records.CurrentSettings[1].ModulePresent = 0;
   EXPECT_EQ(rig->Run("CHAN2:HYBR 5;:CHAN2:HYBR?"), "-") << "the failed command ends the line";
   std::string alarm;
-  for (const std::string& line : rig->Lines())
+  for (const std::string& line : rig->NewLines())
     if (alarm.empty() && line.find("АВАРИЯ!") != std::string::npos) alarm = line;
   ASSERT_FALSE(alarm.empty());
   EXPECT_EQ(rig->Errors(), Strings{"-200,\"Execution error;" + alarm + "\""});
-  EXPECT_EQ(rig->desk.Beeps(), 1) << "the operator hears the alarm as after his own action";
+  EXPECT_EQ(rig->operatorServices.Beeps(), 1)
+      << "the operator hears the alarm as after his own action";
 }
 
 }  // namespace

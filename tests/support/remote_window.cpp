@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include "platform/number_text.h"
 #include "remote/program_commands.h"
 #include "remote/remote_server.h"
-#include "support/settings_rig.h"
 
 namespace mirel::test {
 namespace {
 
-constexpr int32_t kSpeed = 19200;
-constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
-
-std::string WordText(const emu::CommandRecord& command) {
+std::string WordText(const std::vector<uint16_t>& words) {
   std::string text;
-  for (const uint16_t word : command.words)
-    text += (text.empty() ? "" : " ") + FormatC("%04x", word);
+  for (const uint16_t word : words) text += (text.empty() ? "" : " ") + FormatC("%04x", word);
   return text;
 }
 
@@ -37,28 +30,24 @@ std::ostream& operator<<(std::ostream& out, const Observed& observed) {
   return out;
 }
 
-RemoteWindow::RemoteWindow() {
-  window = std::make_unique<TForm1>(services);
-  for (int channel = 0; channel < 2; ++channel) {
-    ports.Connect(ComPortName(channel + 1), module[channel]);
-    window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
-    window->Link.IdentifyModule(channel);
-  }
-  EXPECT_TRUE(window->Link.IsModulePresent(0) && window->Link.IsModulePresent(1));
+RemoteWindow::RemoteWindow()
+    : Rig({.moduleA = true,
+           .moduleB = true,
+           .remoteOperator = true,
+           .start = RigStart::kWindowIdentified}) {
+  EXPECT_TRUE(Identified());
   window->CreateDialogs();
   table =
       std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window, remoteOperator));
   session = std::make_unique<remote::ScpiSession>(*table, "127.0.0.1:50000");
-  Configure("");
+  configured_ = protocol.Lines().size();
 }
 
 void RemoteWindow::Configure(const std::string& file) {
-  if (!file.empty()) {
-    window->LoadMainWindowSettings(file);
-    EXPECT_TRUE(window->ApplyConfigurationFile(file));
-  }
+  window->LoadMainWindowSettings(file);
+  EXPECT_TRUE(window->ApplyConfigurationFile(file));
   for (auto& m : module) m.ClearLogs();
-  protocolStart_ = protocol.Lines().size();
+  configured_ = protocol.Lines().size();
 }
 
 std::string RemoteWindow::Run(const std::string& line) { return session->Run(line).value_or("-"); }
@@ -69,17 +58,9 @@ std::vector<std::string> RemoteWindow::Errors() {
   return errors;
 }
 
-std::vector<std::string> RemoteWindow::Lines(size_t from) const {
-  std::vector<std::string> texts;
-  const std::vector<std::string>& lines = protocol.Lines();
-  for (size_t i = protocolStart_ + from; i < lines.size(); ++i)
-    texts.push_back(lines[i].substr(kStampLength));
-  return texts;
-}
-
 Observed RemoteWindow::Observe() const {
   Observed observed;
-  for (const std::string& line : Lines()) {
+  for (const std::string& line : NewLines()) {
     if (!line.starts_with(remote::kRemoteProtocolTag)) observed.lines.push_back(line);
   }
   for (const OperatingMode mode : {OperatingMode::PSTN, OperatingMode::VF2, OperatingMode::VF24,
@@ -91,8 +72,8 @@ Observed RemoteWindow::Observe() const {
     }
   }
   for (int channel = 0; channel < 2; ++channel) {
-    for (const emu::CommandRecord& command : module[channel].Commands())
-      observed.commands[channel].push_back(WordText(command));
+    for (const std::vector<uint16_t>& words : ReceivedCommands(channel))
+      observed.commands[channel].push_back(WordText(words));
   }
   return observed;
 }

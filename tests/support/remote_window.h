@@ -1,27 +1,19 @@
-// The main window's core against two emulated modules on a manual clock, its handlers' operator a
-// RemoteOperator in front of a recording desk, and one client's session on the program's command
-// table: both ports opened and identified, the dialogs created. The working folder is the
-// caller's (a TempDir of the test).
+// The main window against two emulated modules on the manual clock (a Rig), its operator the
+// rig's remote operator, the dialogs created, and one client's session on the program's command
+// table. The working folder is the caller's.
 //
-// The same rig serves the operator's path: outside a remote command the RemoteOperator hands every
-// dialog to the desk, whose scripts act in it (RecordingOperator::ScriptDialog).
+// The same window serves the operator's path: outside a remote command the remote operator hands
+// every dialog to the recording operator, whose scripts act in it (ScriptDialog).
 #pragma once
 
 #include <memory>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "emulator_serial.h"
-#include "mainwindow/tform1.h"
-#include "pelta_module.h"
-#include "platform/clock.h"
-#include "protocol/protocol_log.h"
 #include "remote/command_table.h"
-#include "remote/remote_operator.h"
 #include "remote/scpi_session.h"
-#include "support/recording_operator.h"
-#include "support/test_dispatcher.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 
@@ -34,7 +26,7 @@ struct Observed {
 };
 std::ostream& operator<<(std::ostream& out, const Observed& observed);
 
-class RemoteWindow {
+class RemoteWindow : public Rig {
  public:
   RemoteWindow();
 
@@ -45,31 +37,17 @@ class RemoteWindow {
   std::string Run(const std::string& line);
   // Empties the session's error queue: each error in order.
   std::vector<std::string> Errors();
-  // The protocol texts without their time stamps, from line `from` on.
-  std::vector<std::string> Lines(size_t from = 0) const;
+  // The protocol texts written since the configuration was applied.
+  std::vector<std::string> NewLines() const { return Lines(configured_); }
   Observed Observe() const;
   // Clicks the button of that name (of any panel), as the operator does.
   void Click(const std::string& button);
 
-  ManualClock clock;
-  // Unpaced: a module has taken every byte of a command when the command returns.
-  emu::PeltaModule module[2]{emu::PeltaModule(clock, emu::Pacing::Unpaced),
-                             emu::PeltaModule(clock, emu::Pacing::Unpaced)};
-  emu::EmulatorPortFactory ports;
-  RecordingOperator desk;
-  remote::RemoteOperator remoteOperator{desk};
-  TestDispatcher ui;
-  ProtocolLog protocol{clock, ""};
-  std::vector<int> exitCodes;  // of every process end the shut-down asked for
-  ProgramServices services{{clock, ports, remoteOperator, ui, protocol},
-                           std::string(kIdentificationText),
-                           [this](int code) { exitCodes.push_back(code); }};
-  std::unique_ptr<TForm1> window;
   std::unique_ptr<remote::CommandTable> table;
   std::unique_ptr<remote::ScpiSession> session;
 
  private:
-  size_t protocolStart_ = 0;
+  size_t configured_ = 0;
 };
 
 }  // namespace mirel::test
