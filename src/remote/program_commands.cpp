@@ -42,6 +42,7 @@ std::string ModuleResponse(bool present, const ModuleInfoFields& info) {
 
 std::vector<std::string> ModeNames() {
   std::vector<std::string> names;
+  names.reserve(kOperatingModeCount);
   for (int mode = 0; mode < kOperatingModeCount; ++mode)
     names.push_back(OperatingModeName(static_cast<OperatingMode>(mode)));
   return names;
