@@ -57,42 +57,25 @@ void ClickMenuItem(TForm1& window, const char* name) {
 // The configuration files a client names: plain names of the working folder.
 constexpr const char* kConfigurationExtension = ".ini";
 
-bool ConfigurationFileAllowed(RemoteCall& call) {
-  if (IsPlainFileName(call.Text(0), kConfigurationExtension)) return true;
-  call.Fail(ScpiError::kIllegalParameterValue,
-            "parameter 1: a plain file name of the working folder ending in .ini");
-  return false;
-}
-
-void WriteClientLine(TForm1& window, const RemoteCall& call, const std::string& text) {
-  window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " + call.Client() +
-                                  " " + text);
-}
-
-std::vector<CommandRow> ConfigurationRows(RemoteDesk desk) {
-  return {
-      {"CONFiguration:LOAD",
-       {StringParameter()},
-       [desk](RemoteCall& call) {
-         if (!ConfigurationFileAllowed(call)) return;
-         const std::string& name = call.Text(0);
-         if (!FileExists(name)) return call.Fail(ScpiError::kFileNameNotFound, name);
-         WriteClientLine(desk.window, call, "читает все параметры из файла " + name);
-         RunAsOperator(
-             desk, call, [&desk] { ClickMenuItem(desk.window, "Read"); }, {},
-             WorkingFolderPath(name));
-       }},
-      {"CONFiguration:SAVE",
-       {StringParameter()},
-       [desk](RemoteCall& call) {
-         if (!ConfigurationFileAllowed(call)) return;
-         const std::string& name = call.Text(0);
-         WriteClientLine(desk.window, call, "записывает все параметры в файл " + name);
-         RunAsOperator(
-             desk, call, [&desk] { ClickMenuItem(desk.window, "N4"); }, {},
-             WorkingFolderPath(name));
-       }},
-  };
+// A configuration menu item run with the file the command names in place of its file dialog,
+// after the protocol line that records the client (doing: what it does with the file).
+CommandRow ConfigurationFileRow(RemoteDesk desk, const char* header, const char* menuItem,
+                                const char* doing, bool mustExist) {
+  return {header, {StringParameter()}, [=](RemoteCall& call) {
+            const std::string& name = call.Text(0);
+            if (!IsPlainFileName(name, kConfigurationExtension)) {
+              return call.Fail(ScpiError::kIllegalParameterValue,
+                               "parameter 1: a plain file name of the working folder ending in "
+                               ".ini");
+            }
+            if (mustExist && !FileExists(name))
+              return call.Fail(ScpiError::kFileNameNotFound, name);
+            desk.window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " +
+                                                 call.Client() + " " + doing + " " + name);
+            RunAsOperator(
+                desk, call, [&desk, menuItem] { ClickMenuItem(desk.window, menuItem); }, {},
+                WorkingFolderPath(name));
+          }};
 }
 
 }  // namespace
@@ -138,8 +121,13 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remot
        {},
        [&window](RemoteCall& call) { call.Respond(OperatingModeName(window.OperatingMode)); }},
   };
-  for (const std::vector<CommandRow>& more : {program, ConfigurationRows(desk), SettingRows(desk)})
-    rows.insert(rows.end(), more.begin(), more.end());
+  rows.insert(rows.end(), program.begin(), program.end());
+  rows.push_back(ConfigurationFileRow(desk, "CONFiguration:LOAD", "Read",
+                                      "читает все параметры из файла", true));
+  rows.push_back(ConfigurationFileRow(desk, "CONFiguration:SAVE", "N4",
+                                      "записывает все параметры в файл", false));
+  const std::vector<CommandRow> settings = SettingRows(desk);
+  rows.insert(rows.end(), settings.begin(), settings.end());
   return rows;
 }
 

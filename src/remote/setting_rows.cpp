@@ -1,6 +1,7 @@
 #include "remote/setting_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,16 +62,32 @@ struct SwitchRow {
   bool offFlag;
 };
 
-ScpiError RingHarmonicPoint(float value, std::string& detail) {
-  const auto& points = kRingHarmonics_percent;
+// A value that must be one of a table's points: kNoError, or -224 and the points in detail.
+template <size_t N>
+ScpiError OneOf(const std::array<float, N>& points, float value, const char* what, const char* unit,
+                std::string& detail) {
   if (std::find(points.begin(), points.end(), value) != points.end()) return ScpiError::kNoError;
-  detail = "parameter 1: the ringing harmonic content is 2, 3, 4 or 6 %";
+  detail = std::string("parameter 1: ") + what + " is ";
+  for (size_t i = 0; i < N; ++i) {
+    detail += FormatC("%g", static_cast<double>(points[i]));
+    detail += i + 2 < N ? ", " : i + 2 == N ? " or " : " ";
+  }
+  detail += unit;
   return ScpiError::kIllegalParameterValue;
+}
+
+ScpiError RingHarmonicPoint(float value, std::string& detail) {
+  return OneOf(kRingHarmonics_percent, value, "the ringing harmonic content", "%", detail);
+}
+
+ScpiError LineLength(float value, std::string& detail) {
+  return OneOf(kLineLengths_km, value, "a line length", "km", detail);
 }
 
 ScpiError FeedOutsideGap(float value, std::string& detail) {
   if (value <= -kFeedGap_V || value >= kFeedGap_V) return ScpiError::kNoError;
-  detail = "parameter 1: no feed voltage between -10 and 10 V";
+  detail = FormatC("parameter 1: no feed voltage between %g and %g V",
+                   static_cast<double>(-kFeedGap_V), static_cast<double>(kFeedGap_V));
   return ScpiError::kDataOutOfRange;
 }
 
@@ -218,18 +235,11 @@ class SettingRowsBuilder {
     const CommandFunction stage = Stage(row.group, [row](RemoteCall& call) {
       return std::vector<DialogStep>{TypeInto(row.field, TypedText(Value(call)))};
     });
-    AddSetting(
-        row.header, {SingleParameter(range.low, range.high)},
-        [row, stage](RemoteCall& call) {
-          std::string detail;
-          const ScpiError refused =
-              row.check ? row.check(Value(call), detail) : ScpiError::kNoError;
-          if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
-          stage(call);
-        },
-        [record = Record(row.keeper), field = row.parameter.field](RemoteCall& call) {
-          call.Respond(AnswerText(record(call).*field));
-        });
+    AddSetting(row.header, {SingleParameter(range.low, range.high)},
+               CheckThenStage(row.check, stage),
+               [record = Record(row.keeper), field = row.parameter.field](RemoteCall& call) {
+                 call.Respond(AnswerText(record(call).*field));
+               });
   }
 
   void AddSwitch(const SwitchRow& row) {
@@ -252,20 +262,11 @@ class SettingRowsBuilder {
       return std::vector<DialogStep>{
           ChooseItem(kLineLengths, static_cast<int>(item - kLineLengths_km.begin()))};
     });
-    AddSetting(
-        "LINE[:LENGth]", {SingleParameter(range.low, range.high)},
-        [stage](RemoteCall& call) {
-          const auto& lengths = kLineLengths_km;
-          if (std::find(lengths.begin(), lengths.end(), Value(call)) == lengths.end()) {
-            return call.Fail(ScpiError::kIllegalParameterValue,
-                             "parameter 1: a line length is 0, 0.5, 1, 2, 4, 6, 8, 10, 12, 14 or "
-                             "16 km");
-          }
-          stage(call);
-        },
-        [record = Record(Keeper::kOwn)](RemoteCall& call) {
-          call.Respond(AnswerText(record(call).Line_km));
-        });
+    AddSetting("LINE[:LENGth]", {SingleParameter(range.low, range.high)},
+               CheckThenStage(LineLength, stage),
+               [record = Record(Keeper::kOwn)](RemoteCall& call) {
+                 call.Respond(AnswerText(record(call).Line_km));
+               });
   }
 
   // The number of built-in sections ("СИП-60"); -1 answers that the files are in use.
@@ -404,6 +405,16 @@ class SettingRowsBuilder {
   }
 
   static float Value(const RemoteCall& call) { return static_cast<float>(call.Number(0)); }
+
+  // A setting's function: its value's further check, if any, then the staging.
+  static CommandFunction CheckThenStage(Check check, CommandFunction stage) {
+    return [check, stage = std::move(stage)](RemoteCall& call) {
+      std::string detail;
+      const ScpiError refused = check != nullptr ? check(Value(call), detail) : ScpiError::kNoError;
+      if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
+      stage(call);
+    };
+  }
 
   RemoteDesk desk_;
   std::shared_ptr<StagedSettings> staged_ = std::make_shared<StagedSettings>();
