@@ -253,16 +253,17 @@ void TForm1::ControlRelaysDirectly(int16_t codeA, int16_t codeB) {
 void TForm1::SendDirectRelayCodes() {
   SettingsContext context = Context();
   mirel::ControlState& control = ControlState;
+  // The codes in force are the ones to restore, also when a command fails: the record then holds
+  // the code that was meant to go out, and a channel after the failed one was not switched.
+  int16_t requested[2];
+  for (int channel = 0; channel < 2; ++channel) {
+    requested[channel] = control.SavedRelayCode[channel];
+    control.SavedRelayCode[channel] = Records.CurrentSettings[channel].RelayCode;
+  }
   control.Side = 0;
   for (int channel = 0; channel < 2; ++channel) {
-    const int16_t inForce = Records.CurrentSettings[channel].RelayCode;
-    if (inForce == control.SavedRelayCode[channel]) continue;
-    const bool sent =
-        SendRelayCode(context, control.SavedRelayCode[channel], channel, kDirectReportEnd);
-    // The code to restore is the one that was in force, also after a failure: the record holds the
-    // code that was meant to go out.
-    control.SavedRelayCode[channel] = inForce;
-    if (!sent) return;
+    if (requested[channel] == control.SavedRelayCode[channel]) continue;
+    if (!SendRelayCode(context, requested[channel], channel, kDirectReportEnd)) return;
     control.Side = static_cast<int16_t>(control.Side + channel + 1);
   }
   if (control.Side == 0) return;

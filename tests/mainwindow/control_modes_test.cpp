@@ -1066,5 +1066,186 @@ INSTANTIATE_TEST_SUITE_P(Points, ControlPointTest, testing::ValuesIn(kPointRows)
                            return std::string(info.param.item);
                          });
 
+// ---------------------------------------------------------------------------------------------
+// Failed relay commands.
+
+// Takes channel's module for absent (every command to it fails) once a protocol line ending in
+// text was written.
+void LoseModuleAfter(ControlRig& rig, int channel, std::string text) {
+  rig.protocol.SetLineListener([&rig, channel, text](const std::string& line) {
+    if (line.ends_with(text)) rig.window->Records.CurrentSettings[channel].ModulePresent = 0;
+  });
+}
+
+void RestoreModule(ControlRig& rig, int channel) {
+  rig.protocol.SetLineListener({});
+  rig.window->Records.CurrentSettings[channel].ModulePresent = 1;
+}
+
+TEST(ControlFailureTest, PointWhoseRelaysFailStaysInControlModeForTheRestore) {
+  ControlRig rig(M::VF4, 2, 2);
+  LoseModuleAfter(rig, kB, kT2AVf4Report);
+  rig.Click("T2AVF4");
+  EXPECT_EQ(rig.Lines(),
+            (kVf4Equipment +
+             Strings{kT2AVf4Report, "РЛ-B: АВАРИЯ! Неудачная попытка переключения реле"}));
+  EXPECT_EQ(rig.recorder.Beeps(), 1);
+  // Nothing is marked and no check mark moves; the settings stay saved.
+  EXPECT_EQ(rig.Marked(kRed), Strings{});
+  EXPECT_EQ(rig.WarningChannel(), "-");
+  EXPECT_EQ(rig.Checked(), (Strings{"nTF4", "Krato2", "N15"}));
+  EXPECT_EQ(rig.Saved(), kVf4Saved);
+  // Control mode stays on: no operating mode may be entered over the temporary settings.
+  EXPECT_TRUE(rig.window->ControlState.Active);
+  rig.Click("nTF2");
+  EXPECT_EQ(rig.recorder.ShownDialogs(), Strings{kWarningBox});
+
+  RestoreModule(rig, kB);
+  const size_t before = rig.Lines().size();
+  rig.Click("Krato2");
+  const Strings lines = rig.Lines();
+  EXPECT_EQ(Strings(lines.begin() + static_cast<long>(before), lines.end()), kVf4Restore);
+  EXPECT_FALSE(rig.window->ControlState.Active);
+  EXPECT_EQ(rig.module[kA].State().RelayCode, 6);
+  EXPECT_EQ(rig.module[kB].State().RelayCode, 6);
+}
+
+TEST(ControlFailureTest, FailedRestoreResumesFromTheChannelThatFailed) {
+  ControlRig rig(M::VF4, 2, 2);
+  rig.Click("T2AVF4");
+  for (auto& module : rig.module) module.ClearLogs();
+  const size_t connected = rig.Lines().size();
+  // B's settings are restored; its relay command fails.
+  LoseModuleAfter(rig, kB, "АЛ-B: Длина абонентской линии задана: 2.0км");
+
+  rig.Click("Krato2");
+  Strings lines = rig.Lines();
+  EXPECT_EQ(Strings(lines.begin() + static_cast<long>(connected), lines.end()),
+            (Strings{kVf4Restore[0], kVf4Restore[1], kVf4Restore[2], kVf4Restore[3], kVf4Restore[4],
+                     "РЛ-B: АВАРИЯ! Неудачная попытка переключения реле"}));
+  EXPECT_EQ(rig.recorder.Beeps(), 1);
+  EXPECT_TRUE(rig.window->ControlState.Active);
+  EXPECT_EQ(rig.Saved(), Strings{});
+  EXPECT_EQ(rig.Marked(kRed), Strings{"T2A"});
+  EXPECT_EQ(rig.WarningChannel(), " 6");
+  EXPECT_EQ(rig.Checked(), (Strings{"nTF4", "CVF4", "T2AVF4", "N15"}));
+
+  RestoreModule(rig, kB);
+  for (auto& module : rig.module) module.ClearLogs();
+  const size_t failed = rig.Lines().size();
+  rig.Click("Krato2");
+  // Only the relay codes are left to send.
+  EXPECT_EQ(rig.Received(kA), Strings{"relays 6"});
+  EXPECT_EQ(rig.Received(kB), Strings{"relays 6"});
+  lines = rig.Lines();
+  EXPECT_EQ(Strings(lines.begin() + static_cast<long>(failed), lines.end()),
+            (Strings{kVf4Restore[2], kVf4Restore[5]}));
+  EXPECT_FALSE(rig.window->ControlState.Active);
+  EXPECT_EQ(rig.Marked(kRed), Strings{});
+  EXPECT_EQ(rig.WarningChannel(), "-");
+  EXPECT_EQ(rig.Checked(), (Strings{"nTF4", "Krato2", "T2AVF4", "N15"}));
+}
+
+TEST(ControlFailureTest, FailedDirectControlKeepsTheModesCodesToRestore) {
+  ControlRig rig(M::VF4, 2, 2);
+  rig.window->Records.CurrentSettings[kA].ModulePresent = 0;
+  rig.recorder.ScriptDialog({Act::Type("Edit1", "30"), Act::Type("Edit2", "31"), Act::Click("OK")});
+  rig.recorder.ScriptDialog({Act::Click("Да")});
+  rig.Click("Man");
+  EXPECT_EQ(rig.Lines(), Strings{"РЛ-A: АВАРИЯ! Неудачная попытка переключения реле"});
+  EXPECT_EQ(rig.recorder.Beeps(), 1);
+  EXPECT_EQ(rig.Received(kB), Strings{});
+  // Control mode is on without marks; the codes to restore are those of the mode, not the ones
+  // typed.
+  EXPECT_TRUE(rig.window->ControlState.Active);
+  EXPECT_EQ(rig.WarningChannel(), "-");
+  EXPECT_EQ(rig.Checked(), (Strings{"nTF4", "Krato2", "N15"}));
+  EXPECT_EQ(rig.window->ControlState.SavedRelayCode[kA], 6);
+  EXPECT_EQ(rig.window->ControlState.SavedRelayCode[kB], 6);
+
+  rig.window->Records.CurrentSettings[kA].ModulePresent = 1;
+  rig.Click("N15");
+  EXPECT_EQ(rig.Received(kA), Strings{"relays 6"});
+  EXPECT_EQ(rig.Received(kB), Strings{"relays 6"});
+  EXPECT_FALSE(rig.window->ControlState.Active);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The marks' walk over the panel's children, and the direct control without its dialog.
+
+// A second label of a point's caption after the panel's own, which the walks never reach: the
+// marking stops at the red point when there is no blue one, and after two points otherwise; the
+// unmarking likewise.
+TEST(ControlMarksTest, WalksStopAfterTheMarkedPoints) {
+  ControlRig rig(M::VF2, 2, 2);
+  Panel& panel = rig.window->Form.ModePanel(M::VF2);
+  Label& secondT2A = panel.AddLabel("SecondT2A", "T2A", {0, 0, 20, 13});
+  Label& secondT2B = panel.AddLabel("SecondT2B", "T2B", {0, 0, 20, 13});
+
+  rig.Click("T2AVF2");
+  EXPECT_EQ(rig.Marked(kRed), Strings{"T2A"});
+  rig.Click("T2AT2B1");  // blue T2A, red T2B
+  EXPECT_EQ(rig.Marked(kBlue), Strings{"T2A"});
+  EXPECT_EQ(rig.Marked(kRed), Strings{"T2B"});
+
+  for (Label* second : {&secondT2A, &secondT2B}) {
+    second->SetColor(kRed);
+    second->SetBold(true);
+  }
+  rig.Click("N15");
+  EXPECT_EQ(rig.Marked(kBlue), Strings{});
+  EXPECT_EQ(rig.Marked(kRed), (Strings{"T2A", "T2B"}));
+  EXPECT_EQ(&panel.Child(panel.ChildCount() - 1), &secondT2B);
+}
+
+// Before any point was marked, the unmarking matches no label: LL4's panel has empty labels only
+// in its warning, which keeps its look.
+TEST(ControlMarksTest, RestoreBeforeAnyMarkLeavesTheWarningsLook) {
+  ControlRig rig(M::LL4, 0, 0);
+  rig.window->Records.CurrentSettings[kA].ModulePresent = 0;
+  rig.recorder.ScriptDialog({Act::Type("Edit1", "5"), Act::Click("OK")});
+  rig.recorder.ScriptDialog({Act::Click("Да")});
+  rig.Click("Man");
+  rig.window->Records.CurrentSettings[kA].ModulePresent = 1;
+  rig.Click("N15");
+  EXPECT_FALSE(rig.window->ControlState.Active);
+  for (const Label* warning :
+       {&rig.window->Form.WarningTitle(M::LL4), &rig.window->Form.WarningBody(M::LL4)}) {
+    EXPECT_EQ(warning->Color(), kRed) << warning->Name();
+    EXPECT_TRUE(warning->Bold()) << warning->Name();
+  }
+}
+
+TEST(DirectRelayControlTest, SendsTheCodesThatDifferAsIfConfirmedInTheDialog) {
+  ControlRig rig(M::VF2, 2, 2);
+  rig.Click("T2T440A");
+  for (auto& module : rig.module) module.ClearLogs();
+  const size_t connected = rig.Lines().size();
+
+  rig.window->ControlRelaysDirectly(0x6A, 0x30);
+  // The point in force is ended first.
+  EXPECT_EQ(rig.Received(kA), kRest2 + Strings{"relays 106"});
+  EXPECT_EQ(rig.Received(kB), (Strings{"relays 106", "relays 48"}));
+  const Strings lines = rig.Lines();
+  EXPECT_EQ(Strings(lines.begin() + static_cast<long>(connected), lines.end()),
+            (Strings{"АЛ-A: Длина абонентской линии задана: 2.0км",
+                     "РЛ-A: Код реле = 0X6A. Восстановление штатного режима работы",
+                     "РЛ-B: Код реле = 0X6A. Восстановление штатного режима работы",
+                     "РЛ-B: Код реле = 0X30. Прямое управление реле"}));
+  EXPECT_EQ(rig.recorder.ShownDialogs(), Strings{});
+  EXPECT_TRUE(rig.window->ControlState.Active);
+  EXPECT_EQ(rig.window->ControlState.Side, 1);
+  EXPECT_EQ(rig.window->ControlState.SavedRelayCode[kB], 0x6A);
+  EXPECT_EQ(rig.WarningChannel(), " ?");
+  EXPECT_TRUE(rig.window->Form.FindMenuItem("Man")->Checked());
+
+  // Codes already in force: nothing to send, control mode ends.
+  rig.window->Krato2Click();
+  for (auto& module : rig.module) module.ClearLogs();
+  rig.window->ControlRelaysDirectly(0x6A, 0x6A);
+  EXPECT_TRUE(rig.module[kA].Commands().empty() && rig.module[kB].Commands().empty());
+  EXPECT_FALSE(rig.window->ControlState.Active);
+}
+
 }  // namespace
 }  // namespace mirel::test
