@@ -5,8 +5,8 @@
 //
 // BM_EventToStationState: a handset event (lifted, then put down, in turn) injected at module A;
 // the time until the station-state frame it causes reaches the module, on the clock's millisecond
-// ticks. Counters median_ms and worst_ms over the events of the run. The poll takes one byte per
-// channel and pass, so an event frame of six bytes needs six passes of the two watchers.
+// ticks. Counters median_ms and worst_ms over the events of the run. The poll takes in a whole
+// frame per channel and pass, so an event waits for the next pass of either watcher.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,10 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_time.h"
 #include "link/exchange.h"
 #include "support/emulated_window.h"
-
-#include "cpu_time.h"
 
 namespace mirel {
 namespace {

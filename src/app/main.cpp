@@ -81,6 +81,7 @@ int Run(const mirel::CommandLine& commandLine) {
       commands);
 
   mirel::MainWindow mainWindow(core.Form);
+  operatorServices.CreateDialogWindows(*core.Dialogs, mainWindow);
   mainWindow.onFirstPaint = [&core, &server, &remote] {
     core.FormPaint();
     if (remote.enabled) server.Start(remote);

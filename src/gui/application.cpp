@@ -1,6 +1,7 @@
 #include "gui/application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <clocale>
@@ -10,6 +11,8 @@ namespace mirel {
 void InitApplication(QApplication& app) {
   // Only the name: a display name would be appended to every other window's title.
   QApplication::setApplicationName(QStringLiteral("Mirel"));
+  // The icon the Debian package installs into the icon theme; none when Mirel is not installed.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("mirel")));
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_ru"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
-#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
-#include "dialogs/dialog_model.h"
+#include "dialogs/dialogs.h"
+#include "gui/dialog_view.h"
 
 namespace mirel {
 
@@ -87,10 +89,28 @@ std::optional<std::string> QtOperatorServices::RunFileDialog(bool save,
   return chosen;
 }
 
+void QtOperatorServices::CreateDialogWindows(Dialogs& dialogs, QWidget& owner) {
+  for (DialogModel* dialog : std::initializer_list<DialogModel*>{
+           &dialogs.CSetSimParm, &dialogs.AboutBox, &dialogs.CSetPhstParm, &dialogs.CSetRestParm,
+           &dialogs.CWarn, &dialogs.CRel, &dialogs.Quest, &dialogs.CSetHybParm}) {
+    windows_[dialog] = new DialogView(*dialog, &owner);
+  }
+}
+
 void QtOperatorServices::ShowModal(DialogModel& dialog) {
-  std::fprintf(stderr, "mirel: the dialog \"%s\" has no window yet\n", dialog.Caption().c_str());
+  std::unique_ptr<DialogView> once;
+  DialogView* window = nullptr;
+  if (const auto found = windows_.find(&dialog); found != windows_.end()) window = found->second;
+  if (window == nullptr) {
+    once = std::make_unique<DialogView>(dialog, QApplication::activeWindow());
+    window = once.get();
+  }
+  window->Place();
   dialog.Activate();
-  dialog.Close();
+  RunModal(*window);
+  // Cancelled by a close request, or not shown while one is held: closed as by the title bar, so
+  // that nothing is applied and the caller shows it no more.
+  if (dialog.Shown()) dialog.Close();
 }
 
 QStringList QtNameFilters(const std::string& filter) {

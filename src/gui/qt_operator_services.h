@@ -1,22 +1,29 @@
-// The operator's desktop on Qt: the system beep, modal warning boxes and the file dialogs.
+// The operator's desktop on Qt: the system beep, modal warning boxes, the file dialogs and the
+// windows of the program's dialogs.
 //
 // Thread safety: may be called from any thread. On the user-interface thread a box is modal and
 // the call returns after it was closed; from another thread a beep or box is queued for the
 // user-interface thread and the call returns at once, so a caller holding a lock never waits for
-// it. The file dialogs and RunModal are for the user-interface thread (the menu handlers).
+// it. The file dialogs, the dialogs' windows and RunModal are for the user-interface thread.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/operator_services.h"
 #include "platform/ui_activity.h"
 #include "platform/ui_dispatcher.h"
 
 class QDialog;
+class QWidget;
 
 namespace mirel {
+
+class DialogView;
+struct Dialogs;
 
 class QtOperatorServices final : public OperatorServices {
  public:
@@ -30,8 +37,13 @@ class QtOperatorServices final : public OperatorServices {
   // only. The create prompt is a question box; "No" returns to the dialog.
   std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) override;
-  // Until the dialogs have their windows: says so on standard error and closes the dialog as by
-  // its title bar, so that nothing is applied.
+  // Makes the window of every dialog, hidden, as a child of owner (the main window), which
+  // deletes them; ShowModal reuses them. Call once, at start-up.
+  void CreateDialogWindows(Dialogs& dialogs, QWidget& owner);
+  // Moves the dialog's window where the model says, activates the model and runs the window
+  // modally (RunModal) until the model has closed. A close request meanwhile, or one held when
+  // the show begins, closes the dialog as its title bar does. A dialog without a window from
+  // CreateDialogWindows gets one for this show only.
   void ShowModal(DialogModel& dialog) override;
 
   // Every modal show of the program goes through here: shows dialog and returns its result. A
@@ -45,6 +57,7 @@ class QtOperatorServices final : public OperatorServices {
 
   UiDispatcher& dispatcher_;
   UiActivity& activity_;
+  std::unordered_map<const DialogModel*, QPointer<DialogView>> windows_;
 };
 
 // Qt name filters of a "description|pattern|..." filter: each description followed by its

@@ -25,14 +25,16 @@ int16_t LinePoller::PollLineState() {
   for (int channel = 0; channel < 2 && !result; ++channel) {
     if (link_.IsModulePresent(channel)) result = PollChannel(channel);
   }
-  pollGuard_.clear(std::memory_order_release);
+  if (result != kPollStateChanged) pollGuard_.clear(std::memory_order_release);
   return result.value_or(kPollNothing);
 }
+
+void LinePoller::StationChangeFinished() { pollGuard_.clear(std::memory_order_release); }
 
 std::optional<int16_t> LinePoller::PollChannel(int channel) {
   SIM* port = link_.Port[channel].get();
   if (port == nullptr) return std::nullopt;
-  const uint16_t status = port->SIOGetch();
+  const uint16_t status = port->TakeInFrame();
   if (status & kStatusCharacter) return kPollStrayCharacter;
   if (status & kStatusDsrOff) return kPollDsrOff;
   if (status & kStatusCtsOff) return kPollCtsOff;

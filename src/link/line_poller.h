@@ -1,11 +1,12 @@
-// The line-state poll: takes at most one received byte from each present module and hands a
-// complete station event frame to the exchange emulation.
+// The line-state poll: takes in what each present module sent, up to the end of one frame, and
+// hands a complete station event frame to the exchange emulation.
 //
-// Thread safety: PollLineState is called by both watcher threads; the poll guard lets one poll
-// run at a time, and a caller that finds it taken returns kPollNothing at once. The port accesses
-// take each port object's port lock and the exchange emulation's commands the command lock, so a
-// poll may run while the user-interface thread sends commands. ModuleLink::Port must not change
-// while a watcher runs.
+// Thread safety: PollLineState and StationChangeFinished are called by both watcher threads; the
+// poll guard lets one poll run at a time, and a caller that finds it taken returns kPollNothing
+// at once. A poll that changed the exchange state keeps the guard until StationChangeFinished. The
+// port accesses take each port object's port lock and the exchange emulation's commands the command
+// lock, so a poll may run while the user-interface thread sends commands. ModuleLink::Port must not
+// change while a watcher runs.
 #pragma once
 
 #include <atomic>
@@ -28,8 +29,11 @@ class LinePoller {
   LinePoller& operator=(const LinePoller&) = delete;
 
   // One poll over channel A, then channel B (only when A gave nothing); a channel whose module is
-  // absent is skipped. Returns a kPoll... result.
+  // absent is skipped. Returns a kPoll... result; after kPollStateChanged no poll runs until
+  // StationChangeFinished, so that the handler of the change reads the states this poll set.
   int16_t PollLineState();
+  // The lines of the change were written (or will not be): releases the poll guard.
+  void StationChangeFinished();
 
  private:
   // The result that ends the poll at this channel, or nothing to go on with the next one.

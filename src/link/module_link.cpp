@@ -16,11 +16,18 @@ int16_t ModuleLink::IsModulePresent(int channel) {
 int16_t ModuleLink::WaitModuleReady(int channel) {
   SIM* port = Port[ChannelIndex(channel)].get();
   if (port == nullptr) return 0;
+  SIM::PortErrors errors;
+  const int16_t ready = WaitReady(*port, errors);
+  port->ShowErrors(errors);
+  return ready;
+}
+
+int16_t ModuleLink::WaitReady(SIM& port, SIM::PortErrors& errors) {
   Clock& clock = services_.clock;
   const uint32_t start = clock.Ticks();
   for (;;) {
     bool received = false;
-    if (port->SIOGetch(received) & kStatusReady) return 1;
+    if (port.SIOGetch(received, errors) & kStatusReady) return 1;
     if (HasElapsed(clock, start, kReadyTimeoutMs)) return 0;
     if (!received) clock.Sleep(1);
   }
@@ -32,13 +39,21 @@ int16_t ModuleLink::SendModuleCommand(const uint16_t* words, uint16_t byteCount,
   SIM* port = Port[index].get();
   if (port == nullptr) return 0;
 
-  std::lock_guard<std::mutex> guard(commandLock_[index]);
-  if (WaitModuleReady(channel) == 0) return 0;
   // The words go out little-endian whatever the byte order of this machine.
   std::vector<uint8_t> bytes(byteCount);
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<uint8_t>(words[i / 2] >> (i % 2 == 0 ? 0 : 8));
-  return static_cast<int16_t>(port->SendFrame(bytes.data(), byteCount));
+  SIM::PortErrors errors;
+  int16_t sent = 0;
+  {
+    std::lock_guard<std::mutex> guard(commandLock_[index]);
+    if (WaitReady(*port, errors) != 0)
+      sent = static_cast<int16_t>(port->SendFrame(bytes.data(), byteCount, errors));
+  }
+  // Only now: a message box runs the user-interface thread's events, and a close request or a
+  // station hand-over among them may need this channel's command lock.
+  port->ShowErrors(errors);
+  return sent;
 }
 
 int16_t ModuleLink::IdentifyModule(int channel) {
@@ -55,7 +70,9 @@ int16_t ModuleLink::IdentifyModule(int channel) {
   const uint32_t start = clock.Ticks();
   while (!HasElapsed(clock, start, kIdentificationMs)) {
     bool received = false;
-    const uint16_t status = port->SIOGetch(received);
+    SIM::PortErrors errors;
+    const uint16_t status = port->SIOGetch(received, errors);
+    port->ShowErrors(errors);
     if ((status & kStatusCharacter) && text.size() < kIdentificationTextCapacity) {
       text.push_back(static_cast<char>(status & kStatusCharMask));
       if (text == identificationText_) found = 1;

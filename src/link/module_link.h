@@ -2,8 +2,10 @@
 //
 // Thread safety: SendModuleCommand and IsModulePresent may be called from the user-interface
 // thread and from watcher threads; the command lock of each channel makes the ready wait and the
-// frame of one command a unit. IdentifyModule runs on the user-interface thread before any
-// watcher thread is resumed; Port and ModuleInfo are changed only while no watcher thread runs.
+// frame of one command a unit. No message box is shown while a command lock is held: the port's
+// failures during one command are shown after it was released. IdentifyModule runs on the
+// user-interface thread before any watcher thread is resumed; Port and ModuleInfo are changed
+// only while no watcher thread runs.
 #pragma once
 
 #include <array>
@@ -49,6 +51,9 @@ class ModuleLink final : public CommandSender {
   LinkServices& services_;
   ChannelRecords& records_;
   const std::string identificationText_;
+  // The ready wait on port; failures are added to errors.
+  int16_t WaitReady(SIM& port, SIM::PortErrors& errors);
+
   std::mutex commandLock_[2];  // per channel: the ready wait and the frame of one command
 };
 

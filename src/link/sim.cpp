@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <utility>
 
 namespace mirel {
@@ -47,12 +46,6 @@ class HandOver {
   std::condition_variable done_;
   bool finished_ = false;
 };
-
-// Payload bytes that would read as signals on the wire and therefore go out coded.
-constexpr bool NeedsStuffing(uint8_t byte) {
-  return byte == kStartOfFrame || byte == kLineFeed || byte == kEndOfFrame || byte == kStuffByte ||
-         byte == kEscapeByte;
-}
 
 }  // namespace
 
@@ -109,7 +102,7 @@ bool Device::WithBackend(const char* tag, PortErrors& errors, Call call) {
   std::lock_guard<std::mutex> guard(backendLock_);
   if (!Handle || !Handle->IsOpen()) return false;
   if (call(*Handle)) return true;
-  errors.push_back({tag, Handle->LastErrorText()});
+  AddError(errors, {tag, Handle->LastErrorText()});
   return false;
 }
 
@@ -170,7 +163,7 @@ bool Device::Getch() {
     if (Handle && Handle->IsOpen() && Handle->QueuedInput(count) && count > 0) {
       uint8_t byte = 0;
       read = Handle->ReadByte(byte);
-      if (!read) errors.push_back({"Getch() - Read", Handle->LastErrorText()});
+      if (!read) AddError(errors, {"Getch() - Read", Handle->LastErrorText()});
     }
   }
   ShowErrors(errors);
@@ -250,6 +243,11 @@ void Device::ShowLastError(const std::string& tag) {
   ShowErrors({{tag, text}});
 }
 
+void Device::AddError(PortErrors& errors, PortError error) {
+  if (std::find(errors.begin(), errors.end(), error) == errors.end())
+    errors.push_back(std::move(error));
+}
+
 void Device::ShowErrors(const PortErrors& errors) {
   for (const PortError& error : errors)
     services_.operatorServices.MessageBox("LastError - " + error.tag, error.text);
@@ -271,17 +269,6 @@ bool Device::CloseHandle() {
 
 // ---- SIM ----
 
-class SIM::PortHold {
- public:
-  explicit PortHold(SIM& sim) : sim_(sim) { sim_.LockPort(); }
-  ~PortHold() { sim_.UnlockPort(); }
-  PortHold(const PortHold&) = delete;
-  PortHold& operator=(const PortHold&) = delete;
-
- private:
-  SIM& sim_;
-};
-
 SIM::SIM(LinkServices& services, int32_t port, int32_t speed) : Device(services, port) {
   Speed = speed;
   const int result = OpenModule();
@@ -292,13 +279,6 @@ SIM::~SIM() {
   Stop();
   alive_->store(false);
 }
-
-void SIM::LockPort() {
-  // The lock is held for a handful of port calls; a waiter gives its time slice away meanwhile.
-  while (PortFree_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-}
-
-void SIM::UnlockPort() { PortFree_.clear(std::memory_order_release); }
 
 int SIM::OpenModule() {
   const int result = InitPort();
@@ -335,9 +315,8 @@ int SIM::NegotiateSpeed() {
   if (echo == kNoByte) return kOpenNoEcho;
   if (echo != kEndOfFrame) return kOpenWrongEcho;
 
-  Status = kStatusReady;
-  UnstuffMask = 0;
-  FrameLength = 0;
+  std::lock_guard<std::mutex> hold(portLock_);
+  decoder_.Reset();
   return kOpenOk;
 }
 
@@ -353,95 +332,71 @@ void SIM::ReportOpenError(int code) {
 
 int SIM::SendFrame(const uint8_t* bytes, int count) {
   PortErrors errors;
-  bool sent = false;
-  {
-    PortHold hold(*this);
-    if ((Status & kStatusReady) == 0 || count <= 0 || !IsOpen()) return 0;
-    Status &= static_cast<uint16_t>(~kStatusReady);
-    // The first byte that cannot be written ends the frame: the rest would fail the same way.
-    sent = PutQuiet(kStartOfFrame, errors);
-    for (int i = 0; sent && i < count; ++i) {
-      const uint8_t byte = bytes[i];
-      sent = NeedsStuffing(byte) ? PutQuiet(kStuffByte, errors) &&
-                                       PutQuiet(static_cast<uint8_t>(byte ^ kStuffXor), errors)
-                                 : PutQuiet(byte, errors);
-    }
-    sent = sent && PutQuiet(kEndOfFrame, errors);
-  }
+  const int sent = SendFrame(bytes, count, errors);
   ShowErrors(errors);
-  return sent ? count : 0;
+  return sent;
+}
+
+int SIM::SendFrame(const uint8_t* bytes, int count, PortErrors& errors) {
+  std::lock_guard<std::mutex> hold(portLock_);
+  if (count <= 0 || !IsOpen() || !decoder_.TakeReady()) return 0;
+  // Each byte is its own write; the first that cannot be written ends the frame, as the rest
+  // would fail the same way.
+  for (const uint8_t byte : EncodeFrame({bytes, static_cast<std::size_t>(count)})) {
+    if (!PutQuiet(byte, errors)) return 0;
+  }
+  return count;
+}
+
+void SIM::UpdateLineBits(PortErrors& errors) {
+  ModemLines lines;
+  ReadLines(lines, "SIOGetch", errors);
+  decoder_.SetLines(lines.cts, lines.dsr);
 }
 
 uint16_t SIM::SIOGetch() {
   bool received = false;
-  return SIOGetch(received);
+  PortErrors errors;
+  const uint16_t status = SIOGetch(received, errors);
+  ShowErrors(errors);
+  return status;
 }
 
-uint16_t SIM::SIOGetch(bool& received) {
+uint16_t SIM::SIOGetch(bool& received, PortErrors& errors) {
+  std::lock_guard<std::mutex> hold(portLock_);
+  UpdateLineBits(errors);
+  const int byte = GetNoWaitQuiet(errors);
+  received = byte != kNoByte;
+  return received ? decoder_.Decode(static_cast<uint8_t>(byte)) : decoder_.StatusWord();
+}
+
+uint16_t SIM::TakeInFrame() {
+  constexpr uint16_t kReturnedBits = kStatusCharacter | kStatusEscape | kStatusCharMask;
   PortErrors errors;
-  uint16_t result = 0;
+  uint16_t returned = 0;
+  uint16_t status = 0;
   {
-    PortHold hold(*this);
-    ModemLines lines;
-    ReadLines(lines, "SIOGetch", errors);
-    Status = lines.cts ? Status & static_cast<uint16_t>(~kStatusCtsOff) : Status | kStatusCtsOff;
-    Status = lines.dsr ? Status & static_cast<uint16_t>(~kStatusDsrOff) : Status | kStatusDsrOff;
-    const int byte = GetNoWaitQuiet(errors);
-    received = byte != kNoByte;
-    result = Decode(byte);
+    std::lock_guard<std::mutex> hold(portLock_);
+    UpdateLineBits(errors);
+    // A frame that waits already is the one to handle; the bytes behind it wait for the next
+    // pass, so that frames are handled in the order they arrived.
+    for (int taken = 0; taken < kTakeInLimit; ++taken) {
+      if (decoder_.StatusWord() & kStatusFrameReady) break;
+      const int byte = GetNoWaitQuiet(errors);
+      if (byte == kNoByte) break;
+      const uint16_t value = decoder_.Decode(static_cast<uint8_t>(byte));
+      if (value & kStatusCharacter) returned &= static_cast<uint16_t>(~kStatusCharMask);
+      returned |= value & kReturnedBits;
+    }
+    status = decoder_.StatusWord() | returned;
   }
   ShowErrors(errors);
-  return result;
-}
-
-uint16_t SIM::Decode(int byte) {
-  constexpr uint16_t kFrameEndClears = kStatusFrameOpen | kStatusLineFeed;
-  const uint16_t before = Status;
-  switch (byte) {
-    case kNoByte:
-      return before;
-    case kStartOfFrame:
-      FrameLength = 0;
-      Status |= kStatusFrameOpen;
-      return Status;
-    case kReadyByte:
-      Status |= kStatusReady;
-      return Status;
-    case kLineFeed:
-      Status |= kStatusLineFeed;
-      return Status | kStatusCharacter | kLineFeed;
-    case kEndOfFrame:
-      Status &= static_cast<uint16_t>(~kFrameEndClears);
-      if (before & kStatusFrameOpen) {
-        FrameBuffer[FrameLength] = 0;
-        Status |= kStatusFrameReady;
-        return Status;
-      }
-      // Returned with the line-feed bit set, as a line end outside a frame.
-      return Status | kStatusCharacter | kStatusLineFeed | kEndOfFrame;
-    case kStuffByte:
-      UnstuffMask = kStuffXor;
-      return before;
-    case kEscapeByte:
-      return before | kStatusEscape;
-    default: {
-      const auto data = static_cast<uint8_t>(byte ^ UnstuffMask);
-      UnstuffMask = 0;
-      if ((Status & kStatusFrameOpen) == 0) return Status | kStatusCharacter | data;
-      if (FrameLength < kMaxFramePayload) FrameBuffer[FrameLength++] = data;
-      return Status;
-    }
-  }
+  return status;
 }
 
 int SIM::ReadFrame(uint8_t* dest, int max) {
-  PortHold hold(*this);
-  if ((Status & kStatusFrameReady) == 0) return 0;
-  Status &= static_cast<uint16_t>(~kStatusFrameReady);
-  if (max <= 0 || FrameLength == 0) return 0;
-  const int count = std::min(FrameLength, max);
-  std::memcpy(dest, FrameBuffer, static_cast<std::size_t>(count));
-  return count;
+  std::lock_guard<std::mutex> hold(portLock_);
+  return decoder_.ReadFrame(dest, max);
 }
 
 void SIM::ClosePort() {
@@ -449,7 +404,7 @@ void SIM::ClosePort() {
   if (GetDSR() && GetCTS()) {
     PortErrors errors;
     {
-      PortHold hold(*this);
+      std::lock_guard<std::mutex> hold(portLock_);
       if (PutQuiet(kEscapeByte, errors)) PutQuiet(kCloseLetter, errors);
     }
     ShowErrors(errors);
@@ -471,7 +426,10 @@ void SIM::Execute() {
   uint32_t lastPoll = clock.Ticks();
   while (!Terminated()) {
     if (static_cast<uint32_t>(clock.Ticks() - lastPoll) > kPollIntervalMs) {
-      if (hooks_->PollLineState() == kPollStateChanged) SendStationChanged();
+      if (hooks_->PollLineState() == kPollStateChanged) {
+        SendStationChanged();
+        hooks_->StationChangeFinished();
+      }
       lastPoll = clock.Ticks();
     }
     sampling = sampling || !FollowDsr(dsr);

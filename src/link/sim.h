@@ -1,15 +1,18 @@
-// The port object of one module: the serial port, the speed negotiation, the frame codec and the
-// link status word; also the module's watcher thread (its body is SIM::Execute).
+// The port object of one module: the serial port, the speed negotiation and the link status
+// word with its frame decoder (frame_codec.h); also the module's watcher thread (its body is
+// SIM::Execute).
 //
 // Thread safety: construction, the negotiation, ReportOpenError and ClosePort run on the
-// user-interface thread. After the negotiation, SendFrame, SIOGetch, ReadFrame and the escape
-// sequence of ClosePort run under the port lock (PortFree_), so the user-interface thread and both
-// watcher threads may call them at the same time; Status, FrameLength, FrameBuffer and UnstuffMask
-// change only under it, and other threads read them only through the values SIOGetch and
-// ReadFrame return. Every call on the backend, and the closing of the port, runs under the backend
-// lock of Device, so the port-level calls (GetDSR, Put, ...) may be made from any thread too, also
-// while another thread closes the port. No lock is held while a message box or a protocol line is
-// handed to the user-interface thread, which may itself be waiting for the port lock.
+// user-interface thread. SendFrame, SIOGetch, TakeInFrame, ReadFrame and the escape sequence of
+// ClosePort run under the port lock (a mutex), so the user-interface thread and both watcher
+// threads may call them at the same time; the decoder's state changes only under it, and other
+// threads see it only through the values these calls return. Every call on the backend, and the
+// closing of the port, runs under the backend lock of Device, so the port-level calls (GetDSR,
+// Put, ...) may be made from any thread too, also while another thread closes the port. Lock
+// order: the port lock, then the backend lock. A backend call may block for a bounded time (a
+// network write up to two seconds); a thread that waits for either lock meanwhile sleeps. No lock
+// is held while a message box or a protocol line is handed to the user-interface thread, which
+// may itself be waiting for the port lock.
 //
 // The watcher thread (Execute) runs from Resume until it is told to stop or its module's DSR line
 // stays off for longer than kDsrLossMs; it reaches the rest of the program only through the
@@ -28,39 +31,15 @@
 #include <vector>
 
 #include "link/dsr_drop_rule.h"
+#include "link/frame_codec.h"
 #include "link/link_services.h"
 #include "link/watcher_hooks.h"
 #include "platform/serial_backend.h"
 
 namespace mirel {
 
-// Bytes of the wire format.
-inline constexpr uint8_t kStartOfFrame = 0x02;
-inline constexpr uint8_t kReadyByte = 0x06;
-inline constexpr uint8_t kLineFeed = 0x0A;
-inline constexpr uint8_t kEndOfFrame = 0x0D;
-inline constexpr uint8_t kStuffByte = 0x10;
-inline constexpr uint8_t kEscapeByte = 0x1B;
-inline constexpr uint8_t kStuffXor = 0x20;
-inline constexpr uint8_t kCloseLetter = 'Z';  // sent after kEscapeByte when the port is closed
-inline constexpr uint8_t kSpeedRequest1 = '$';
-inline constexpr uint8_t kSpeedRequest2 = 'S';
-
-// Status word bits.
-inline constexpr uint16_t kStatusCharMask = 0x00FF;    // returned: the character read
-inline constexpr uint16_t kStatusLineFeed = 0x0100;    // kept
-inline constexpr uint16_t kStatusReady = 0x0200;       // kept
-inline constexpr uint16_t kStatusEscape = 0x0400;      // returned
-inline constexpr uint16_t kStatusFrameOpen = 0x0800;   // kept
-inline constexpr uint16_t kStatusCtsOff = 0x1000;      // kept
-inline constexpr uint16_t kStatusDsrOff = 0x2000;      // kept
-inline constexpr uint16_t kStatusFrameReady = 0x4000;  // kept
-inline constexpr uint16_t kStatusCharacter = 0x8000;   // returned
-
-// The frame buffer keeps the zero byte written after a frame, so a frame carries at most 1023
-// payload bytes; further payload bytes of a longer frame are dropped.
-inline constexpr int kFrameBufferSize = 1024;
-inline constexpr int kMaxFramePayload = kFrameBufferSize - 1;
+// Bytes a poll takes in from one port at most: the rest of a module's junk waits for the next.
+inline constexpr int kTakeInLimit = 4096;
 
 // The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed. Between
 // the polls the watcher sleeps, and learns from the backend when the DSR line changed, so a drop
@@ -149,17 +128,24 @@ class Device : public DeviceThread {
   // The message box of a failed platform call: caption "LastError - " + tag, the platform's text.
   void ShowLastError(const std::string& tag);
 
+  // A failed platform call, kept until it can be shown: its tag and the platform's text.
+  struct PortError {
+    std::string tag;
+    std::string text;
+    bool operator==(const PortError&) const = default;
+  };
+  // The failures of one operation, each distinct one once, in the order they first happened.
+  using PortErrors = std::vector<PortError>;
+  // Shows the message box of each failure; call it with no lock held, since a box waits for the
+  // operator and runs the user-interface thread's events meanwhile.
+  void ShowErrors(const PortErrors& errors);
+
   int32_t PortNumber = 0;
   // Current line settings; baudRate is the speed in use on the PC side. Zero until InitPort.
   LineSettings Dcb{.baudRate = 0, .dataBits = 0};
 
  protected:
-  // A failed platform call, kept until it can be shown: its tag and the platform's text.
-  struct PortError {
-    std::string tag;
-    std::string text;
-  };
-  using PortErrors = std::vector<PortError>;
+  static void AddError(PortErrors& errors, PortError error);
 
   // The port calls without message boxes, for use under the port lock: a failure is added to
   // errors, which the caller shows with ShowErrors once it released the lock.
@@ -169,7 +155,6 @@ class Device : public DeviceThread {
   bool ReadLines(ModemLines& lines, const char* tag, PortErrors& errors);
   // One line, its failure shown with tag.
   bool ReadLine(bool ModemLines::*line, const char* tag);
-  void ShowErrors(const PortErrors& errors);
   void ClearError();
   // Closes the backend; true if it was open.
   bool CloseHandle();
@@ -196,12 +181,20 @@ class SIM : public Device {
   int NegotiateSpeed();
   void ReportOpenError(int code);
   // Sends count bytes as one frame; count, or 0 when the module was not ready, count is 0, the
-  // port is closed or a byte could not be written.
+  // port is closed or a byte could not be written. The first form shows a failure at once, the
+  // second adds it to errors for the caller to show.
   int SendFrame(const uint8_t* bytes, int count);
-  // One receive step: reads the modem lines and at most one byte; returns the status value.
+  int SendFrame(const uint8_t* bytes, int count, PortErrors& errors);
+  // One receive step: reads the modem lines and at most one byte; returns the status value. The
+  // second form tells whether a byte was read (callers sleep when none was) and adds failures to
+  // errors instead of showing them.
   uint16_t SIOGetch();
-  // The same; received tells whether a byte was read (callers sleep when none was).
-  uint16_t SIOGetch(bool& received);
+  uint16_t SIOGetch(bool& received, PortErrors& errors);
+  // The poll's receive step: reads the modem lines, then every waiting byte up to the end of one
+  // frame, at most kTakeInLimit of them, and nothing while a completed frame still waits. Returns
+  // the kept bits with the returned bits of every byte taken (the low byte: the last character).
+  uint16_t TakeInFrame();
+  // Takes the oldest completed frame; at most max bytes copied (see FrameDecoder::ReadFrame).
   int ReadFrame(uint8_t* dest, int max);
   void ClosePort();
   // What the watcher calls; set before Resume. The hooks must outlive this object. Without hooks
@@ -209,27 +202,23 @@ class SIM : public Device {
   void SetWatcherHooks(WatcherHooks* hooks) { hooks_ = hooks; }
 
   int32_t Speed = 0;
-  int32_t FrameLength = 0;
-  uint16_t Status = 0;
-  uint16_t UnstuffMask = 0;
-  uint8_t FrameBuffer[kFrameBufferSize] = {};
 
  protected:
   void Execute() override;  // the watcher loop
 
  private:
-  class PortHold;  // holds the port lock for one scope
-
-  uint16_t Decode(int byte);  // under the port lock
+  // Reads the modem lines into the decoder's line bits; under the port lock.
+  void UpdateLineBits(PortErrors& errors);
   // Feeds the watcher's rule the DSR changes the backend has; false when it cannot tell them.
   bool FollowDsr(DsrDropRule& dsr);
-  void LockPort();
-  void UnlockPort();
   // The messages to the main window (watcher thread).
   void SendStationChanged();
   void PostDeviceLost();
 
-  std::atomic_flag PortFree_ = ATOMIC_FLAG_INIT;  // set = taken (the port lock)
+  // The port lock: held for every byte written or decoded and every change of the decoder, which
+  // it guards. A mutex, not a spin lock: a write on a network port may take seconds.
+  std::mutex portLock_;
+  FrameDecoder decoder_;
   WatcherHooks* hooks_ = nullptr;
   // Cleared by the destructor: a message that runs later finds it cleared and does nothing.
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

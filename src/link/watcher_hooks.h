@@ -14,12 +14,18 @@ inline constexpr int16_t kPollStrayCharacter = -1;  // a character outside a fra
 inline constexpr int16_t kPollDsrOff = -2;
 inline constexpr int16_t kPollCtsOff = -3;
 
-// Thread safety: PollLineState is called on the watcher threads, both of them possibly at once;
-// StationChanged (message 1425) and DeviceLost (message 1424) run on the user-interface thread.
+// Thread safety: PollLineState and StationChangeFinished are called on the watcher threads, both
+// of them possibly at once; StationChanged (message 1425) and DeviceLost (message 1424) run on the
+// user-interface thread.
 class WatcherHooks {
  public:
   virtual ~WatcherHooks() = default;
+  // A poll that returns kPollStateChanged keeps the poll to itself until its watcher calls
+  // StationChangeFinished: the lines of one change are written before the next event is handled.
   virtual int16_t PollLineState() = 0;
+  // The station-changed message of the last poll was handled, or its watcher was told to stop
+  // before it was; polls may run again.
+  virtual void StationChangeFinished() = 0;
   virtual void StationChanged() = 0;
   // port is the PortNumber of the watcher whose module's DSR line went off.
   virtual void DeviceLost(int32_t port) = 0;

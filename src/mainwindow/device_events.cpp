@@ -67,6 +67,8 @@ void TForm1::StartWatchers() {
 
 int16_t TForm1::PollLineState() { return Poller.PollLineState(); }
 
+void TForm1::StationChangeFinished() { Poller.StationChangeFinished(); }
+
 // Messages that arrive after the shut-down began are not handled: the program is ending.
 void TForm1::StationChanged() {
   if (closing_) return;

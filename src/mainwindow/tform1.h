@@ -3,9 +3,9 @@
 // handlers of the window's events. The Qt window renders `Form` and forwards its events here.
 //
 // Thread safety: user-interface thread only, except where a member says otherwise. The watcher
-// threads reach the window only through its WatcherHooks: PollLineState on the watcher threads,
-// and the handlers of the messages 1424 (DeviceLost) and 1425 (StationChanged), which the port
-// objects hand to the user-interface thread through UiDispatcher.
+// threads reach the window only through its WatcherHooks: PollLineState and StationChangeFinished
+// on the watcher threads, and the handlers of the messages 1424 (DeviceLost) and 1425
+// (StationChanged), which the port objects hand to the user-interface thread through UiDispatcher.
 //
 // Teardown: the destructor (user-interface thread) tells both watchers to stop before it waits
 // for either, then destroys the port objects. A watcher waiting in the 1425 hand-over gives up
@@ -144,6 +144,7 @@ class TForm1 final : public WatcherHooks {
   void StartWatchers();
   // One line-state poll over both modules (watcher threads).
   int16_t PollLineState() override;
+  void StationChangeFinished() override;
   // Message 1425: writes the protocol lines of the present pair of station states.
   void StationChanged() override;
   // Message 1424: the module on port lost its DSR line. A powered-off simulator (DCD on) closes

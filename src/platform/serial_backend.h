@@ -2,11 +2,12 @@
 // devices, RFC 2217 for device servers, in-memory for the module emulator).
 //
 // Thread safety: a backend is not internally synchronised for concurrent calls; its owner (the
-// port object) serialises byte access and line-state reads with its port lock.
+// port object) serialises all of them.
 //
 // Timing: reads and line reads return at once. Not every call does: a write waits while the line
 // takes nothing (up to a second on a device that holds CTS off, up to two seconds on a network
-// port), and opening, configuring and purging a network port wait for the server's answers.
+// port), and opening, configuring and purging a network port wait for the server's answers; so a
+// caller holds no spin lock across a call.
 #pragma once
 
 #include <cstdint>

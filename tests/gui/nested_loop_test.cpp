@@ -11,8 +11,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "emulator_serial.h"
+#include "gui/dialog_view.h"
 #include "gui/main_window.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_operator_services.h"
@@ -229,6 +233,39 @@ TEST_F(NestedLoopTest, ASignalInsideAFileDialogCancelsItAndEndsTheProgramAfterTh
   EXPECT_EQ(Tail(4), expected) << "nothing was read";
   EXPECT_EQ(Codes(0), std::vector<int>{kShutdownCode});
   EXPECT_EQ(Codes(1), std::vector<int>{kShutdownCode});
+  EXPECT_EQ(exitCodes, std::vector<int>{kExitOperator});
+}
+
+// The close box of the main window while the relay dialog asks for its confirmation: both
+// dialogs close as by their title bars (nothing is confirmed), and the program ends once the
+// operation that showed them has returned.
+TEST_F(NestedLoopTest, TheCloseBoxInsideNestedDialogsEndsTheProgramAfterThem) {
+  BringUpWithoutWatchers();
+  core->CreateDialogs();
+  operatorServices.CreateDialogWindows(*core->Dialogs, *mainWindow);
+  std::vector<std::string> shown;
+  OnShow<DialogView> operatorActs([&](DialogView& window) {
+    shown.push_back(window.windowTitle().toStdString());
+    if (shown.size() > 1) {
+      mainWindow->close();
+      return;
+    }
+    auto* code = window.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("20"));
+    window.findChild<QPushButton*>(QStringLiteral("OK"))->click();
+  });
+  bool openAfterwards = true;
+  RunOperationUntilTheEnd([&] {
+    operatorServices.ShowModal(core->Dialogs->CRel);
+    openAfterwards = core->Dialogs->CRel.Shown() || core->Dialogs->Quest.Shown();
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"Непосредственное управление реле", "Подтверждение"}));
+  EXPECT_FALSE(openAfterwards);
+  EXPECT_FALSE(core->ControlState.Active);
+  Lines expected = {kOperationReturned};
+  expected.insert(expected.end(), kShutDownOfBoth.begin(), kShutDownOfBoth.end());
+  EXPECT_EQ(Tail(4), expected);
   EXPECT_EQ(exitCodes, std::vector<int>{kExitOperator});
 }
 

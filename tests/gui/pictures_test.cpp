@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/dialog_view.h"
 #include "gui/panel_view.h"
 #include "gui/re_reception_plot_window.h"
 #include "mainwindow/operating_modes.h"
@@ -20,7 +21,10 @@ namespace {
 
 class PicturesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { rig_ = std::make_unique<test::PictureRig>(); }
+  static void SetUpTestSuite() {
+    rig_ = std::make_unique<test::PictureRig>();
+    rig_->core.CreateDialogs();
+  }
   static void TearDownTestSuite() { rig_.reset(); }
 
   void SetUp() override {
@@ -55,6 +59,22 @@ class PicturesTest : public ::testing::Test {
     // The block that has the keyboard focus at start-up would wear its frame in one picture only.
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     EXPECT_TRUE(test::PictureRig::Save(*rig_->mainWindow, "panel-" + OperatingModeName(mode)));
+  }
+
+  // A dialog as it opens for channel A with the demo's configuration in force, as its block
+  // handler fills the working record.
+  static void DialogPicture(DialogModel& dialog, const std::string& name) {
+    ChannelRecords& records = rig_->core.Records;
+    records.WorkSettings = records.CurrentSettings[0];
+    CopyStationSignals(records.WorkSettings, records.CurrentSettings[1]);
+    for (int channel = 0; channel < 2; ++channel)
+      rig_->core.ControlState.SavedRelayCode[channel] = records.CurrentSettings[channel].RelayCode;
+    DialogView window(dialog);
+    dialog.Activate();
+    window.show();
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    EXPECT_TRUE(test::PictureRig::Save(window, "dialog-" + name));
+    dialog.Close();
   }
 
   // The plot of the re-reception sections over the main window, for the settings given.
@@ -109,6 +129,23 @@ TEST_F(PicturesTest, ReReceptionPlotModuleSections) {
 TEST_F(PicturesTest, ReReceptionPlotMissingFile) {
   PlotPicture(-1, "missing.cma", "sip4.cmd", "re-reception-plot-missing-file");
 }
+
+TEST_F(PicturesTest, DialogImpairments) {
+  DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm");
+}
+TEST_F(PicturesTest, DialogAttenuatorsAndLine) {
+  DialogPicture(rig_->core.Dialogs->CSetRestParm, "TCSetRestParm");
+}
+TEST_F(PicturesTest, DialogStation) {
+  DialogPicture(rig_->core.Dialogs->CSetPhstParm, "TCSetPhstParm");
+}
+TEST_F(PicturesTest, DialogHybrid) {
+  DialogPicture(rig_->core.Dialogs->CSetHybParm, "TCSetHybParm");
+}
+TEST_F(PicturesTest, DialogRelays) { DialogPicture(rig_->core.Dialogs->CRel, "TCRel"); }
+TEST_F(PicturesTest, DialogConfirmation) { DialogPicture(rig_->core.Dialogs->Quest, "TQuest"); }
+TEST_F(PicturesTest, DialogWarning) { DialogPicture(rig_->core.Dialogs->CWarn, "TCWarn"); }
+TEST_F(PicturesTest, DialogAbout) { DialogPicture(rig_->core.Dialogs->AboutBox, "TAboutBox"); }
 
 }  // namespace
 }  // namespace mirel

@@ -1,4 +1,4 @@
-// The line-state poll over two scripted modules: one byte per channel and pass, the line bits and
+// The line-state poll over two scripted modules: one frame per channel and pass, the line bits and
 // stray characters that stop a pass at channel A, the frame checks, and the poll guard.
 #include "link/line_poller.h"
 
@@ -22,6 +22,7 @@ namespace {
 using test::LinkRig;
 using test::ModuleFrame;
 using test::ScriptedSerial;
+using test::operator+;
 
 constexpr uint16_t kStationStateCode = 22;
 
@@ -85,12 +86,12 @@ struct PollCase {
 };
 void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<uint8_t> kLifted = ModuleFrame({0x01, 0x00, 0xFF, 0xFF});  // 6 bytes
-const std::vector<int16_t> kSixPassesToAnEvent = {0, 0, 0, 0, 0, kPollStateChanged};
+const std::vector<uint8_t> kLifted = ModuleFrame({0x01, 0x00, 0xFF, 0xFF});
+const std::vector<uint8_t> kJunk(300, 'j');
 
 class PollTest : public ::testing::TestWithParam<PollCase> {};
 
-TEST_P(PollTest, TakesOneBytePerChannelAndPass) {
+TEST_P(PollTest, TakesOneFramePerChannelAndPass) {
   const PollCase& c = GetParam();
   PollRig p;
   p.records.CurrentSettings[0].ModulePresent = c.presentA ? 1 : 0;
@@ -101,7 +102,10 @@ TEST_P(PollTest, TakesOneBytePerChannelAndPass) {
   p.Serial(1).Deliver(c.wireB);
 
   std::vector<int16_t> results;
-  for (size_t i = 0; i < c.results.size(); ++i) results.push_back(p.poller.PollLineState());
+  for (size_t i = 0; i < c.results.size(); ++i) {
+    results.push_back(p.poller.PollLineState());
+    if (results.back() == kPollStateChanged) p.poller.StationChangeFinished();  // as a watcher
+  }
   EXPECT_EQ(results, c.results);
   EXPECT_EQ((std::vector<int>{p.Serial(0).Unread(), p.Serial(1).Unread()}), c.unread);
   EXPECT_EQ(CommandedStates(p.Serial(0).Written()), c.statesA);
@@ -113,36 +117,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PollCase{"NothingReceived", {}, {}, {0, 0}, {0, 0}, {}, {}},
         // Lifted on A with B's number stored: A dials (2), B gives the answer tone (3).
-        PollCase{"EventFrameFromA", kLifted, {}, kSixPassesToAnEvent, {0, 0}, {2}, {3}},
+        PollCase{"EventFrameFromA", kLifted, {}, {kPollStateChanged}, {0, 0}, {2}, {3}},
         PollCase{"FiveBytePayloadIsAnEvent",
                  ModuleFrame({0x01, 0x00, 0xFF, 0xFF, 0x00}),
                  {},
-                 {0, 0, 0, 0, 0, 0, kPollStateChanged},
+                 {kPollStateChanged},
                  {0, 0},
                  {2},
                  {3}},
         PollCase{"SixBytePayloadIsDropped",
                  ModuleFrame({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00}),
                  {},
-                 {0, 0, 0, 0, 0, 0, 0, 0, 0},
+                 {0, 0},
                  {0, 0},
                  {},
                  {}},
-        PollCase{"ThreeBytePayloadIsDropped",
-                 ModuleFrame({0x01, 0x00, 0xFF}),
-                 {},
-                 {0, 0, 0, 0, 0, 0},
-                 {0, 0},
-                 {},
-                 {}},
+        PollCase{
+            "ThreeBytePayloadIsDropped", ModuleFrame({0x01, 0x00, 0xFF}), {}, {0}, {0, 0}, {}, {}},
         PollCase{"OtherFirstWordIsDropped",
                  ModuleFrame({0x02, 0x00, 0xFF, 0xFF}),
                  {},
-                 {0, 0, 0, 0, 0, 0, 0, 0},
+                 {0},
                  {0, 0},
                  {},
                  {}},
         PollCase{"StrayCharacterOnAStopsThePassAtA", {'x'}, {'y'}, {-1, -1}, {0, 0}, {}, {}},
+        // The junk goes in one pass, which reports it; the event behind it is the next pass's.
+        PollCase{"JunkIsTakenInAtOnce",
+                 kJunk + kLifted,
+                 {},
+                 {kPollStrayCharacter, kPollStateChanged, 0},
+                 {0, 0},
+                 {2},
+                 {3}},
         PollCase{"DsrOffOnAStopsEveryPassAtA",
                  {},
                  {'y'},
@@ -161,13 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {false, true, false}},
         // Lifted on B, and A has no number: A rings at once (4).
         PollCase{
-            "BIsExaminedWhenAGivesNothing", {}, kLifted, kSixPassesToAnEvent, {0, 0}, {4}, {2}},
-        // The ready wait of the command to A takes one more of A's bytes.
+            "BIsExaminedWhenAGivesNothing", {}, kLifted, {kPollStateChanged}, {0, 0}, {4}, {2}},
         PollCase{"ADroppedFrameLetsBThrough",
                  ModuleFrame({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00}),
                  kLifted,
-                 kSixPassesToAnEvent,
-                 {1, 0},
+                 {kPollStateChanged},
+                 {0, 0},
                  {4},
                  {2}},
         PollCase{"AbsentAIsSkipped",
@@ -183,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"CodedDigitFrame",
                  ModuleFrame({0x01, 0x00, 0x0D, 0x00}),
                  {},
-                 {0, 0, 0, 0, 0, 0, kPollStateChanged},
+                 {kPollStateChanged},
                  {0, 0},
                  {},
                  {7},
@@ -197,7 +203,7 @@ TEST(PollTest, AnEventTheExchangeIgnoresStillEndsThePass) {
   PollRig p;
   const std::vector<uint8_t> putDown = ModuleFrame({0x01, 0x00, 0xFE, 0xFF});  // idle: ignored
   p.Serial(0).Deliver(std::vector<uint8_t>(putDown.begin(), putDown.end() - 1));
-  for (size_t i = 0; i + 1 < putDown.size(); ++i) EXPECT_EQ(p.poller.PollLineState(), 0);
+  EXPECT_EQ(p.poller.PollLineState(), 0);
   p.Serial(0).Deliver({kEndOfFrame});
   p.Serial(1).Deliver({'y'});
   EXPECT_EQ(p.poller.PollLineState(), kPollNothing);
@@ -209,13 +215,12 @@ TEST(PollTest, AnEventTheExchangeIgnoresStillEndsThePass) {
 TEST(PollTest, ASecondPollWhileOneRunsReturnsAtOnceWithoutReading) {
   PollRig p;
   p.Serial(0).Deliver(kLifted);
-  for (size_t i = 0; i + 1 < kLifted.size(); ++i) ASSERT_EQ(p.poller.PollLineState(), 0);
   p.Serial(1).Deliver({'y'});
 
   int16_t first = 0;
   std::thread running;
   {
-    // The running poll reads the frame's last byte and then waits for the exchange.
+    // The running poll takes in the frame and then waits for the exchange.
     std::lock_guard<std::recursive_mutex> exchangeBusy(p.records.stationLock);
     running = std::thread([&] { first = p.poller.PollLineState(); });
     ASSERT_TRUE(test::Eventually([&] { return p.Serial(0).Unread() == 0; }));
@@ -224,8 +229,22 @@ TEST(PollTest, ASecondPollWhileOneRunsReturnsAtOnceWithoutReading) {
   }
   running.join();
   EXPECT_EQ(first, kPollStateChanged);
+  p.poller.StationChangeFinished();
   p.Serial(0).Deliver({'z'});
   EXPECT_EQ(p.poller.PollLineState(), kPollStrayCharacter);  // the guard is free again
+}
+
+// The handler of a change reads the states when it runs: no other event may be handled first.
+TEST(PollTest, AStateChangeKeepsThePollUntilItIsFinished) {
+  PollRig p;
+  p.Serial(0).Deliver(kLifted);
+  ASSERT_EQ(p.poller.PollLineState(), kPollStateChanged);
+  p.Serial(1).Deliver({'y'});
+  EXPECT_EQ(p.poller.PollLineState(), kPollNothing);
+  EXPECT_EQ(p.Serial(1).Unread(), 1);
+  p.poller.StationChangeFinished();
+  EXPECT_EQ(p.poller.PollLineState(), kPollStrayCharacter);
+  EXPECT_EQ(p.poller.PollLineState(), kPollNothing);  // other results release it at once
 }
 
 }  // namespace

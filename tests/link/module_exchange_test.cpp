@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -108,14 +112,19 @@ TEST_F(ModuleExchangeTest, ModuleThatNeverAnswersFailsEachCommandAfterOneSecond)
   EXPECT_TRUE(serial().Written().empty());
 }
 
-TEST_F(ModuleExchangeTest, ReadyWaitTakesOneByteAtATimeAndLeavesFramesForThePoll) {
-  link.Port[0]->Status = 0;
-  serial().Deliver(ModuleFrame({0x01, 0x00, 0xFF, 0xFF}) + Bytes{0x06, 'x'});
+TEST_F(ModuleExchangeTest, ReadyWaitTakesOneByteAtATimeAndLeavesEveryFrameForThePoll) {
+  const uint8_t command = 0x41;
+  ASSERT_EQ(link.Port[0]->SendFrame(&command, 1), 1);  // uses up the ready signal
+  const Bytes lifted = {0x01, 0x00, 0xFF, 0xFF};
+  const Bytes putDown = {0x01, 0x00, 0xFE, 0xFF};
+  serial().Deliver(ModuleFrame(lifted) + ModuleFrame(putDown) + Bytes{0x06, 'x'});
   EXPECT_EQ(link.WaitModuleReady(0), 1);
   EXPECT_EQ(serial().Unread(), 1);  // 'x' after the ready byte is left
-  uint8_t frame[10] = {};
-  EXPECT_EQ(link.Port[0]->ReadFrame(frame, 10), 4);
-  EXPECT_EQ(Bytes(frame, frame + 4), (Bytes{0x01, 0x00, 0xFF, 0xFF}));
+  for (const Bytes& expected : {lifted, putDown}) {
+    uint8_t frame[10] = {};
+    EXPECT_EQ(link.Port[0]->ReadFrame(frame, 10), 4);
+    EXPECT_EQ(Bytes(frame, frame + 4), expected);
+  }
 }
 
 TEST_F(ModuleExchangeTest, ReadyWaitWithoutPortObjectFails) {
@@ -123,6 +132,59 @@ TEST_F(ModuleExchangeTest, ReadyWaitWithoutPortObjectFails) {
   EXPECT_EQ(link.WaitModuleReady(0), 0);
   const uint16_t words[] = {11};
   EXPECT_EQ(link.SendModuleCommand(words, 2, 0), 0);
+}
+
+TEST_F(ModuleExchangeTest, AFailingPortShowsEachFailureOfACommandOnce) {
+  const uint16_t words[] = {0x0002, 0x0041};
+  ASSERT_EQ(link.SendModuleCommand(words, 4, 0), 4);  // no ready byte follows
+  serial().Fail(test::SerialCall::ModemLines, "lines unreadable");
+  EXPECT_EQ(link.SendModuleCommand(words, 4, 0), 0);  // a second of ready wait, each step failing
+  EXPECT_EQ(rig.Captions(), std::vector<std::string>{"LastError - SIOGetch"});
+}
+
+// A message box runs the user-interface thread's events, and a close request or a station hand-over
+// among them sends commands: the box of a failed command comes after its command lock was
+// released, so another command for the channel can go out meanwhile.
+class CommandInBoxOperator final : public OperatorServices {
+ public:
+  void Beep() override {}
+  void MessageBox(const std::string&, const std::string&) override {
+    if (!shown.exchange(true)) onFirstBox();
+  }
+  std::optional<std::string> OpenFileDialog(const FileDialogOptions&) override { return {}; }
+  std::optional<std::string> SaveFileDialog(const FileDialogOptions&) override { return {}; }
+  void ShowModal(DialogModel&) override {}
+
+  std::atomic<bool> shown{false};
+  std::function<void()> onFirstBox;
+};
+
+TEST(CommandLockTest, IsReleasedBeforeTheMessageBoxOfAFailedCommand) {
+  LinkRig rig;
+  CommandInBoxOperator operatorServices;
+  LinkServices services{rig.clock, rig.ports, operatorServices, rig.ui, rig.protocol};
+  ScriptedSerial& serial = rig.AnsweringPort(1);
+  ChannelRecords records;
+  ModuleLink link(services, records);
+  link.Port[0] = std::make_unique<SIM>(services, 1, 9600);
+  records.CurrentSettings[0].ModulePresent = 1;
+  serial.ReplyEvery({0x0D}, {0x06});
+  serial.Fail(test::SerialCall::ModemLines, "lines unreadable");
+
+  std::future<int16_t> inBox;
+  bool sentWhileShown = false;
+  operatorServices.onFirstBox = [&] {
+    inBox = std::async(std::launch::async, [&] {
+      const uint16_t shutdown[] = {11};
+      return link.SendModuleCommand(shutdown, 2, 0);
+    });
+    sentWhileShown = inBox.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  };
+  const uint16_t words[] = {0x0004, 0x0041};
+  EXPECT_EQ(link.SendModuleCommand(words, 4, 0), 4);
+  ASSERT_TRUE(inBox.valid());
+  EXPECT_EQ(inBox.get(), 2);
+  EXPECT_TRUE(sentWhileShown);
 }
 
 // Splits the bytes written into the payloads of their frames (the payloads here need no coding).

@@ -59,7 +59,7 @@ TEST_P(OpenModuleTest, ConstructionReportsTheFailureAndClosesThePort) {
   for (const auto& message : rig.operatorServices.Messages()) EXPECT_EQ(message.text, kFailure);
   EXPECT_EQ(sim.IsOpen(), c.code == kOpenOk);
   EXPECT_EQ(serial.Calls(SerialCall::ClearError), c.code == kOpenSystemError ? 1 : 0);
-  EXPECT_EQ(sim.Status, c.code == kOpenOk ? kStatusReady : 0);
+  EXPECT_EQ(sim.SIOGetch() & kStatusReady, c.code == kOpenOk ? kStatusReady : 0);
 }
 
 const auto kAnswersLinkCheck = [](ScriptedSerial& s) { s.Reply({0x0D}, {0x0D}); };

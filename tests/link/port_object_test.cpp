@@ -1,5 +1,5 @@
-// The port level of the port object: failed platform calls and their message boxes, closing the
-// port, and the suspended thread.
+// The port level of the port object: frames sent on the ready signal, the receive steps, failed
+// platform calls and their message boxes, closing the port, and the suspended thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,11 +16,119 @@
 namespace mirel {
 namespace {
 
+using Bytes = std::vector<uint8_t>;
 using test::LinkRig;
+using test::ModuleFrame;
 using test::ScriptedSerial;
 using test::SerialCall;
+using test::operator+;
 
 constexpr const char* kFailure = "The device does not recognize the command.";
+
+class SendReceiveTest : public ::testing::Test {
+ protected:
+  LinkRig rig;
+  std::unique_ptr<SIM> sim = rig.OpenSim(1);
+  ScriptedSerial& serial = rig.ports.Port("COM1");
+};
+
+TEST_F(SendReceiveTest, AFrameGoesOutCodedOnlyOnTheNextReadyByte) {
+  const Bytes payload = {0x41, 0x0D};
+  ASSERT_EQ(sim->SendFrame(payload.data(), 2), 2);
+  EXPECT_EQ(serial.Written(), (Bytes{0x02, 0x41, 0x10, 0x2D, 0x0D}));
+  serial.ClearWritten();
+
+  EXPECT_EQ(sim->SendFrame(payload.data(), 2), 0);
+  EXPECT_TRUE(serial.Written().empty());
+
+  serial.Deliver({kReadyByte});
+  sim->SIOGetch();
+  EXPECT_EQ(sim->SendFrame(payload.data(), 2), 2);
+  EXPECT_EQ(serial.Written(), (Bytes{0x02, 0x41, 0x10, 0x2D, 0x0D}));
+}
+
+TEST_F(SendReceiveTest, AFrameOfNothingSendsNothingAndKeepsTheReadySignal) {
+  EXPECT_EQ(sim->SendFrame(nullptr, 0), 0);
+  EXPECT_TRUE(serial.Written().empty());
+  const uint8_t byte = 0x41;
+  EXPECT_EQ(sim->SendFrame(&byte, 1), 1);
+}
+
+TEST_F(SendReceiveTest, AFrameThatCannotBeWrittenFailsWithOneMessage) {
+  serial.Fail(test::SerialCall::WriteByte, "write refused", 2);
+  const Bytes payload = {0x41, 0x42, 0x43};
+  EXPECT_EQ(sim->SendFrame(payload.data(), 3), 0);
+  EXPECT_EQ(serial.Written(), (Bytes{0x02, 0x41}));
+  ASSERT_EQ(rig.Captions(), std::vector<std::string>{"LastError - Put"});
+  EXPECT_EQ(rig.operatorServices.Messages()[0].text, "write refused");
+}
+
+TEST_F(SendReceiveTest, EveryReceiveStepReadsTheLines) {
+  serial.SetLines(false, true);
+  EXPECT_EQ(sim->SIOGetch(), kStatusReady | kStatusCtsOff);
+  serial.SetLines(true, false);
+  EXPECT_EQ(sim->TakeInFrame(), kStatusReady | kStatusDsrOff);
+  serial.SetLines(true, true);
+  EXPECT_EQ(sim->SIOGetch(), kStatusReady);
+}
+
+TEST_F(SendReceiveTest, SIOGetchDecodesOneByteAtATime) {
+  serial.Deliver(ModuleFrame({0x41}) + Bytes{'x'});
+  EXPECT_EQ(sim->SIOGetch(), kStatusReady | kStatusFrameOpen);
+  EXPECT_EQ(serial.Unread(), 3);
+  sim->SIOGetch();
+  EXPECT_EQ(sim->SIOGetch(), kStatusReady | kStatusFrameReady);
+  EXPECT_EQ(sim->SIOGetch(), kStatusReady | kStatusFrameReady | kStatusCharacter | 'x');
+  uint8_t frame[4] = {};
+  EXPECT_EQ(sim->ReadFrame(frame, 4), 1);
+  EXPECT_EQ(frame[0], 0x41);
+  EXPECT_EQ(sim->SIOGetch(), kStatusReady);
+}
+
+// One poll step: all that waits up to the end of one frame, at most kTakeInLimit bytes, and
+// nothing while a frame still waits to be read.
+struct TakeInCase {
+  const char* name;
+  Bytes received;
+  bool frameWaiting;  // a frame was completed before, and not read
+  uint16_t status;    // returned by the step
+  int unread;         // bytes left on the port
+};
+void PrintTo(const TakeInCase& c, std::ostream* os) { *os << c.name; }
+
+class TakeInTest : public SendReceiveTest, public ::testing::WithParamInterface<TakeInCase> {};
+
+TEST_P(TakeInTest, TakesWhatWaitsUpToTheEndOfOneFrame) {
+  const TakeInCase& c = GetParam();
+  if (c.frameWaiting) {
+    serial.Deliver(ModuleFrame({0x01}));
+    ASSERT_NE(sim->TakeInFrame() & kStatusFrameReady, 0);
+  }
+  serial.Deliver(c.received);
+  EXPECT_EQ(sim->TakeInFrame(), c.status);
+  EXPECT_EQ(serial.Unread(), c.unread);
+}
+
+const Bytes kEvent = ModuleFrame({0x01, 0x00, 0xFF, 0xFF});  // 6 bytes
+const Bytes kJunk(300, 'j');
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TakeInTest,
+    ::testing::Values(TakeInCase{"Nothing", {}, false, kStatusReady, 0},
+                      TakeInCase{"AFrame", kEvent, false, kStatusReady | kStatusFrameReady, 0},
+                      TakeInCase{"AHalfFrame", Bytes(kEvent.begin(), kEvent.begin() + 3), false,
+                                 kStatusReady | kStatusFrameOpen, 0},
+                      TakeInCase{"TwoFramesOneAtATime", kEvent + kEvent, false,
+                                 kStatusReady | kStatusFrameReady, 6},
+                      TakeInCase{"JunkThenAFrame", kJunk + kEvent + Bytes{'k'}, false,
+                                 kStatusReady | kStatusFrameReady | kStatusCharacter | 'j', 1},
+                      TakeInCase{"JunkAndAReadyByte", Bytes{'a', kReadyByte, 0x1B, 'b'}, false,
+                                 kStatusReady | kStatusCharacter | kStatusEscape | 'b', 0},
+                      TakeInCase{"AtMostTheLimit", Bytes(kTakeInLimit + 10, 'j'), false,
+                                 kStatusReady | kStatusCharacter | 'j', 10},
+                      TakeInCase{"NothingWhileAFrameWaits", kEvent, true,
+                                 kStatusReady | kStatusFrameReady, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -122,7 +230,7 @@ TEST(PortObjectTest, CallsOnAClosedPortDoNothingAndShowNothing) {
   EXPECT_FALSE(sim->GetDSR());
   EXPECT_EQ(sim->GetNoWait(), -1);
   EXPECT_EQ(sim->SIOGetch(), kStatusReady | kStatusCtsOff | kStatusDsrOff);
-  sim->Status |= kStatusReady;
+  EXPECT_EQ(sim->TakeInFrame(), kStatusReady | kStatusCtsOff | kStatusDsrOff);
   const uint8_t byte = 0x41;
   EXPECT_EQ(sim->SendFrame(&byte, 1), 0);
   EXPECT_TRUE(rig.Captions().empty());

@@ -36,6 +36,7 @@ class RecordingHooks final : public WatcherHooks {
     pollTicks_.push_back(clock->Ticks());
     return onPoll(static_cast<int>(pollTicks_.size()));
   }
+  void StationChangeFinished() override { ++changesFinished; }
   void StationChanged() override { ++stationChanged; }
   void DeviceLost(int32_t port) override { lost.push_back(port); }
 
@@ -46,6 +47,7 @@ class RecordingHooks final : public WatcherHooks {
   int Polls() { return static_cast<int>(PollTicks().size()); }
 
   Clock* clock = nullptr;
+  std::atomic<int> changesFinished{0};
   int stationChanged = 0;     // test thread only
   std::vector<int32_t> lost;  // test thread only
 
@@ -220,11 +222,13 @@ TEST_F(WatcherTest, WaitsForTheStationChangedHandlerBeforeItPollsAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(hooks.Polls(), 1);
   EXPECT_EQ(rig.clock.Ticks(), waitingAt);
+  EXPECT_EQ(hooks.changesFinished.load(), 0);
 
   // One pump may run both hand-overs: the watcher goes on as soon as the first one ran.
   ASSERT_TRUE(rig.ui.PumpUntil([&] { return hooks.stationChanged >= 2; }));
   RunUntil(rig.clock.Ticks() + 500);
   EXPECT_EQ(hooks.stationChanged, 2);
+  EXPECT_EQ(hooks.changesFinished.load(), 2);
   EXPECT_TRUE(hooks.lost.empty());
 }
 
