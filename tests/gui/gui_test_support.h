@@ -11,7 +11,8 @@ namespace mirel::test {
 // (a timer re-checks every 10 ms), never spins.
 bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
-// Saves a picture of the widget under ./screenshots/ and prints the file's full path.
-void SaveScreenshot(QWidget& widget, const std::string& name);
+// Saves a picture of the widget under ./screenshots/ and prints the file's full path; true when
+// the file reads back as a picture of the widget's size.
+bool SaveScreenshot(QWidget& widget, const std::string& name);
 
 }  // namespace mirel::test

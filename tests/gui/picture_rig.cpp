@@ -14,8 +14,6 @@ PictureRig::PictureRig() {
   for (const char* file : {"mirel.ini", "sip4.cma", "sip4.cmd"}) {
     std::filesystem::copy_file(std::filesystem::path(MIREL_DEMO_FILES) / file, file);
   }
-  for (int channel = 0; channel < 2; ++channel)
-    ports.Connect(ComPortName(channel + 1), module[channel]);
   core.ProtocolFormCreate();
   core.FormCreate();
   mainWindow = std::make_unique<MainWindow>(core.Form);

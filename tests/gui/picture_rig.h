@@ -7,17 +7,11 @@
 #include <QWidget>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "emulator_serial.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "mainwindow/tform1.h"
-#include "pelta_module.h"
-#include "platform/clock.h"
-#include "protocol/protocol_log.h"
-#include "support/recording_operator.h"
-#include "support/temp_dir.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 
@@ -37,19 +31,18 @@ class PictureRig {
   // Saves a picture of the widget as pictures/<name>.png and returns whether it was written.
   static bool Save(QWidget& widget, const std::string& name);
 
-  TempDir folder;
-  SteadyClock clock;  // the watchers run: a manual clock would race them
-  emu::PeltaModule module[2]{emu::PeltaModule(clock), emu::PeltaModule(clock)};
-  emu::EmulatorPortFactory ports;
-  RecordingOperator operatorServices;
   UiActivity activity;
   QtUiDispatcher ui{activity};
-  ProtocolLog protocol{clock};
-  std::vector<int> exitCodes;
-  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                           .identificationText = std::string(kIdentificationText),
-                           .endProcess = [this](int code) { exitCodes.push_back(code); }};
-  TForm1 core{services};
+  // The steady clock: the watchers run, and a manual clock would race them.
+  Rig rig{{.clock = RigClock::kSteady,
+           .moduleA = true,
+           .moduleB = true,
+           .pacing = emu::Pacing::LineSpeed,
+           .folder = RigFolder::kFresh,
+           .dispatcher = &ui,
+           .protocolFile = "Protocol.txt",
+           .start = RigStart::kWindow}};
+  TForm1& core = *rig.window;
   std::unique_ptr<MainWindow> mainWindow;
 
  private:

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_codes.h"
-#include "support/settings_rig.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -52,7 +52,7 @@ WindowOnModules::WindowOnModules() {
   for (auto& m : module) m.ClearLogs();
 }
 
-std::vector<std::string> WindowOnModules::Lines() const { return LoggedTexts(protocol); }
+std::vector<std::string> WindowOnModules::Lines() const { return ProtocolTexts(protocol); }
 
 std::vector<std::string> WindowOnModules::Received(int channel) const {
   std::vector<std::string> tokens;
