@@ -13,6 +13,7 @@
 #include "mainwindow/operating_modes.h"
 #include "mainwindow/tform1.h"
 #include "platform/number_text.h"
+#include "support/rig.h"
 #include "window_on_modules.h"
 
 namespace mirel::test {
@@ -37,12 +38,19 @@ Strings operator+(Strings a, const Strings& b) {
   return a;
 }
 
-// The window in mode with the relay codes of the mode in force, quiet settings with the lines
-// given and, where given, a number for each subscriber.
-struct ControlRig : WindowOnModules {
-  ControlRig(M mode, float lineA_km, float lineB_km, const bool (&numbers)[2] = {false, false}) {
-    ShowMode(mode);
-    QuietChannels(lineA_km, lineB_km);
+// The window on two emulated modules with its dialogs, in mode with the relay codes of the mode
+// in force, quiet settings with the lines given and, where given, a number for each subscriber.
+struct ControlRig : Rig {
+  ControlRig(M mode, float lineA_km, float lineB_km, const bool (&numbers)[2] = {false, false})
+      : Rig({.moduleA = true,
+             .moduleB = true,
+             .folder = RigFolder::kFresh,
+             .start = RigStart::kWindowIdentified}) {
+    window->CreateDialogs();
+    for (auto& m : module) m.ClearLogs();
+    window->OperatingMode = mode;
+    window->Form.ShowModePanel(mode);
+    SetQuietChannels(window->Records, lineA_km, lineB_km);
     for (int channel = 0; channel < 2; ++channel) {
       ChannelSettings& current = window->Records.CurrentSettings[channel];
       current.RelayCode = ModeRelayCode(mode, channel, window->Records);
@@ -50,6 +58,8 @@ struct ControlRig : WindowOnModules {
       current.PhoneNumber[0] = 2;
     }
   }
+
+  Strings Received(int channel) const { return ReceivedTokens(module[channel]); }
 
   void Click(const std::string& item) {
     MenuItem* found = window->Form.FindMenuItem(item);
@@ -423,14 +433,14 @@ class ControlCaseTest : public testing::TestWithParam<ControlCase> {};
 TEST_P(ControlCaseTest, EndsAsExpected) {
   const ControlCase& c = GetParam();
   ControlRig rig(c.mode, c.lines_km[kA], c.lines_km[kB], c.numbers);
-  for (const Script& script : c.scripts) rig.recorder.ScriptDialog(script);
+  for (const Script& script : c.scripts) rig.operatorServices.ScriptDialog(script);
 
   for (const char* item : c.clicks) rig.Click(item);
 
   EXPECT_EQ(rig.Received(kA), c.a);
   EXPECT_EQ(rig.Received(kB), c.b);
   EXPECT_EQ(rig.Lines(), c.lines);
-  EXPECT_EQ(rig.recorder.ShownDialogs(), c.dialogs);
+  EXPECT_EQ(rig.operatorServices.ShownDialogs(), c.dialogs);
   EXPECT_EQ(rig.Marked(kBlue), c.blue);
   EXPECT_EQ(rig.Marked(kRed), c.red);
   EXPECT_EQ(rig.WarningChannel(), c.warning);
@@ -441,7 +451,7 @@ TEST_P(ControlCaseTest, EndsAsExpected) {
   }
   EXPECT_EQ(rig.Saved(), c.saved);
   EXPECT_EQ(rig.window->OperatingMode, c.mode);
-  EXPECT_EQ(rig.recorder.Beeps(), 0);
+  EXPECT_EQ(rig.operatorServices.Beeps(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControlCaseTest, testing::ValuesIn(kControlCases),
@@ -698,18 +708,18 @@ TEST_P(ControlPointTest, ConnectsAndRestoresInEveryModeThatAllowsIt) {
                                        rig.window->Records.CurrentSettings[kB]};
     rig.Click(row.item);
     if (!row.AllowedIn(mode)) {
-      EXPECT_EQ(rig.recorder.ShownDialogs(), Strings{kWarningBox});
+      EXPECT_EQ(rig.operatorServices.ShownDialogs(), Strings{kWarningBox});
       EXPECT_TRUE(rig.module[kA].Commands().empty() && rig.module[kB].Commands().empty());
       EXPECT_EQ(rig.Lines(), Strings{});
       EXPECT_FALSE(rig.window->ControlState.Active);
       continue;
     }
-    EXPECT_EQ(rig.recorder.ShownDialogs(), Strings{});
+    EXPECT_EQ(rig.operatorServices.ShownDialogs(), Strings{});
     ExpectConnected(rig, row, before);
     // Either item ends control mode.
     rig.Click(row.side == S::kEquipment ? "Krato2" : "N15");
     ExpectRestored(rig, before);
-    EXPECT_EQ(rig.recorder.Beeps(), 0);
+    EXPECT_EQ(rig.operatorServices.Beeps(), 0);
   }
 }
 
@@ -741,7 +751,7 @@ TEST(ControlFailureTest, PointWhoseRelaysFailStaysInControlModeForTheRestore) {
   EXPECT_EQ(rig.Lines(),
             (kVf4Equipment +
              Strings{kT2AVf4Report, "РЛ-B: АВАРИЯ! Неудачная попытка переключения реле"}));
-  EXPECT_EQ(rig.recorder.Beeps(), 1);
+  EXPECT_EQ(rig.operatorServices.Beeps(), 1);
   // Nothing is marked and no check mark moves; the settings stay saved.
   EXPECT_EQ(rig.Marked(kRed), Strings{});
   EXPECT_EQ(rig.WarningChannel(), "-");
@@ -750,7 +760,7 @@ TEST(ControlFailureTest, PointWhoseRelaysFailStaysInControlModeForTheRestore) {
   // Control mode stays on: no operating mode may be entered over the temporary settings.
   EXPECT_TRUE(rig.window->ControlState.Active);
   rig.Click("nTF2");
-  EXPECT_EQ(rig.recorder.ShownDialogs(), Strings{kWarningBox});
+  EXPECT_EQ(rig.operatorServices.ShownDialogs(), Strings{kWarningBox});
 
   RestoreModule(rig, kB);
   const size_t before = rig.Lines().size();
@@ -775,7 +785,7 @@ TEST(ControlFailureTest, FailedRestoreResumesFromTheChannelThatFailed) {
   EXPECT_EQ(Strings(lines.begin() + static_cast<long>(connected), lines.end()),
             (Strings{kVf4Restore[0], kVf4Restore[1], kVf4Restore[2], kVf4Restore[3], kVf4Restore[4],
                      "РЛ-B: АВАРИЯ! Неудачная попытка переключения реле"}));
-  EXPECT_EQ(rig.recorder.Beeps(), 1);
+  EXPECT_EQ(rig.operatorServices.Beeps(), 1);
   EXPECT_TRUE(rig.window->ControlState.Active);
   EXPECT_EQ(rig.Saved(), Strings{});
   EXPECT_EQ(rig.Marked(kRed), Strings{"T2A"});
@@ -801,11 +811,12 @@ TEST(ControlFailureTest, FailedRestoreResumesFromTheChannelThatFailed) {
 TEST(ControlFailureTest, FailedDirectControlKeepsTheModesCodesToRestore) {
   ControlRig rig(M::VF4, 2, 2);
   rig.window->Records.CurrentSettings[kA].ModulePresent = 0;
-  rig.recorder.ScriptDialog({Act::Type("Edit1", "30"), Act::Type("Edit2", "31"), Act::Click("OK")});
-  rig.recorder.ScriptDialog({Act::Click("Да")});
+  rig.operatorServices.ScriptDialog(
+      {Act::Type("Edit1", "30"), Act::Type("Edit2", "31"), Act::Click("OK")});
+  rig.operatorServices.ScriptDialog({Act::Click("Да")});
   rig.Click("Man");
   EXPECT_EQ(rig.Lines(), Strings{"РЛ-A: АВАРИЯ! Неудачная попытка переключения реле"});
-  EXPECT_EQ(rig.recorder.Beeps(), 1);
+  EXPECT_EQ(rig.operatorServices.Beeps(), 1);
   EXPECT_EQ(rig.Received(kB), Strings{});
   // Control mode is on without marks; the codes to restore are those of the mode, not the ones
   // typed.
@@ -855,8 +866,8 @@ TEST(ControlMarksTest, WalksStopAfterTheMarkedPoints) {
 TEST(ControlMarksTest, RestoreBeforeAnyMarkLeavesTheWarningsLook) {
   ControlRig rig(M::LL4, 0, 0);
   rig.window->Records.CurrentSettings[kA].ModulePresent = 0;
-  rig.recorder.ScriptDialog({Act::Type("Edit1", "5"), Act::Click("OK")});
-  rig.recorder.ScriptDialog({Act::Click("Да")});
+  rig.operatorServices.ScriptDialog({Act::Type("Edit1", "5"), Act::Click("OK")});
+  rig.operatorServices.ScriptDialog({Act::Click("Да")});
   rig.Click("Man");
   rig.window->Records.CurrentSettings[kA].ModulePresent = 1;
   rig.Click("N15");
@@ -884,7 +895,7 @@ TEST(DirectRelayControlTest, SendsTheCodesThatDifferAsIfConfirmedInTheDialog) {
                      "РЛ-A: Код реле = 0X6A. Восстановление штатного режима работы",
                      "РЛ-B: Код реле = 0X6A. Восстановление штатного режима работы",
                      "РЛ-B: Код реле = 0X30. Прямое управление реле"}));
-  EXPECT_EQ(rig.recorder.ShownDialogs(), Strings{});
+  EXPECT_EQ(rig.operatorServices.ShownDialogs(), Strings{});
   EXPECT_TRUE(rig.window->ControlState.Active);
   EXPECT_EQ(rig.window->ControlState.Side, 1);
   EXPECT_EQ(rig.window->ControlState.SavedRelayCode[kB], 0x6A);
