@@ -3,9 +3,7 @@
 // warning on the block diagram, the menu's check marks and the control state.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
