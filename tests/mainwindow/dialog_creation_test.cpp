@@ -30,7 +30,9 @@ TEST_F(DialogCreationTest, ControlModeStartsOffWithNothingSaved) {
     EXPECT_FALSE(control.DcSaved[channel] || control.OutAttSaved[channel] ||
                  control.LineSaved[channel] || control.NumberAssigned[channel]);
   }
-  EXPECT_TRUE(control.MarkBlue.empty() && control.MarkRed.empty());
+  // No point is marked, which no empty label of a panel matches.
+  EXPECT_EQ(control.MarkBlue, "None");
+  EXPECT_EQ(control.MarkRed, "None");
   EXPECT_EQ(window.Dialogs, nullptr);
 }
 
