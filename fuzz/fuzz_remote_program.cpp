@@ -1,9 +1,9 @@
 // Feeds the program's own command rows, on the main window's core with two emulated modules,
 // lines built from the input: each a header of the program's rows (setting, query, apply, mode,
-// load, save) with parameter data chosen by the input, so that values, files and orders that no
-// table of cases holds reach the handlers through the operator's dialogs. Checks that no
-// answer holds a line end and that the error queue stays bounded. The window lives for the run,
-// in a folder of its own.
+// load, save, test point, direct relay control) with parameter data chosen by the input, so that
+// values, files and orders that no table of cases holds reach the handlers through the operator's
+// dialogs. Checks that no answer holds a line end and that the error queue stays bounded. The
+// window lives for the run, in a folder of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

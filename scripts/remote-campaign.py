@@ -11,8 +11,9 @@ then, in a second terminal:
 
 The campaign puts the simulator into the four-wire mode VF4, steps channel A through a few
 settings of attenuation and harmonic interference (each step's settings applied at once, so each
-module command goes out once per step), saves the whole configuration, changes channel B, loads
-the saved configuration back, and shows how a mistake is reported. It needs the Debian packages
+module command goes out once per step), connects the test instrument to a test point and releases
+it, saves the whole configuration, changes channel B, loads the saved configuration back, and
+shows how a mistake is reported. It needs the Debian packages
 python3-pyvisa and python3-pyvisa-py. It stops at the first command that Mirel refuses.
 """
 
@@ -54,6 +55,12 @@ def main():
         print("step: channel A attenuation", mirel.query("CHAN1:IMP:ATT?"), "dB, harmonic",
               mirel.query("CHAN1:IMP:HARM?"), "dBm")
         # Here the campaign would measure the equipment under test.
+
+    # The test instrument on the output of the equipment at RJ45-A ("6 : T2A"), then back.
+    send(mirel, "CONT:POIN T2AVF4")
+    print("test point:", mirel.query("CONT:POIN?"))
+    send(mirel, "CONT:OFF")
+    print("test point after the release:", mirel.query("CONT:POIN?"))
 
     send(mirel, f'CONF:SAVE "{SAVED}"')
     send(mirel, "CHAN2:IMP:ATT 30;APPL")

@@ -8,6 +8,7 @@
 #include "link/module_info.h"
 #include "platform/files.h"
 #include "remote/common_commands.h"
+#include "remote/control_rows.h"
 #include "remote/file_name_rules.h"
 #include "remote/operator_actions.h"
 #include "remote/remote_server.h"
@@ -126,8 +127,8 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remot
                                       "читает все параметры из файла", true));
   rows.push_back(ConfigurationFileRow(desk, "CONFiguration:SAVE", "N4",
                                       "записывает все параметры в файл", false));
-  const std::vector<CommandRow> settings = SettingRows(desk);
-  rows.insert(rows.end(), settings.begin(), settings.end());
+  for (const std::vector<CommandRow>& more : {SettingRows(desk), ControlRows(desk)})
+    rows.insert(rows.end(), more.begin(), more.end());
   return rows;
 }
 

@@ -15,8 +15,8 @@
 //                          command instead of the file dialog: a plain name of the working folder
 //                          ending in .ini (else -224 and nothing is read or written); a load of a
 //                          missing file is -256. The protocol records the client.
-// and every channel setting (remote/setting_rows.h). Rows that act run what the operator's menu
-// item or block button runs (remote/operator_actions.h).
+// and every channel setting (remote/setting_rows.h) and the control modes (remote/control_rows.h).
+// Rows that act run what the operator's menu item or block button runs (remote/operator_actions.h).
 #pragma once
 
 #include <vector>

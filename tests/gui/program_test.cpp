@@ -288,6 +288,8 @@ std::vector<Lines> OperatorCampaign(const std::string& configuration) {
             test::Act::Type("Harm_2_dBm", "-50")});
   inDialog("Button26",
            {test::Act::Type("AttValue_dB", "20"), test::Act::Type("Harm_2_dBm", "-40")});
+  rig.window->Form.FindMenuItem("T2AVF4")->Click();
+  rig.window->Form.FindMenuItem("Krato2")->Click();
   withFile("N4");
   inDialog("Button34", {test::Act::Type("AttValue_dB", "30")});
   withFile("Read");
@@ -331,6 +333,8 @@ TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) 
                 "\nmode: VF4\n"
                 "step: channel A attenuation 10 dB, harmonic -50 dBm\n"
                 "step: channel A attenuation 20 dB, harmonic -40 dBm\n"
+                "test point: T2AVF4\n"
+                "test point after the release: OFF\n"
                 "channel B attenuation changed to 30 dB\n"
                 "loaded campaign.ini: channel B attenuation 6 dB\n"
                 "a value out of range: -222,\"Data out of range;parameter 1\"\n" +

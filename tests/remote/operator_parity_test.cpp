@@ -49,9 +49,18 @@ Operation InDialog(std::string button, std::vector<DialogAction> actions) {
 }
 
 // The operator chooses the menu item and, in its file dialog, the file of the working folder.
-Operation MenuItem(std::string item, std::string fileChosen) {
+Operation FileMenuItem(std::string item, std::string fileChosen) {
   return [item = std::move(item), fileChosen = std::move(fileChosen)](RemoteWindow& rig) {
     rig.operatorServices.AnswerFileDialog((std::filesystem::current_path() / fileChosen).string());
+    rig.window->Form.FindMenuItem(item)->Click();
+  };
+}
+
+// The operator chooses the menu item; dialogs, the scripts for the dialogs it opens.
+Operation MenuItem(std::string item, std::vector<std::vector<DialogAction>> dialogs = {}) {
+  return [item = std::move(item), dialogs = std::move(dialogs)](RemoteWindow& rig) {
+    for (const std::vector<DialogAction>& script : dialogs)
+      rig.operatorServices.ScriptDialog(script);
     rig.window->Form.FindMenuItem(item)->Click();
   };
 }
@@ -110,10 +119,20 @@ const std::vector<ParityCase>& ParityCases() {
        "Режим VF2 - \"Двухпроводный канал ТЧ\""},
       {"SaveAndLoadEverything",
        "VF4",
-       {{MenuItem("N4", "all.ini"), "CONF:SAVE \"all.ini\""},
+       {{FileMenuItem("N4", "all.ini"), "CONF:SAVE \"all.ini\""},
         {InDialog("Button34", {Act::Type("AttValue_dB", "30")}), "CHAN2:IMP:ATT 30;APPL"},
-        {MenuItem("Read", "all.ini"), "CONFIGURATION:LOAD 'all.ini'"}},
+        {FileMenuItem("Read", "all.ini"), "CONFIGURATION:LOAD 'all.ini'"}},
        "ТЧ-B: Затухание изменено: 6.0дБ\\0.0дБ\\0.000с\\0.000с\\0.0дБ\\0.000дБ/с\\0.000дБ/с"},
+      {"TestPointAndItsRelease",
+       "VF4",
+       {{MenuItem("T2AVF4"), "CONT:POIN T2AVF4"}, {MenuItem("Krato2"), "CONTROL:OFF"}},
+       "РЛ-B: Код реле =  0X6. Восстановление штатного режима работы"},
+      {"DirectRelayControl",
+       "VF2",
+       {{MenuItem("Man", {{Act::Type("Edit1", "6A"), Act::Type("Edit2", "30"), Act::Click("OK")},
+                          {Act::Click("Да")}}),
+         "RELAY:DIRECT 106,48"}},
+       "РЛ-B: Код реле = 0X30. Прямое управление реле"},
   };
   return cases;
 }
