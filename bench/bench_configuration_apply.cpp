@@ -8,15 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "emulator_serial.h"
 #include "mainwindow/tform1.h"
 #include "pelta_module.h"
-#include "platform/clock.h"
-#include "protocol/protocol_log.h"
-#include "support/recording_operator.h"
-#include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
-#include "support/working_configuration.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -35,26 +29,20 @@ size_t WireBytes(const std::vector<uint8_t>& payload) {
 
 void BM_ApplyConfiguration(benchmark::State& state) {
   const auto pacing = state.range(0) != 0 ? emu::Pacing::LineSpeed : emu::Pacing::Unpaced;
-  test::TempDir folder;
-  test::WriteFileBytes(kConfigurationFile, test::WorkingConfiguration("PSTN", kSpeed));
-  SteadyClock clock;
-  emu::PeltaModule modules[2]{emu::PeltaModule(clock, pacing), emu::PeltaModule(clock, pacing)};
-  emu::EmulatorPortFactory ports;
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol(clock, "");
-  ProgramServices services{
-      {clock, ports, operatorServices, ui, protocol}, std::string(kIdentificationText), nullptr};
-  TForm1 window(services);
-  window.FormCreate();
-  for (int channel = 0; channel < 2; ++channel) {
-    ports.Connect(ComPortName(channel + 1), modules[channel]);
-    window.Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
-    if (window.Link.IdentifyModule(channel) == 0) {
-      state.SkipWithError("a module was not identified");
-      return;
-    }
+  test::Rig rig({.clock = test::RigClock::kSteady,
+                 .moduleA = true,
+                 .moduleB = true,
+                 .pacing = pacing,
+                 .folder = test::RigFolder::kConfiguration,
+                 .speed = kSpeed,
+                 .start = test::RigStart::kWindowIdentified});
+  if (!rig.Identified()) {
+    state.SkipWithError("a module was not identified");
+    return;
   }
+  TForm1& window = *rig.window;
+  window.FormCreate();
+  emu::PeltaModule(&modules)[2] = rig.module;
 
   double applySeconds = 0;
   size_t wireBytes = 0;

@@ -11,12 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/tform1.h"
 #include "platform/ini_file.h"
-#include "support/recording_operator.h"
-#include "support/scripted_serial.h"
-#include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
+#include "support/rig.h"
 
 namespace {
 
@@ -91,23 +87,15 @@ BENCHMARK_F(IniFixture, WriteOneKey)(benchmark::State& state) {
 // The menu's save-all into a new file: both windows, the ports, the mode and the eight channel
 // sections, about 150 keys.
 void SaveAllIntoANewFile(benchmark::State& state) {
-  const mirel::test::TempDir folder;
-  mirel::ManualClock clock;
-  mirel::test::ScriptedPortFactory ports{&clock};
-  mirel::test::RecordingOperator operatorServices;
-  mirel::test::TestDispatcher ui;
-  mirel::ProtocolLog protocol{clock, ""};
-  mirel::ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                                  .identificationText = std::string(mirel::kIdentificationText),
-                                  .endProcess = [](int) {}};
-  mirel::TForm1 window(services);
-  const std::string file = folder.Path() + "/all.ini";
+  mirel::test::Rig rig(
+      {.folder = mirel::test::RigFolder::kFresh, .start = mirel::test::RigStart::kWindow});
+  const std::string file = rig.folder->Path() + "/all.ini";
   for (auto _ : state) {
     std::filesystem::remove(file);
-    operatorServices.AnswerFileDialog(file);
-    window.Form.FindMenuItem("N4")->Click();
+    rig.operatorServices.AnswerFileDialog(file);
+    rig.window->Form.FindMenuItem("N4")->Click();
   }
-  if (protocol.Lines().size() != static_cast<size_t>(state.iterations()))
+  if (rig.protocol.Lines().size() != static_cast<size_t>(state.iterations()))
     state.SkipWithError("a save failed");
 }
 BENCHMARK(SaveAllIntoANewFile)->Unit(benchmark::kMillisecond);

@@ -7,17 +7,10 @@
 #include <ctime>
 #include <memory>
 
-#include "commands/channel_settings.h"
-#include "link/link_services.h"
+#include "cpu_time.h"
 #include "link/module_link.h"
 #include "link/sim.h"
-#include "platform/clock.h"
-#include "protocol/protocol_log.h"
-#include "support/recording_operator.h"
-#include "support/scripted_serial.h"
-#include "support/test_dispatcher.h"
-
-#include "cpu_time.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -26,16 +19,11 @@ using bench::ProcessCpuSeconds;
 using bench::WallSeconds;
 
 void BM_WaitModuleReadyTimeout(benchmark::State& state) {
-  SteadyClock clock;
-  test::ScriptedPortFactory ports;
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol(clock, "");
-  LinkServices services{clock, ports, operatorServices, ui, protocol};
-  ports.Add("COM1").Reply({kEndOfFrame}, {kEndOfFrame});  // answers the link check, then nothing
-  ChannelRecords records;
-  ModuleLink link(services, records);
-  link.Port[0] = std::make_unique<SIM>(services, 1, 9600);
+  test::Rig rig{{.clock = test::RigClock::kSteady}};
+  rig.ports.Add("COM1").Reply({kEndOfFrame},
+                              {kEndOfFrame});  // answers the link check, then nothing
+  ModuleLink& link = rig.link;
+  link.Port[0] = std::make_unique<SIM>(rig.services, 1, 9600);
   const uint8_t command = 0x41;
   if (!link.Port[0]->IsOpen() || link.Port[0]->SendFrame(&command, 1) != 1) {
     state.SkipWithError("the port object did not open");

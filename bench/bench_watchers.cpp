@@ -17,7 +17,7 @@
 
 #include "cpu_time.h"
 #include "link/exchange.h"
-#include "support/emulated_window.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -26,7 +26,7 @@ using bench::ProcessCpuSeconds;
 using bench::WallSeconds;
 
 void BM_IdleWatchers(benchmark::State& state) {
-  test::EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   if (!rig.Identified()) {
     state.SkipWithError("the modules were not identified");
     return;
@@ -46,7 +46,7 @@ void BM_IdleWatchers(benchmark::State& state) {
 BENCHMARK(BM_IdleWatchers)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_EventToStationState(benchmark::State& state) {
-  test::EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   if (!rig.Identified()) {
     state.SkipWithError("the modules were not identified");
     return;

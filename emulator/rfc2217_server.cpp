@@ -76,11 +76,9 @@ class Rfc2217Server::Session final : public telnet::TelnetDecoder::Handler,
       const ssize_t received = recv(fd_, buffer, sizeof(buffer), MSG_DONTWAIT);
       if (received > 0) {
         decoder_.Feed(std::span(buffer, static_cast<size_t>(received)), *this);
-      } else if (received == 0) {
-        return false;
-      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      } else if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return true;
-      } else if (errno != EINTR) {
+      } else if (received == 0 || errno != EINTR) {
         return false;
       }
     }

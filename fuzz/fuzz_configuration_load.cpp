@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "mainwindow/whole_configuration.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace {
 
@@ -87,27 +88,12 @@ void EnterWorkingFolder() {
   if (!entered) std::abort();
 }
 
-// The program state one load works on. The window is built once (its labels keep what the last
-// load showed, as they do in the program).
+// The main window's model, built once: its labels keep what the last load showed, as they do in
+// the program.
 mirel::MainForm& Window() {
   static mirel::MainForm form;
   return form;
 }
-
-struct Program {
-  mirel::ManualClock clock;
-  mirel::ProtocolLog protocol{clock, ""};
-  mirel::test::RecordingOperator operatorServices;
-  mirel::test::RecordingSender sender;
-  mirel::ChannelRecords records;
-  mirel::ModuleCommands commands{records, sender};
-  int closeRequests = 0;
-  mirel::SettingsContext context{records, commands, protocol, operatorServices,
-                                 [this](const std::string&) { ++closeRequests; }};
-  Program() = default;
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-};
 
 }  // namespace
 
@@ -117,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t first = input.Byte();
   const mirel::OperatingMode mode = kModes[first % std::size(kModes)];
   mirel::test::WriteIni("in.ini", Sections(input));
-  Program program;
+  // The program state the load works on, its commands recorded.
+  mirel::test::Rig program({.sender = mirel::test::RigSender::kRecording});
   mirel::Panel& panel = Window().ModePanel(mode);
   const bool loaded = mirel::ApplyConfiguration(program.context, panel, mode, "in.ini");
   if (loaded != (program.closeRequests == 0)) std::abort();
@@ -127,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirel::ConfigurationSave save("out.ini", "out.ini");
   mirel::StoreAllSettings(program.context, mode, {}, save);
   save.Finish(program.protocol);
-  Program again;
+  mirel::test::Rig again({.sender = mirel::test::RigSender::kRecording});
   if (!mirel::ApplyConfiguration(again.context, panel, mode, "out.ini")) std::abort();
   return 0;
 }

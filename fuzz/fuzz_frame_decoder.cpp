@@ -9,11 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "commands/channel_settings.h"
 #include "link/frame_codec.h"
-#include "link/link_rig.h"
 #include "link/module_link.h"
 #include "link/sim.h"
+#include "support/rig.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ void RoundTrip(std::span<const uint8_t> bytes) {
 }
 
 // The poll's receive steps on a port that delivers the bytes, reading each frame they complete.
-void TakeIn(mirel::test::LinkRig& rig, mirel::SIM& sim) {
+void TakeIn(mirel::test::Rig& rig, mirel::SIM& sim) {
   mirel::test::ScriptedSerial& serial = rig.ports.Port("COM1");
   std::vector<uint8_t> dest(kDestSize);
   while (serial.Unread() > 0) {
@@ -103,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  mirel::test::LinkRig rig;
+  mirel::test::Rig rig;
   auto sim = rig.OpenSim(1);
   rig.ports.Port("COM1").Deliver(std::vector<uint8_t>(received.begin(), received.end()));
   if (choice % 16 == 14) {
@@ -111,10 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The identification always listens a whole second of the manual clock.
-  mirel::ChannelRecords records;
-  mirel::ModuleLink link(rig.services, records);
-  link.Port[0] = std::move(sim);
-  const int16_t present = link.IdentifyModule(0);
+  rig.link.Port[0] = std::move(sim);
+  const int16_t present = rig.link.IdentifyModule(0);
   Check(present == 0 || present == 1);
   return 0;
 }

@@ -2,8 +2,8 @@
 //
 // Thread safety: the user-interface thread owns the records, except that the exchange emulation
 // on a watcher thread reads and writes the station fields (StationState, PhoneNumberLength,
-// PhoneNumber, DialledCount, DialledDigits). Those fields are guarded by ChannelRecords::stationLock;
-// ModulePresent is read by the watchers and is atomic.
+// PhoneNumber, DialledCount, DialledDigits). Those fields are guarded by
+// ChannelRecords::stationLock; ModulePresent is read by the watchers and is atomic.
 #pragma once
 
 #include <atomic>
@@ -17,8 +17,14 @@ class SharedInt16 {
  public:
   SharedInt16(int16_t value = 0) : value_(value) {}  // NOLINT: behaves as a plain int16 field
   SharedInt16(const SharedInt16& other) : value_(other.load()) {}
-  SharedInt16& operator=(const SharedInt16& other) { value_.store(other.load()); return *this; }
-  SharedInt16& operator=(int16_t value) { value_.store(value); return *this; }
+  SharedInt16& operator=(const SharedInt16& other) {
+    value_.store(other.load());
+    return *this;
+  }
+  SharedInt16& operator=(int16_t value) {
+    value_.store(value);
+    return *this;
+  }
   operator int16_t() const { return load(); }  // NOLINT
   int16_t load() const { return value_.load(std::memory_order_acquire); }
 

@@ -1,5 +1,6 @@
 #include "commands/module_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -253,7 +254,7 @@ int16_t ModuleCommands::SetDelay(float SimDelay_s, int channel) {
 
 namespace {
 
-int16_t ClampFlag(int16_t flag) { return flag > 1 ? 1 : flag < 0 ? 0 : flag; }
+int16_t ClampFlag(int16_t flag) { return std::clamp<int16_t>(flag, 0, 1); }
 
 }  // namespace
 

@@ -145,7 +145,7 @@ void DialogModel::NotifyChanged(const DialogElement& element) const {
   if (changeListener_) changeListener_(element);
 }
 
-GroupBox& DialogModel::AddGroup(size_t column, std::string title) {
+GroupBox& DialogModel::AddGroup(size_t column, const std::string& title) {
   return AddToColumn(column,
                      std::make_unique<GroupBox>(*this, title, title, GroupBox::Frame::Box, 1));
 }

@@ -341,7 +341,7 @@ class DialogModel {
 
   // A new group at the bottom of a column (0 is the leftmost): a titled box, named by its title,
   // or a group without a title.
-  GroupBox& AddGroup(size_t column, std::string title);
+  GroupBox& AddGroup(size_t column, const std::string& title);
   GroupBox& AddPanel(size_t column, std::string name, GroupBox::Frame frame = GroupBox::Frame::None,
                      int columns = 1);
   PushButton& AddButton(std::string caption, std::function<void()> handler, bool isDefault = false);

@@ -46,10 +46,10 @@ CodeField::CodeField(DialogModel& dialog, std::string name, std::string caption,
 
 void CodeField::Keep(int value) {
   const Range& limits = parameter_.dialog;
-  if (value < limits.low) {
+  if (static_cast<float>(value) < limits.low) {
     Value() = static_cast<int16_t>(limits.low);
     Beep();
-  } else if (value > limits.high) {
+  } else if (static_cast<float>(value) > limits.high) {
     Value() = static_cast<int16_t>(limits.high);
     Beep();
   } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "commands/characteristic_file.h"
 #include "commands/spline.h"
@@ -14,6 +15,7 @@ namespace mirel {
 namespace {
 
 constexpr double kRangeMargin = 0.05;  // of the span, above and below
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 void Add(PlotSeries& series, double x, double y) {
   if (std::isfinite(x) && std::isfinite(y)) series.push_back({x, y});
@@ -22,7 +24,7 @@ void Add(PlotSeries& series, double x, double y) {
 // Tracks the lowest and highest value seen.
 class RangeFinder {
  public:
-  void Take(const PlotSeries& series, double from = -INFINITY, double to = INFINITY) {
+  void Take(const PlotSeries& series, double from = -kInfinity, double to = kInfinity) {
     for (const PlotPoint& point : series) {
       if (point.x < from || point.x > to) continue;
       low_ = std::min(low_, point.y);
@@ -39,8 +41,8 @@ class RangeFinder {
   }
 
  private:
-  double low_ = INFINITY;
-  double high_ = -INFINITY;
+  double low_ = kInfinity;
+  double high_ = -kInfinity;
 };
 
 CharacteristicPlot PlotCharacteristic(const CharacteristicTable& table) {

@@ -1,5 +1,6 @@
 #include "dialogs/rest_dialog.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 // One item per allowed length, each text beginning with its length.
 std::vector<std::string> LineItems() {
   std::vector<std::string> items;
+  items.reserve(std::size(kLineLengths_km));
   for (const float length_km : kLineLengths_km) {
     items.push_back(FormatC("%g км", static_cast<double>(length_km)));
   }

@@ -94,7 +94,7 @@ class FeedVoltageField final : public DecimalField {
     if (v < Limits().low) {
       Value() = Limits().low;
       Beep();
-    } else if (v <= -kFeedGap_V) {
+    } else if (v <= -kFeedGap_V) {  // NOLINT(bugprone-branch-clone): either band keeps the value
       Value() = v;
     } else if (v < 0) {
       Value() = -kFeedGap_V;

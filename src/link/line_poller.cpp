@@ -1,6 +1,7 @@
 #include "link/line_poller.h"
 
 #include <array>
+#include <cstddef>
 
 namespace mirel {
 namespace {
@@ -10,7 +11,7 @@ constexpr int kEventFrameBuffer = 10;
 constexpr int kEventFrameLength = 4;
 constexpr int kEventFrameLengthWithPad = 5;
 
-int16_t Word(const std::array<uint8_t, kEventFrameBuffer>& bytes, int index) {
+int16_t Word(const std::array<uint8_t, kEventFrameBuffer>& bytes, std::size_t index) {
   return static_cast<int16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
 }
 

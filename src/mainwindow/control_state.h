@@ -1,13 +1,17 @@
 // `ControlState`: the state of the control (test-point) mode. One instance, owned by the main
-// window, zeroed at start: control mode off, nothing saved.
+// window; at start control mode is off, nothing is saved and no point is marked.
 //
 // Thread safety: user-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mirel {
+
+// The caption of a connection point that is not marked.
+inline constexpr std::string_view kNoPoint = "None";
 
 struct ControlState {
   // Control mode on; also the answer of the confirmation box of the direct relay control.
@@ -26,9 +30,10 @@ struct ControlState {
   float SavedLine_km[2] = {};
   // Per channel: a one-digit number was given to a subscriber who had none.
   bool NumberAssigned[2] = {};
-  // Captions of the connection-point labels to highlight; "None" for no such point.
-  std::string MarkBlue;
-  std::string MarkRed;
+  // Captions of the connection-point labels to highlight; kNoPoint for no such point (an empty
+  // caption would match the panel's empty labels).
+  std::string MarkBlue{kNoPoint};
+  std::string MarkRed{kNoPoint};
 };
 
 }  // namespace mirel

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "commands/channel_settings.h"
+#include "mainwindow/control_points.h"
 
 namespace mirel {
 namespace {
@@ -453,6 +455,16 @@ void AddRadioItems(MenuItem& parent, const std::vector<ItemText>& items) {
   }
 }
 
+// The control submenu of that name; one that is not in the menu yet is added to its parent,
+// which is added first when it is missing too.
+MenuItem& PointSubmenu(MenuItem& root, std::string_view name) {
+  if (MenuItem* item = root.Find(name)) return *item;
+  const std::span<const ControlSubmenu> submenus = ControlSubmenus();
+  const auto submenu = std::ranges::find(submenus, name, &ControlSubmenu::name);
+  return PointSubmenu(root, submenu->parent)
+      .Add(std::string(name), std::string(submenu->caption), MainForm::kRadioGroup);
+}
+
 constexpr std::string_view kModeItemNames[kOperatingModeCount] = {"nPSTN", "nTF2", "nTF24", "nTF4",
                                                                   "nLL4"};
 
@@ -518,85 +530,14 @@ void MainForm::BuildMainMenu() {
 
   MenuItem& equipment = mainMenu_->Add("EquipmentControl", " &Контроль тестируемого оборудования ");
   equipment.Add("Krato2", "Режим контроля выключен", kRadioGroup).SetChecked(true);
-  AddRadioItems(equipment.Add("CVF4", "В режиме четырёхпроводного канала ТЧ", kRadioGroup),
-                {
-                    {"T2AVF4", R"("6 : T2A")"},
-                    {"T6BVF4", R"("45 : T6B")"},
-                    {"T2BVF4", R"("38 : T2B")"},
-                    {"T6AVF4", R"("13 : T6A")"},
-                });
-  AddRadioItems(equipment.Add("CVF2", "В режиме двухпроводного канала ТЧ", kRadioGroup),
-                {
-                    {"T2AVF2", R"("6 : T2A")"},
-                    {"T2BVF2", R"("38 : T2B")"},
-                });
-  AddRadioItems(equipment.Add("CPSTN", "В режиме коммутируемой линии", kRadioGroup),
-                {
-                    {"T2APSTN", R"("6 : T2A")"},
-                    {"T2BPSTN", R"("38 : T2B")"},
-                });
-
   MenuItem& blocks = mainMenu_->Add("SimulatorControl", " Ко&нтроль блоков имитатора ");
   blocks.Add("N15", "Режим контроля выключен", kRadioGroup).SetChecked(true);
-  MenuItem& channelA = blocks.Add("A", "Точки подключения к каналу A", kRadioGroup);
-  AddRadioItems(channelA, {
-                              {"T2T3600A", R"("0 : T2-T3/600 Ом" : АЛ)"},
-                              {"T2T440A", R"("1 : T2-T4/40 кОм" : ДФ)"},
-                              {"T8T3600A", R"("2 : T8-T3/600 Ом" : ДФ)"},
-                              {"T8T440A1", R"("3 : T8-T4/40 кОм" : ДФ=600 Ом)"},
-                              {"T8T440A2", R"("3 : T8-T4/40 кОм" : ДФ=нагрузка)"},
-                              {"T2T5600A", R"("4 : T2-T5/600 Ом" : ТЧ)"},
-                              {"T2T5600A2", R"("4 : T2-T5/600 Ом" : АЛ-ТС-ДФ-ТЧ)"},
-                              {"T2T6600A1", R"("5 : T2-T6/600 Ом" : АЛ)"},
-                              {"T2T6600A2", R"("5 : T2-T6/600 Ом" : АЛ-ТЧ-АЛ)"},
-                              {"T2T6600A3", R"("5 : T2-T6/600 Ом" : АЛ-ДФ-ТЧ-АЛ)"},
-                          });
-  AddRadioItems(channelA.Add("Imp", "Измерение импедансов блоков", kRadioGroup),
-                {
-                    {"T2A", R"("6 : T2" : вход  АЛ)"},
-                    {"T3A1", R"("9 : T3" : выход АЛ)"},
-                    {"T3A2", R"("9 : T3" : вход ТС)"},
-                    {"T3A3", R"("9 : T3" : вх/вых. ДФ)"},
-                    {"T4A1", R"("10 : T4" : вход ТЧ)"},
-                    {"T4A2", R"("10 : T4" : выход ДФ)"},
-                    {"T5A1", R"("11 : T5" : выход ТЧ)"},
-                    {"T5A2", R"("11 : T5" : вход АЛ-B)"},
-                    {"T8A", R"("12 : T8" : вход ДФ)"},
-                    {"T6A", R"("13 : T6" : выход АЛ-B)"},
-                });
-  MenuItem& channelB = blocks.Add("B", "Точки подключения к каналу B", kRadioGroup);
-  AddRadioItems(channelB, {
-                              {"T2T3600B", R"("32 : T2-T3/600 Ом" : АЛ)"},
-                              {"T2T440B", R"("33 : T2-T4/40 кОм" : ДФ)"},
-                              {"T8T3600B", R"("34 : T8-T3/600 Ом" : ДФ)"},
-                              {"T8T440B1", R"("35 : T8-T4/40 кОм" : ДФ=600 Ом)"},
-                              {"T8T440B2", R"("35 : T8-T4/40 кОм" : ДФ=нагрузка)"},
-                              {"T2T5600B", R"("36 : T2-T5/600 Ом" : ТЧ)"},
-                              {"T2T5600B2", R"("36 : T2-T5/600 Ом" : АЛ-ТС-ДФ-ТЧ)"},
-                              {"T2T6600B1", R"("37 : T2-T6/600 Ом" : АЛ)"},
-                              {"T2T6600B2", R"("37 : T2-T6/600 Ом" : АЛ-ТЧ-АЛ)"},
-                              {"T2T6600B3", R"("37 : T2-T6/600 Ом" : АЛ-ДФ-ТЧ-АЛ)"},
-                          });
-  AddRadioItems(channelB.Add("ImpB", "Измерение импедансов блоков", kRadioGroup),
-                {
-                    {"T2B", R"("38 : T2" : вход  АЛ)"},
-                    {"T3B1", R"("41 : T3" : выход АЛ)"},
-                    {"T3B2", R"("41 : T3" : вход ТС)"},
-                    {"T3B3", R"("41 : T3" : вх/вых ДФ)"},
-                    {"T4B1", R"("42 : T4" : вход ТЧ)"},
-                    {"T4B2", R"("42 : T4" : выход ДФ)"},
-                    {"T5B1", R"("43 : T5" : выход ТЧ)"},
-                    {"T5B2", R"("43 : T5" : вход АЛ-A)"},
-                    {"T8B", R"("44 : T8" : вход ДФ)"},
-                    {"T6B", R"("45 : T6" : выход АЛ-A)"},
-                });
-  AddRadioItems(blocks.Add("AB", "Перекрестное подключение", kRadioGroup),
-                {
-                    {"T2BT2A1", R"("14 : T2B-T2A/600 Ом" : двухпроводный канал ТЧ)"},
-                    {"T2AT2B1", R"("46 : T2A-T2B/600 Ом" : двухпроводный канал ТЧ)"},
-                    {"T2BT2A2", R"("14 : T2B-T2A/600 Ом" : коммутируемый канал)"},
-                    {"T2AT2B2", R"("46 : T2A-T2B/600 Ом" : коммутируемый канал)"},
-                });
+  // A submenu comes into its parent before the first point it holds, so that the impedance
+  // submenus follow the points of their channel.
+  for (const ControlPoint& point : ControlPoints()) {
+    PointSubmenu(*mainMenu_, point.menu)
+        .Add(std::string(point.item), std::string(point.caption), kRadioGroup);
+  }
   blocks.Add("Man", "Нестандартное подключение", kRadioGroup);
 
   mainMenu_->Add("About1", " &О продукте ");

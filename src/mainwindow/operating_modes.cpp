@@ -108,15 +108,17 @@ std::string ModeProtocolLine(OperatingMode mode) { return TraitsOf(mode).protoco
 
 const ModeLabels& LabelsOf(OperatingMode mode) { return TraitsOf(mode).labels; }
 
-void SendRelayCode(SettingsContext& context, int16_t code, int channel) {
+bool SendRelayCode(SettingsContext& context, int16_t code, int channel, std::string_view tail) {
   const char letter = ChannelLetter(channel);
   if (context.commands.SetRelays(code, channel) == 0) {
     context.Alarm(FormatC("РЛ-%c: АВАРИЯ! Неудачная попытка переключения реле", letter));
-    return;
+    return false;
   }
   // The code goes to printf as the int it promotes to, as a 16-bit signed field does.
   const int inForce = context.Current(channel).RelayCode;
-  context.Write(FormatC("РЛ-%c: Код реле = %#4X", letter, static_cast<unsigned>(inForce)));
+  context.Write(FormatC("РЛ-%c: Код реле = %#4X", letter, static_cast<unsigned>(inForce)) +
+                std::string(tail));
+  return true;
 }
 
 void SendModeRelays(SettingsContext& context, OperatingMode mode, int channel) {

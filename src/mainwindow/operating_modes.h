@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "commands/channel_settings.h"
 #include "forms/panel.h"
@@ -40,9 +41,9 @@ struct ModeLabels {
 };
 const ModeLabels& LabelsOf(OperatingMode mode);
 
-// SetRelays(code, channel) and its report: "РЛ-A: Код реле = 0X78" with the code in force, or the
-// failure line and a beep.
-void SendRelayCode(SettingsContext& context, int16_t code, int channel);
+// SetRelays(code, channel) and its report: "РЛ-A: Код реле = 0X78" with the code in force and
+// then tail, or the failure line and a beep. False when the command failed.
+bool SendRelayCode(SettingsContext& context, int16_t code, int channel, std::string_view tail = {});
 // SendRelayCode with ModeRelayCode(mode, channel).
 void SendModeRelays(SettingsContext& context, OperatingMode mode, int channel);
 

@@ -35,11 +35,16 @@ void TForm1::WireMenus() {
       {"N4", &TForm1::N4Click},         {"nPSTN", &TForm1::nPSTNClick},
       {"nTF2", &TForm1::nTF2Click},     {"nTF24", &TForm1::nTF24Click},
       {"nTF4", &TForm1::nTF4Click},     {"nLL4", &TForm1::nLL4Click},
-      {"About1", &TForm1::About1Click}, {"Exit1", &TForm1::Exit1Click}};
+      {"Krato2", &TForm1::Krato2Click}, {"N15", &TForm1::Krato2Click},
+      {"Man", &TForm1::ManClick},       {"About1", &TForm1::About1Click},
+      {"Exit1", &TForm1::Exit1Click}};
   for (const auto& [name, handler] : items) {
     if (MenuItem* item = Form.FindMenuItem(name)) {
       item->SetClickHandler([this, handler = handler] { (this->*handler)(); });
     }
+  }
+  for (const ControlPoint& point : ControlPoints()) {
+    Form.FindMenuItem(point.item)->SetClickHandler([this, &point] { ControlPointClick(point); });
   }
 }
 

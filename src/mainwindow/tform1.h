@@ -29,6 +29,7 @@
 #include "link/link_services.h"
 #include "link/module_link.h"
 #include "link/watcher_hooks.h"
+#include "mainwindow/control_points.h"
 #include "mainwindow/control_state.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/operating_mode.h"
@@ -108,6 +109,28 @@ class TForm1 final : public WatcherHooks {
   // handler (kind Line). panelMode names the panel the block is on. Needs the dialogs.
   void BlockClick(mirel::OperatingMode panelMode, BlockKind kind, int channel);
 
+  // The control menus. Every point item runs ControlPointClick with its row: refused outside its
+  // modes; else the connection in force is ended (or continued), the settings the point changes
+  // are saved and set, both channels' relays are switched and the points marked. Needs the
+  // dialogs.
+  void ControlPointClick(const ControlPoint& point);
+  // "Режим контроля выключен", both items.
+  void Krato2Click() { ControlOff(); }
+  // "Нестандартное подключение": control mode off, then both relay codes edited in TCRel; the
+  // codes the operator changed and confirmed are sent.
+  void ManClick();
+  // The direct relay control as if the codes had been typed into TCRel and confirmed: the codes
+  // that differ from those in force are sent.
+  void ControlRelaysDirectly(int16_t codeA, int16_t codeB);
+  // Ends control mode (nothing when it is off): channel A's, then B's saved settings back and the
+  // operating mode's relay code. A failed relay command stops it with control mode still on
+  // (false); a second call resumes, channel A first.
+  bool ControlOff();
+  // Marks MarkBlue and MarkRed on the current panel, writes the warning with the instrument's
+  // switch channel (" 6") and turns control mode on; the unmarking clears all three.
+  void MarkControlPoints(const std::string& channelText);
+  void UnmarkControlPoints();
+
   // " &О продукте ": the about box, modally.
   void About1Click();
   // " В&ыход ": closes the main window, which shuts the program down.
@@ -145,6 +168,9 @@ class TForm1 final : public WatcherHooks {
  private:
   // The common entry of the five mode handlers, then the mode's own steps.
   void EnterMode(mirel::OperatingMode mode);
+  // The direct relay control's codes (SavedRelayCode) sent where they differ from those in
+  // force, then the warning and the check mark.
+  void SendDirectRelayCodes();
   // Connect the menu items and the block buttons of every panel to their handlers (called by the
   // constructor).
   void WireMenus();

@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/errno_text.h"
 
 namespace mirel {
 namespace {
@@ -95,7 +96,7 @@ bool TcpStreamServer::Start(const std::string& address, uint16_t port, StreamEve
               getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) == 0 &&
               (wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) >= 0;
   if (!listening) {
-    lastError_ = std::strerror(errno);
+    lastError_ = ErrnoText(errno);
     CloseDescriptors();
     return false;
   }

@@ -12,8 +12,8 @@
 
 #include "commands/channel_settings.h"
 #include "commands/module_commands.h"
-#include "support/emulated_link.h"
 #include "support/recording_sender.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 
@@ -89,8 +89,8 @@ class CommandOnTheWireTest : public testing::TestWithParam<CommandCase> {
     }
   }
 
-  ChannelRecords records_;
-  EmulatedLink wire_{records_};
+  Rig wire_{{.moduleA = true, .moduleB = true, .start = RigStart::kLinkIdentified}};
+  ChannelRecords& records_ = wire_.records;
 };
 
 inline std::string WireCaseName(const testing::TestParamInfo<CommandCase>& info) {

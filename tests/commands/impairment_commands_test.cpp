@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Impairments, CommandTableTest,
 
 TEST_P(CommandOnTheWireTest, Impairment) { Run(); }
 
-INSTANTIATE_TEST_SUITE_P(Impairments, CommandOnTheWireTest, testing::ValuesIn(kImpairmentCases), WireCaseName);
+INSTANTIATE_TEST_SUITE_P(Impairments, CommandOnTheWireTest, testing::ValuesIn(kImpairmentCases),
+                         WireCaseName);
 
 }  // namespace
 }  // namespace mirel::test

@@ -185,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(LineAndStation, CommandTableTest,
 
 TEST_P(CommandOnTheWireTest, LineAndStation) { Run(); }
 
-INSTANTIATE_TEST_SUITE_P(LineAndStation, CommandOnTheWireTest, testing::ValuesIn(kLineCases), WireCaseName);
+INSTANTIATE_TEST_SUITE_P(LineAndStation, CommandOnTheWireTest, testing::ValuesIn(kLineCases),
+                         WireCaseName);
 
 class StationStoreTest : public testing::Test {
  protected:

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "support/comma_locale.h"
 #include "commands/digit_code.h"
+#include "support/comma_locale.h"
 
 namespace mirel {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "commands/module_commands.h"
 #include "commands/synthesis.h"
-#include "support/emulated_link.h"
 #include "support/recording_sender.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -125,7 +125,7 @@ TEST_F(ImpulseResponseLoadTest, NothingIsSentWithoutTwoGoodTables) {
 
 // Over the real link the emulated module ends up holding every tap, the peak at its sent index.
 TEST_F(ImpulseResponseLoadTest, TheModuleHoldsEveryTapAfterTheLoad) {
-  EmulatedLink wire(records_);
+  Rig wire({.moduleA = true, .moduleB = true, .start = RigStart::kLinkIdentified});
   ASSERT_EQ(wire.commands.ReadAmplitudeFile(folder_ + "/flat.cma", kB), kReadOk);
   ASSERT_EQ(wire.commands.ReadGroupDelayFile(folder_ + "/flat.cmd", kB), kReadOk);
   EXPECT_EQ(wire.commands.SetReReception(-1, kB), 1);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "module_host.h"
 #include "module_state.h"
+#include "support/module_wire.h"
 
 namespace mirel::emu {
 namespace {
@@ -21,7 +21,7 @@ constexpr uint16_t Word(int16_t value) { return static_cast<uint16_t>(value); }
 
 ModuleState Decoded(const Words& words) {
   ModuleState state;
-  const CommandRecord record = DecodeCommand(testing::Payload(words), state);
+  const CommandRecord record = DecodeCommand(test::Payload(words), state);
   EXPECT_EQ(record.status, CommandStatus::Ok) << CommandStatusName(record.status);
   return state;
 }
@@ -366,7 +366,7 @@ TEST(DecodeFir, BlocksPlaceTheirTapsByIndex) {
     const uint16_t after = std::min<uint16_t>(first + 125, kFirTapCount);
     Words words = {26, first, after};
     for (uint16_t i = first; i < after; ++i) words.push_back(Word(static_cast<int16_t>(i - 255)));
-    const CommandRecord record = DecodeCommand(testing::Payload(words), state);
+    const CommandRecord record = DecodeCommand(test::Payload(words), state);
     ASSERT_EQ(record.status, CommandStatus::Ok) << first;
     EXPECT_EQ(record.byteCount, 2 * words.size());
   }
@@ -393,7 +393,7 @@ class DecodeStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(DecodeStatusTest, IsRecordedWithoutTouchingTheState) {
   ModuleState state;
-  DecodeCommand(testing::Payload({17, 3}), state);
+  DecodeCommand(test::Payload({17, 3}), state);
   const std::string before = StateJson(state);
   const CommandRecord record = DecodeCommand(GetParam().payload, state);
   EXPECT_EQ(record.code, GetParam().code);
@@ -402,9 +402,9 @@ TEST_P(DecodeStatusTest, IsRecordedWithoutTouchingTheState) {
   EXPECT_EQ(StateJson(state), before);
 }
 
-std::vector<uint8_t> Bytes(const Words& words) { return testing::Payload(words); }
+std::vector<uint8_t> Bytes(const Words& words) { return test::Payload(words); }
 std::vector<uint8_t> Odd(const Words& words) {
-  std::vector<uint8_t> bytes = testing::Payload(words);
+  std::vector<uint8_t> bytes = test::Payload(words);
   bytes.push_back(0);
   return bytes;
 }
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeShutdown, MakesTheModuleIdle) {
   ModuleState state;
-  EXPECT_EQ(DecodeCommand(testing::Payload({11}), state).status, CommandStatus::Ok);
+  EXPECT_EQ(DecodeCommand(test::Payload({11}), state).status, CommandStatus::Ok);
   EXPECT_TRUE(state.idle);
   EXPECT_EQ(state.shutdowns, 1);
 }
@@ -581,7 +581,7 @@ TEST(StateJson, CommandedStateIsValidInAFixedOrder) {
       {26, 0, 2, Word(-5), 7},
       {10, 6},
   };
-  for (const Words& words : commands) DecodeCommand(testing::Payload(words), state);
+  for (const Words& words : commands) DecodeCommand(test::Payload(words), state);
   const std::string json = StateJson(state);
   EXPECT_TRUE(JsonChecker(json).Valid()) << json;
 

@@ -8,21 +8,23 @@
 #include <thread>
 #include <vector>
 
-#include "module_host.h"
 #include "pelta_module.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel::emu {
 namespace {
 
-using testing::CommandFrame;
-using testing::SplitOutput;
+using test::CommandFrame;
+using test::SplitOutput;
 
 class EmulatorSerialTest : public ::testing::Test {
  protected:
-  EmulatorSerialTest() : module(clock, Pacing::Unpaced) { factory.Connect("COM1", module); }
+  EmulatorSerialTest() { factory.Connect("COM1", module); }
 
-  ManualClock clock;
-  PeltaModule module;
+  test::Rig rig;
+  ManualClock& clock = rig.manualClock;
+  PeltaModule& module = rig.module[0];
   EmulatorPortFactory factory;
 };
 
@@ -198,7 +200,7 @@ TEST_F(EmulatorSerialTest, CommandsAndEventsFromTwoThreads) {
   EXPECT_EQ(module.Commands().size(), static_cast<size_t>(kCommands));
   EXPECT_EQ(module.State().RelayCode, kCommands - 1);
   int eventFrames = 0;
-  for (const testing::OutputItem& item : SplitOutput(received)) {
+  for (const test::OutputItem& item : SplitOutput(received)) {
     if (item.frame) {
       ++eventFrames;
       EXPECT_EQ(item.bytes.size(), 4u);

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "module_host.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel::emu {
 namespace {
 
-using testing::InFrame;
-using testing::OutputItem;
-using testing::ReadAll;
-using testing::SplitOutput;
+using test::InFrame;
+using test::OutputItem;
+using test::ReadAll;
+using test::SplitOutput;
 
 // A station event frame as the module sends it: the words 1 and the event.
 OutputItem Event(int16_t event) {
@@ -79,9 +80,10 @@ const ConsoleCase kCases[] = {
 
 class OperatorConsoleTest : public ::testing::Test {
  protected:
-  ManualClock clock;
-  PeltaModule moduleA{clock, Pacing::Unpaced};
-  PeltaModule moduleB{clock, Pacing::Unpaced};
+  test::Rig rig;
+  ManualClock& clock = rig.manualClock;
+  PeltaModule& moduleA = rig.module[0];
+  PeltaModule& moduleB = rig.module[1];
   OperatorConsole console{moduleA, moduleB};
 };
 
@@ -131,21 +133,21 @@ TEST_F(OperatorConsoleTest, CableAndPowerMoveTheModemLines) {
 }
 
 TEST_F(OperatorConsoleTest, MuteStopsTheReadyByteAndUnmuteBringsItBack) {
-  const std::vector<uint8_t> relays = testing::CommandFrame({17, 120});
+  const std::vector<uint8_t> relays = test::CommandFrame({17, 120});
   EXPECT_EQ(console.Execute("b mute").text, "B: no ready byte after commands\n");
-  testing::Write(moduleB, relays);
+  test::Write(moduleB, relays);
   clock.Advance(2000);
   EXPECT_EQ(ReadAll(moduleB), std::vector<uint8_t>{});
   EXPECT_EQ(console.Execute("b unmute").text, "B: ready byte after commands\n");
-  testing::Write(moduleB, relays);
+  test::Write(moduleB, relays);
   clock.Advance(2000);
   EXPECT_EQ(ReadAll(moduleB), std::vector<uint8_t>{0x06});
 }
 
 TEST_F(OperatorConsoleTest, LogShowsTheReceiptsInOrderWithTheirCommands) {
   clock.Advance(5);
-  testing::Write(moduleA, testing::CommandFrame({11}));
-  testing::Write(moduleA, {0x1B, 'Z'});
+  test::Write(moduleA, test::CommandFrame({11}));
+  test::Write(moduleA, {0x1B, 'Z'});
   EXPECT_EQ(console.Execute("a log").text,
             "A: 5 ms frame shutdown (11): 0b 00 at 9600 bit/s\n"
             "A: 5 ms escape Z: 1b 5a at 9600 bit/s\n");
@@ -153,9 +155,9 @@ TEST_F(OperatorConsoleTest, LogShowsTheReceiptsInOrderWithTheirCommands) {
 
 TEST_F(OperatorConsoleTest, LogShowsOnlyTheLatestReceiptsAndCutsLongOnes) {
   const size_t total = OperatorConsole::kLogLines + 3;
-  for (size_t i = 0; i < total; ++i) testing::Write(moduleA, {0x0D});
+  for (size_t i = 0; i < total; ++i) test::Write(moduleA, {0x0D});
   std::vector<uint8_t> longPayload(40, 0x41);
-  testing::Write(moduleA, testing::HostFrame(longPayload));
+  test::Write(moduleA, test::HostFrame(longPayload));
   const std::string log = console.Execute("a log").text;
   EXPECT_EQ(log.rfind("A: 4 earlier receipts not shown\n", 0), 0u) << log;
   EXPECT_NE(log.find(" ... (40 bytes) at 9600 bit/s\n"), std::string::npos) << log;

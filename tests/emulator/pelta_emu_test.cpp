@@ -17,9 +17,8 @@
 #include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
-#include "support/recording_operator.h"
+#include "support/rig.h"
 #include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
 
 namespace mirel {
 namespace {
@@ -30,22 +29,6 @@ using test::Eventually;
 constexpr char kPython[] = "/usr/bin/python3";
 
 std::string UrlOf(uint16_t port) { return "rfc2217://127.0.0.1:" + std::to_string(port); }
-
-// Both modules' links: COM1 is module A, COM2 module B.
-struct ProgramLink {
-  ProgramLink(Clock& clock, uint16_t portA, uint16_t portB)
-      : ports({{"COM1", UrlOf(portA)}, {"COM2", UrlOf(portB)}}),
-        protocol(clock, ""),
-        services{clock, ports, operatorServices, ui, protocol} {}
-
-  DevicePortFactory ports;
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol;
-  LinkServices services;
-  ChannelRecords records;
-  ModuleLink link{services, records};
-};
 
 class PeltaEmuTest : public ::testing::Test {
  protected:
@@ -59,7 +42,10 @@ class PeltaEmuTest : public ::testing::Test {
       ASSERT_TRUE(emulator.WaitForLine(prefix, line)) << emulator.Transcript();
       serverPorts[channel] = static_cast<uint16_t>(std::stoi(line.substr(prefix.size())));
     }
-    link = std::make_unique<ProgramLink>(clock, serverPorts[0], serverPorts[1]);
+    // Both modules' links: COM1 is module A, COM2 module B.
+    link = std::make_unique<test::Rig>(test::RigOptions{
+        .clock = test::RigClock::kSteady,
+        .devices = {{"COM1", UrlOf(serverPorts[0])}, {"COM2", UrlOf(serverPorts[1])}}});
   }
 
   // Types a console command; the first line of the reply that starts with replyPrefix.
@@ -78,10 +64,9 @@ class PeltaEmuTest : public ::testing::Test {
   }
   SIM& Port(int channel) { return *link->link.Port[channel]; }
 
-  SteadyClock clock;
   ChildProcess emulator;
   uint16_t serverPorts[2] = {};
-  std::unique_ptr<ProgramLink> link;
+  std::unique_ptr<test::Rig> link;
 };
 
 uint16_t SerialNumberOf(const ModuleInfoBlock& block) {

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "module_host.h"
+#include "support/module_wire.h"
 
 namespace mirel::emu {
 namespace {
 
-using testing::CommandFrame;
-using testing::InFrame;
-using testing::kPowerUpRate;
-using testing::OutputItem;
-using testing::Outside;
-using testing::ReadAll;
-using testing::SplitOutput;
-using testing::Write;
+using test::CommandFrame;
+using test::InFrame;
+using test::kPowerUpRate;
+using test::OutputItem;
+using test::Outside;
+using test::ReadAll;
+using test::SplitOutput;
+using test::Write;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -456,7 +456,7 @@ TEST_F(ModuleTest, ReceiptsRecordEverySequenceInOrder) {
   const uint32_t fast = 19200;
   Write(module, {0x0D}, fast);
   // A frame whose payload needs stuffing: 0x02 0x0A 0x0D 0x10 0x1B, and 0x06 sent plain.
-  Write(module, testing::HostFrame({0x0C, 0x00, 0x02, 0x0A, 0x0D, 0x10, 0x1B, 0x06}), fast);
+  Write(module, test::HostFrame({0x0C, 0x00, 0x02, 0x0A, 0x0D, 0x10, 0x1B, 0x06}), fast);
   Write(module, {'x', '$', 'X', 0x1B, 'Y'}, fast);
   Write(module, {0x02, 0x41, 0x02, 0x12, 0x00, 0x01, 0x00, 0x0D}, fast);  // restarted frame
   Write(module, {0x1B, 'Z'}, fast);
@@ -490,7 +490,7 @@ TEST_F(ModuleTest, ReceiptsRecordEverySequenceInOrder) {
 
 TEST_F(ModuleTest, OverlongFrameIsKeptShortAndAnswered) {
   Bytes payload(PeltaModule::kMaxFramePayload + 100, 0x33);
-  Write(module, testing::HostFrame(payload));
+  Write(module, test::HostFrame(payload));
   clock.Advance(10);
   EXPECT_EQ(ReadAll(module), Bytes{0x06});
   const std::vector<Receipt> receipts = module.Receipts();

@@ -39,7 +39,7 @@ class BlockWindowsTest : public testing::Test {
     ASSERT_TRUE(rig_.Started()) << "the emulated modules were not identified";
     rig_.EnterMode(OperatingMode::VF4);
     ASSERT_EQ(rig_.core.OperatingMode, OperatingMode::VF4);
-    for (emu::PeltaModule& module : rig_.module) module.ClearLogs();
+    for (emu::PeltaModule& module : rig_.rig.module) module.ClearLogs();
   }
 
   Panel& PanelVF4() { return rig_.core.Form.ModePanel(OperatingMode::VF4); }
@@ -67,7 +67,7 @@ class BlockWindowsTest : public testing::Test {
   // The command codes a module took, in order.
   std::vector<int> Codes(int channel) const {
     std::vector<int> codes;
-    for (const emu::CommandRecord& command : rig_.module[channel].Commands())
+    for (const emu::CommandRecord& command : rig_.rig.module[channel].Commands())
       codes.push_back(command.code);
     return codes;
   }
@@ -77,16 +77,13 @@ class BlockWindowsTest : public testing::Test {
     return static_cast<size_t>(std::count(codes.begin(), codes.end(), kAttenuationCode));
   }
   double ModuleAttValueA() const {
-    const std::optional<emu::AttenuationState> attenuation = rig_.module[0].State().attenuation;
+    const std::optional<emu::AttenuationState> attenuation = rig_.rig.module[0].State().attenuation;
     return attenuation ? attenuation->AttValue_dB : -1;
   }
   // The texts of the last protocol lines, without their time stamps.
   std::vector<std::string> LastProtocolTexts(size_t count) const {
-    const std::vector<std::string> lines = rig_.protocol.Lines();
-    std::vector<std::string> texts;
-    for (size_t i = lines.size() - std::min(count, lines.size()); i < lines.size(); ++i)
-      texts.push_back(lines[i].substr(21));
-    return texts;
+    const std::vector<std::string> texts = rig_.rig.Lines();
+    return {texts.end() - static_cast<std::ptrdiff_t>(std::min(count, texts.size())), texts.end()};
   }
 
   // The operator's hands on a dialog window that has just shown. (QTest::qWaitForWindowActive

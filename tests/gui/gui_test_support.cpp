@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -21,12 +22,15 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-void SaveScreenshot(QWidget& widget, const std::string& name) {
+bool SaveScreenshot(QWidget& widget, const std::string& name) {
   QDir().mkpath(QStringLiteral("screenshots"));
   const QString path = QDir(QStringLiteral("screenshots"))
                            .absoluteFilePath(QString::fromStdString(name) + QStringLiteral(".png"));
-  const bool saved = widget.grab().save(path);
+  const QPixmap picture = widget.grab();
+  const bool saved =
+      !picture.isNull() && picture.save(path) && QImage(path).size() == picture.size();
   std::printf("screenshot %s: %s\n", saved ? "saved" : "NOT saved", path.toStdString().c_str());
+  return saved;
 }
 
 }  // namespace mirel::test

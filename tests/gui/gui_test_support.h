@@ -40,7 +40,8 @@ class OnShow : public QObject {
   std::function<void(T&)> fn_;
 };
 
-// Saves a picture of the widget under ./screenshots/ and prints the file's full path.
-void SaveScreenshot(QWidget& widget, const std::string& name);
+// Saves a picture of the widget under ./screenshots/ and prints the file's full path; true when
+// the file reads back as a picture of the widget's size.
+bool SaveScreenshot(QWidget& widget, const std::string& name);
 
 }  // namespace mirel::test

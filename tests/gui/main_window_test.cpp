@@ -438,18 +438,20 @@ TEST_F(MainWindowTest, Screenshots) {
       form_.ModePanel(mode).FindLabel("Panel4_T2A")->SetColor(kRed);
       form_.ModePanel(mode).FindLabel("Panel4_T2A")->SetBold(true);
     }
-    test::SaveScreenshot(window_, name);
+    EXPECT_TRUE(PanelShown(mode)) << name;
+    EXPECT_TRUE(test::SaveScreenshot(window_, name)) << name;
   }
   QMenu* control = window_.ActionFor("SimulatorControl")->menu();
   form_.FindMenuItem("A")->SetChecked(true);
   control->popup(QPoint(0, 0));
   QMenu* channelA = window_.ActionFor("A")->menu();
   channelA->popup(QPoint(0, 0));
-  test::SaveScreenshot(*control, "menu_simulator_control");
-  test::SaveScreenshot(*channelA, "menu_channel_a");
+  EXPECT_TRUE(control->isVisible());
+  EXPECT_TRUE(channelA->isVisible());
+  EXPECT_TRUE(test::SaveScreenshot(*control, "menu_simulator_control"));
+  EXPECT_TRUE(test::SaveScreenshot(*channelA, "menu_channel_a"));
   channelA->close();
   control->close();
-  SUCCEED();
 }
 
 }  // namespace

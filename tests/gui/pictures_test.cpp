@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <memory>
 #include <string>
 
@@ -95,6 +96,29 @@ TEST_F(PicturesTest, PanelVF2) { PanelPicture(OperatingMode::VF2); }
 TEST_F(PicturesTest, PanelVF24) { PanelPicture(OperatingMode::VF24); }
 TEST_F(PicturesTest, PanelVF4) { PanelPicture(OperatingMode::VF4); }
 TEST_F(PicturesTest, PanelLL4) { PanelPicture(OperatingMode::LL4); }
+// VF2's block diagram with the cross connection "14 : T2B-T2A/600 Ом" chosen from its menu: T2B
+// marked blue, T2A red, and the warning naming the instrument's switch channel on three lines.
+// Control mode is ended afterwards, so that the modes can still be entered.
+TEST_F(PicturesTest, PanelControlPoints) {
+  rig_->EnterMode(OperatingMode::VF2);
+  QAction* point = rig_->mainWindow->ActionFor("T2BT2A1");
+  ASSERT_NE(point, nullptr);
+  point->trigger();
+  ASSERT_TRUE(rig_->core.ControlState.Active);
+  EXPECT_TRUE(point->isChecked());
+  EXPECT_TRUE(rig_->mainWindow->ActionFor("AB")->isChecked());
+  const auto* marked = rig_->mainWindow->findChild<QLabel*>(QStringLiteral("Panel2_T2B"));
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(marked->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_TRUE(marked->font().bold());
+  const auto* warning = rig_->mainWindow->findChild<QLabel*>(QStringLiteral("Label108"));
+  ASSERT_NE(warning, nullptr);
+  EXPECT_EQ(warning->text().split(QLatin1Char('\n')).size(), 3) << warning->text().toStdString();
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  EXPECT_TRUE(test::ProgramRig::Save(*rig_->mainWindow, "panel-control-points"));
+  rig_->mainWindow->ActionFor("Krato2")->trigger();
+  EXPECT_FALSE(rig_->core.ControlState.Active);
+}
 // The demo's four-section files; the module's own sections; a file that is missing.
 TEST_F(PicturesTest, ReReceptionPlot) {
   PlotPicture(-1, "sip4.cma", "sip4.cmd", "re-reception-plot");

@@ -15,10 +15,8 @@ ProgramRig::ProgramRig() {
   for (const char* file : {"mirel.ini", "sip4.cma", "sip4.cmd"}) {
     std::filesystem::copy_file(std::filesystem::path(MIREL_DEMO_FILES) / file, file);
   }
-  for (int channel = 0; channel < 2; ++channel)
-    ports.Connect(ComPortName(channel + 1), module[channel]);
   core.ProtocolFormCreate();
-  protocolWindow = std::make_unique<ProtocolWindow>(protocol, core.ProtocolPlacement);
+  protocolWindow = std::make_unique<ProtocolWindow>(rig.protocol, core.ProtocolPlacement);
   protocolWindow->show();
   core.FormCreate();
   core.CreateDialogs();

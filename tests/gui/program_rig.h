@@ -1,27 +1,23 @@
 // The program as the operator sees it: the demo's working folder (its mirel.ini and
-// characteristic files) in a fresh folder, both modules emulated, and the program's
-// objects wired as its entry wires them — the Qt services, the protocol window, the main window,
-// the dialogs and their windows — brought up through the real start-up at the first paint, which
+// characteristic files) in a fresh folder, both modules emulated, and the program's objects wired
+// as its entry wires them — the Qt services and clock, the protocol window, the main window, the
+// dialogs and their windows — brought up through the real start-up at the first paint, which
 // loads the whole configuration. Pictures go to the build's pictures/ folder.
 #pragma once
 
 #include <QWidget>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "emulator_serial.h"
 #include "gui/main_window.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_operator_services.h"
 #include "gui/qt_ui_clock.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "mainwindow/tform1.h"
-#include "pelta_module.h"
 #include "platform/clock.h"
 #include "platform/ui_activity.h"
-#include "protocol/protocol_log.h"
-#include "support/temp_dir.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 
@@ -43,23 +39,24 @@ class ProgramRig {
   // Saves a picture of the widget as pictures/<name>.png and returns whether it was written.
   static bool Save(QWidget& widget, const std::string& name);
 
-  TempDir folder;
-  SteadyClock steadyClock;  // the watchers run: a manual clock would race them
-  // Unpaced: a module has taken every byte of a command when the command returns.
-  emu::PeltaModule module[2]{emu::PeltaModule(steadyClock, emu::Pacing::Unpaced),
-                             emu::PeltaModule(steadyClock, emu::Pacing::Unpaced)};
-  emu::EmulatorPortFactory ports;
   UiActivity activity;
-  QtUiClock clock{steadyClock, activity};
   QtUiDispatcher ui{activity};
   QtOperatorServices operatorServices{ui, activity};
-  ProtocolLog protocol{clock};
-  std::vector<int> exitCodes;
-  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                           .identificationText = std::string(kIdentificationText),
-                           .endProcess = [this](int code) { exitCodes.push_back(code); },
-                           .activity = &activity};
-  TForm1 core{services};
+  SteadyClock steadyClock;  // the watchers run: a manual clock would race them
+  QtUiClock clock{steadyClock, activity};
+  // Unpaced: a module has taken every byte of a command when the command returns.
+  Rig rig{{.clock = RigClock::kSteady,
+           .moduleA = true,
+           .moduleB = true,
+           .pacing = emu::Pacing::Unpaced,
+           .folder = RigFolder::kFresh,
+           .dispatcher = &ui,
+           .operatorServices = &operatorServices,
+           .programClock = &clock,
+           .activity = &activity,
+           .protocolFile = "Protocol.txt",
+           .start = RigStart::kWindow}};
+  TForm1& core = *rig.window;
   std::unique_ptr<ProtocolWindow> protocolWindow;
   std::unique_ptr<MainWindow> mainWindow;
 

@@ -13,6 +13,7 @@
 
 #include "gui_test_support.h"
 #include "platform/cp1251.h"
+#include "support/rig.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -34,8 +35,9 @@ class ProtocolWindowTest : public ::testing::Test {
   }
 
   const std::string folder_ = MakeTemporaryFolder();
-  ManualClock clock_;
-  ProtocolLog log_{clock_, folder_ + "/Protocol.txt"};
+  test::Rig rig_{{.protocolFile = folder_ + "/Protocol.txt"}};
+  ManualClock& clock_ = rig_.manualClock;
+  ProtocolLog& log_ = rig_.protocol;
   WindowGeometry placement_{WindowBounds{0, 330, 800, 167}};
 };
 

@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "emulator_serial.h"
 #include "gui/main_window.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "gui_test_support.h"
 #include "mainwindow/tform1.h"
-#include "pelta_module.h"
-#include "support/recording_operator.h"
-#include "support/temp_dir.h"
-#include "support/working_configuration.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -56,27 +52,18 @@ void SaveWindows(QWidget& top, QWidget& bottom, const QString& folder, const QSt
 
 class StartupWindowTest : public ::testing::Test {
  protected:
-  StartupWindowTest() {
-    ports.Connect("COM1", moduleA);
-    ports.Connect("COM2", moduleB);
-    test::WriteFileBytes("mirel.ini", test::WorkingConfiguration());
-  }
-
   // The build's test folder, where the screenshots go (the test itself runs in a fresh one).
   const QString screenshots = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
-  test::TempDir folder;
-  ManualClock clock;
-  emu::PeltaModule moduleA{clock, emu::Pacing::Unpaced};
-  emu::PeltaModule moduleB{clock, emu::Pacing::Unpaced};
-  emu::EmulatorPortFactory ports;
-  test::RecordingOperator operatorServices;
   UiActivity activity;
   QtUiDispatcher ui{activity};
-  ProtocolLog protocol{clock};
-  std::vector<int> exitCodes;
-  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                           .identificationText = std::string(kIdentificationText),
-                           .endProcess = [this](int code) { exitCodes.push_back(code); }};
+  test::Rig rig{{.moduleA = true,
+                 .moduleB = true,
+                 .folder = test::RigFolder::kConfiguration,
+                 .dispatcher = &ui,
+                 .protocolFile = "Protocol.txt"}};
+  ProtocolLog& protocol = rig.protocol;
+  std::vector<int>& exitCodes = rig.exitCodes;
+  ProgramServices& services = rig.program;
 };
 
 TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "commands/channel_settings.h"
-#include "link/link_rig.h"
 #include "link/module_link.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::LinkRig;
 using test::ModuleFrame;
+using test::Rig;
 using test::operator+;
 
 // A block whose values 1, 2, ... include every byte that has to be coded on the wire.
@@ -43,9 +44,9 @@ class IdentifyModuleTest : public ::testing::TestWithParam<IdentifyCase> {};
 
 TEST_P(IdentifyModuleTest, AcceptsOnlyTheTextAndAFullBlock) {
   const IdentifyCase& c = GetParam();
-  LinkRig rig;
-  ChannelRecords records;
-  ModuleLink link(rig.services, records, c.identificationText);
+  Rig rig({.identificationText = c.identificationText});
+  ChannelRecords& records = rig.records;
+  ModuleLink& link = rig.link;
   link.Port[0] = rig.OpenSim(1);
   rig.ports.Port("COM1").Deliver(c.received);
   const uint32_t start = rig.clock.Ticks();
@@ -84,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IdentifyModuleChannelTest, ChannelBUsesItsOwnPortAndBlock) {
-  LinkRig rig;
-  ChannelRecords records;
-  ModuleLink link(rig.services, records);
+  Rig rig;
+  ChannelRecords& records = rig.records;
+  ModuleLink& link = rig.link;
   link.Port[1] = rig.OpenSim(2);
   rig.ports.Port("COM2").Deliver(Text(kText) + ModuleFrame(Block(50)));
 

@@ -12,15 +12,16 @@
 
 #include "commands/module_commands.h"
 #include "link/exchange.h"
-#include "link/link_rig.h"
 #include "link/module_link.h"
 #include "support/eventually.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
-using test::LinkRig;
 using test::ModuleFrame;
+using test::Rig;
 using test::ScriptedSerial;
 using test::operator+;
 
@@ -63,10 +64,10 @@ struct PollRig {
   }
   ScriptedSerial& Serial(int channel) { return rig.ports.Port(channel == 0 ? "COM1" : "COM2"); }
 
-  LinkRig rig;
-  ChannelRecords records;
-  ModuleLink link{rig.services, records};
-  ModuleCommands commands{records, link};
+  Rig rig;
+  ChannelRecords& records = rig.records;
+  ModuleLink& link = rig.link;
+  ModuleCommands& commands = rig.commands;
   ExchangeEmulation exchange{records, commands};
   LinePoller poller{link, exchange};
 };

@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "commands/channel_settings.h"
-#include "link/link_rig.h"
 #include "link/module_link.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::LinkRig;
 using test::ModuleFrame;
+using test::Rig;
 using test::ScriptedSerial;
 using test::WireByte;
 using test::operator+;
@@ -32,9 +33,9 @@ class ModuleExchangeTest : public ::testing::Test {
     records.CurrentSettings[0].ModulePresent = 1;
   }
 
-  LinkRig rig;
-  ChannelRecords records;
-  ModuleLink link{rig.services, records};
+  Rig rig;
+  ChannelRecords& records = rig.records;
+  ModuleLink& link = rig.link;
   ScriptedSerial& serial() { return rig.ports.Port("COM1"); }
 };
 
@@ -161,7 +162,7 @@ class CommandInBoxOperator final : public OperatorServices {
 };
 
 TEST(CommandLockTest, IsReleasedBeforeTheMessageBoxOfAFailedCommand) {
-  LinkRig rig;
+  Rig rig;
   CommandInBoxOperator operatorServices;
   LinkServices services{rig.clock, rig.ports, operatorServices, rig.ui, rig.protocol};
   ScriptedSerial& serial = rig.AnsweringPort(1);

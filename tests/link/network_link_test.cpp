@@ -10,11 +10,9 @@
 
 #include "link/module_link.h"
 #include "pelta_module.h"
-#include "platform/serial_ports.h"
 #include "rfc2217_server.h"
 #include "support/eventually.h"
-#include "support/recording_operator.h"
-#include "support/test_dispatcher.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -28,27 +26,14 @@ Kinds KindsOf(const emu::PeltaModule& module) {
   return kinds;
 }
 
-// Channel A's link: COM1 is the served module.
-struct NetworkRig {
-  NetworkRig(Clock& clock, uint16_t serverPort)
-      : ports({{"COM1", "rfc2217://127.0.0.1:" + std::to_string(serverPort)}}),
-        protocol(clock, ""),
-        services{clock, ports, operatorServices, ui, protocol} {}
-
-  DevicePortFactory ports;
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol;
-  LinkServices services;
-  ChannelRecords records;
-  ModuleLink link{services, records};
-};
-
 class NetworkLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Start()) << server.LastErrorText();
-    rig = std::make_unique<NetworkRig>(clock, server.Port());
+    // Channel A's link: COM1 is the served module.
+    rig = std::make_unique<test::Rig>(test::RigOptions{
+        .clock = test::RigClock::kSteady,
+        .devices = {{"COM1", "rfc2217://127.0.0.1:" + std::to_string(server.Port())}}});
   }
 
   // Opens A's port at speed and identifies its module.
@@ -62,7 +47,7 @@ class NetworkLinkTest : public ::testing::Test {
   SteadyClock clock;
   emu::PeltaModule module{clock};
   emu::Rfc2217Server server{module};
-  std::unique_ptr<NetworkRig> rig;
+  std::unique_ptr<test::Rig> rig;
 };
 
 class NetworkSpeedTest : public NetworkLinkTest, public ::testing::WithParamInterface<int32_t> {};

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "link/sim.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::LinkRig;
+using test::Rig;
 using test::ScriptedSerial;
 using test::SerialCall;
 using test::operator+;
@@ -40,7 +41,7 @@ class OpenModuleTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenModuleTest, ReturnsTheCodeOfTheCause) {
   const OpenCase& c = GetParam();
-  LinkRig rig;
+  Rig rig;
   SIM sim(rig.services, 3, c.speed);  // no port COM3 yet: the construction opens nothing
   c.module(rig.ports.Add("COM3"));
   EXPECT_EQ(sim.OpenModule(), c.code);
@@ -48,7 +49,7 @@ TEST_P(OpenModuleTest, ReturnsTheCodeOfTheCause) {
 
 TEST_P(OpenModuleTest, ConstructionReportsTheFailureAndClosesThePort) {
   const OpenCase& c = GetParam();
-  LinkRig rig;
+  Rig rig;
   ScriptedSerial& serial = rig.ports.Add("COM3");
   c.module(serial);
   SIM sim(rig.services, 3, c.speed);
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenModuleSettingsTest, OpensAt9600ThenSwitchesToTheNegotiatedSpeed) {
-  LinkRig rig;
+  Rig rig;
   ScriptedSerial& serial = rig.ports.Add("COM3");
   kAnswers19200(serial);
   SIM sim(rig.services, 3, 19200);
@@ -185,7 +186,7 @@ TEST(OpenModuleSettingsTest, OpensAt9600ThenSwitchesToTheNegotiatedSpeed) {
 }
 
 TEST(OpenModuleSettingsTest, BytesQueuedBeforeTheOpenAreDiscarded) {
-  LinkRig rig;
+  Rig rig;
   ScriptedSerial& serial = rig.ports.Add("COM3");
   serial.Deliver({0x0D});  // stale: must not pass for the echo of the link check
   SIM sim(rig.services, 3, 9600);
@@ -194,7 +195,7 @@ TEST(OpenModuleSettingsTest, BytesQueuedBeforeTheOpenAreDiscarded) {
 }
 
 TEST(OpenModuleSettingsTest, EchoWaitsAreTimedOnTheClock) {
-  LinkRig rig;
+  Rig rig;
   kAnswers19200(rig.ports.Add("COM3"));
   const uint32_t start = rig.clock.Ticks();
   SIM sim(rig.services, 3, 19200);

@@ -10,15 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "link/sim.h"
+#include "support/eventually.h"
+#include "support/module_wire.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using test::LinkRig;
 using test::ModuleFrame;
+using test::Rig;
 using test::ScriptedSerial;
 using test::SerialCall;
 using test::operator+;
@@ -27,7 +29,7 @@ constexpr const char* kFailure = "The device does not recognize the command.";
 
 class SendReceiveTest : public ::testing::Test {
  protected:
-  LinkRig rig;
+  Rig rig;
   std::unique_ptr<SIM> sim = rig.OpenSim(1);
   ScriptedSerial& serial = rig.ports.Port("COM1");
 };
@@ -141,7 +143,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PortCallFailureTest : public ::testing::TestWithParam<FailureCase> {
  protected:
-  LinkRig rig;
+  Rig rig;
   std::unique_ptr<SIM> sim = rig.OpenSim(2);
   ScriptedSerial& serial = rig.ports.Port("COM2");
 };
@@ -224,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortObjectTest, CallsOnAClosedPortDoNothingAndShowNothing) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(2);
   sim->ClosePort();
   EXPECT_FALSE(sim->GetDSR());
@@ -237,7 +239,7 @@ TEST(PortObjectTest, CallsOnAClosedPortDoNothingAndShowNothing) {
 }
 
 TEST(PortObjectTest, GetchStopsOnceTheThreadWasToldTo) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(2);
   ScriptedSerial& serial = rig.ports.Port("COM2");
   serial.Deliver({0x41, 0x42});
@@ -248,7 +250,7 @@ TEST(PortObjectTest, GetchStopsOnceTheThreadWasToldTo) {
 }
 
 TEST(PortObjectTest, PortParamsShowTheSpeedInUse) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(4, 57600);
   const PortParams params = sim->GetPortParams();
   EXPECT_EQ(params.portNumber, 4);
@@ -275,7 +277,7 @@ class ClosePortTest : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(ClosePortTest, SendsTheEscapeOnlyToALiveModule) {
   const CloseCase& c = GetParam();
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(3);
   ScriptedSerial& serial = rig.ports.Port("COM3");
   serial.SetLines(c.cts, c.dsr);
@@ -301,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ClosePortTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortObjectTest, ProtocolLinesOfAnotherThreadAreWrittenOnTheUiThread) {
-  LinkRig rig;
+  Rig rig;
   auto sim = rig.OpenSim(3);
   std::thread::id writer;
   rig.protocol.SetLineListener([&](const std::string&) { writer = std::this_thread::get_id(); });
@@ -320,11 +322,13 @@ class CountingThread final : public DeviceThread {
  public:
   ~CountingThread() override { Stop(); }
   std::atomic<int> runs{0};
+  std::atomic<bool>* ended = nullptr;  // set when the body returns
 
  protected:
   void Execute() override {
     ++runs;
     while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ended != nullptr) *ended = true;
   }
 };
 
@@ -343,10 +347,13 @@ TEST(DeviceThreadTest, BodyRunsOnceAfterResumeAndStopsOnTerminate) {
 }
 
 TEST(DeviceThreadTest, DestructorStopsARunningBody) {
+  std::atomic<bool> ended{false};
   auto thread = std::make_unique<CountingThread>();
+  thread->ended = &ended;
   thread->Resume();
-  thread.reset();  // returns only after the body ended
-  SUCCEED();
+  ASSERT_TRUE(test::Eventually([&] { return thread->runs.load() == 1; }));
+  thread.reset();
+  EXPECT_TRUE(ended.load()) << "the destructor returned before the body ended";
 }
 
 TEST(DeviceThreadTest, NeverResumedThreadEndsQuietly) {

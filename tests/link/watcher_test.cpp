@@ -10,15 +10,15 @@
 #include <ostream>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "link/sim.h"
 #include "support/eventually.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
 using test::Eventually;
-using test::LinkRig;
+using test::Rig;
 using test::ScriptedSerial;
 using test::SerialCall;
 
@@ -78,7 +78,7 @@ class WatcherTest : public ::testing::Test {
     rig.ui.Pump();
   }
 
-  LinkRig rig;
+  Rig rig;
   RecordingHooks hooks;
   std::unique_ptr<SIM> sim = rig.OpenSim(kPort);
   ScriptedSerial& serial = rig.ports.Port("COM3");

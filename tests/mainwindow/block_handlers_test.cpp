@@ -12,7 +12,7 @@
 
 #include "commands/file_names.h"
 #include "mainwindow/tform1.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
 #include "window_on_modules.h"
 
 namespace mirel::test {

@@ -13,10 +13,8 @@
 #include "mainwindow/tform1.h"
 #include "pelta_module.h"
 #include "platform/ini_file.h"
-#include "support/recording_operator.h"
-#include "support/settings_rig.h"
-#include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -38,18 +36,10 @@ const NamedSection kWindows = {"WindowsParam",
 // The main window with both modules emulated, opened and identified, in a fresh working folder.
 class ConfigurationMenuTest : public testing::Test {
  protected:
-  ConfigurationMenuTest() {
-    for (int channel = 0; channel < 2; ++channel) {
-      ports_.Connect(ComPortName(channel + 1), module_[channel]);
-      window_.Link.Port[channel] = std::make_unique<SIM>(services_.link, channel + 1, 19200);
-      window_.Link.IdentifyModule(channel);
-    }
-    for (auto& module : module_) module.ClearLogs();
-    WriteCharacteristicFiles();
-  }
+  ConfigurationMenuTest() { WriteCharacteristicFiles(); }
 
   void Click(const char* item) { window_.Form.FindMenuItem(item)->Click(); }
-  std::vector<std::string> Lines() const { return LoggedTexts(protocol_); }
+  std::vector<std::string> Lines() const { return rig_.Lines(); }
   std::vector<uint16_t> CodesReceived(int channel) const {
     std::vector<uint16_t> codes;
     for (const emu::CommandRecord& command : module_[channel].Commands()) {
@@ -57,21 +47,16 @@ class ConfigurationMenuTest : public testing::Test {
     }
     return codes;
   }
-  std::string InFolder(const char* name) const { return folder_.Path() + "/" + name; }
+  std::string InFolder(const char* name) const { return rig_.folder->Path() + "/" + name; }
 
-  TempDir folder_;
-  ManualClock clock_;
-  emu::PeltaModule module_[2]{emu::PeltaModule(clock_, emu::Pacing::Unpaced),
-                              emu::PeltaModule(clock_, emu::Pacing::Unpaced)};
-  emu::EmulatorPortFactory ports_;
-  RecordingOperator operator_;
-  TestDispatcher ui_;
-  ProtocolLog protocol_{clock_, ""};
-  std::vector<int> exits_;
-  ProgramServices services_{{clock_, ports_, operator_, ui_, protocol_},
-                            std::string(kIdentificationText),
-                            [this](int code) { exits_.push_back(code); }};
-  TForm1 window_{services_};
+  Rig rig_{{.moduleA = true,
+            .moduleB = true,
+            .folder = RigFolder::kFresh,
+            .start = RigStart::kWindowIdentified}};
+  emu::PeltaModule (&module_)[2] = rig_.module;
+  RecordingOperator& operator_ = rig_.operatorServices;
+  std::vector<int>& exits_ = rig_.exitCodes;
+  TForm1& window_ = *rig_.window;
 };
 
 TEST_F(ConfigurationMenuTest, CancelledDialogsChangeNothing) {
@@ -244,7 +229,7 @@ TEST_F(ConfigurationMenuTest, SaveAllIntoANewFileWritesEveryKeyInItsFormat) {
 TEST_F(ConfigurationMenuTest, SaveAllKeepsTheConfiguredPortOfALinkThatNeverOpened) {
   WriteIni("mirel.ini",
            {{"COMPortParameters", {{"PortA", "5"}, {"PortB", "6"}, {"Speed", "38400"}}}});
-  window_.Link.Port[kB] = std::make_unique<SIM>(services_.link, 7, 57600);  // no such port
+  window_.Link.Port[kB] = std::make_unique<SIM>(rig_.services, 7, 57600);  // no such port
   ASSERT_FALSE(window_.Link.Port[kB]->IsOpen());
   window_.Link.Port[kA].reset();
   const std::string file = InFolder("ports.ini");

@@ -10,17 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "mainwindow/tform1.h"
-#include "support/emulated_window.h"
 #include "support/eventually.h"
+#include "support/rig.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
 namespace mirel {
 namespace {
 
-using test::EmulatedWindow;
 using test::Eventually;
 
 // ---------------------------------------------------------------------------------------------
@@ -35,9 +33,8 @@ void PrintTo(const PairCase& c, std::ostream* os) { *os << "A=" << c.a << " B=" 
 
 class StationChangedTest : public ::testing::TestWithParam<PairCase> {
  protected:
-  test::LinkRig rig;
-  ProgramServices services{rig.services, std::string(kIdentificationText), nullptr};
-  TForm1 window{services};
+  test::Rig rig{{.start = test::RigStart::kWindow}};
+  TForm1& window = *rig.window;
 };
 
 TEST_P(StationChangedTest, WritesTheLinesOfThePair) {
@@ -48,7 +45,7 @@ TEST_P(StationChangedTest, WritesTheLinesOfThePair) {
     window.Records.CurrentSettings[1].StationState = c.b;
   }
   window.StationChanged();
-  EXPECT_EQ(test::ProtocolTexts(rig.protocol), c.lines);
+  EXPECT_EQ(rig.Lines(), c.lines);
 }
 
 const char* const kBusyWrongNumberA =
@@ -108,7 +105,7 @@ class CallTest : public ::testing::TestWithParam<CallScenario> {};
 
 TEST_P(CallTest, SetsTheStatesAndWritesTheirLinesStepByStep) {
   const CallScenario& c = GetParam();
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   ASSERT_TRUE(rig.Identified());
   rig.window->StartWatchers();
   for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -198,7 +195,7 @@ class DeviceLostTest : public ::testing::TestWithParam<int> {
   }
   std::string Com(int channel) const { return "COM" + std::to_string(channel + 1); }
 
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   const int lost = GetParam();
   const int other = 1 - lost;
 };
@@ -264,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, DeviceLostTest, ::testing::Values(kA, kB),
 // The simulator's power fails under both modules: both watchers report, the first report closes
 // everything and ends the program, the second is not handled.
 TEST(PowerOffTest, OfBothModulesIsReportedOnce) {
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   ASSERT_TRUE(rig.Identified());
   rig.window->StartWatchers();
   rig.module[kA].FailPower();
@@ -289,8 +286,7 @@ TEST(PowerOffTest, OfBothModulesIsReportedOnce) {
 // The watchers and the program's start-up.
 
 TEST(StartedProgramTest, WatchesFromTheEndOfTheFirstPaintOn) {
-  test::TempDir folder;
-  EmulatedWindow rig(EmulatedWindow::Bring::kByStartUp);
+  test::Rig rig(test::WatcherOptions(test::RigStart::kWindowStartedUp));
   ASSERT_TRUE(rig.Identified());
   const size_t started = rig.protocol.Lines().size();
   ASSERT_TRUE(rig.module[kA].LiftHandset());
@@ -303,7 +299,7 @@ TEST(StartedProgramTest, WatchesFromTheEndOfTheFirstPaintOn) {
 
 TEST(StartedProgramTest, ALossReportedBeforeTheFirstPaintIsIgnored) {
   test::TempDir folder;
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   test::WriteFileBytes(kConfigurationFile, test::WorkingConfiguration());
   rig.window->FormCreate();
   rig.module[kA].UnplugCable();
@@ -322,7 +318,7 @@ class DestroyWhileBusyTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DestroyWhileBusyTest, EndsWithoutTheUserInterfaceThread) {
   const bool insidePoll = GetParam();
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   ASSERT_TRUE(rig.Identified());
   // B takes the command of A's lift on the ready signal it gave before, then never signals again.
   if (insidePoll) rig.module[kB].SetReadyAnswers(false);

@@ -7,9 +7,7 @@
 #include "mainwindow/tform1.h"
 #include "pelta_module.h"
 #include "support/recording_operator.h"
-#include "support/scripted_serial.h"
-#include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -18,16 +16,9 @@ using test::Act;
 
 class DialogCreationTest : public ::testing::Test {
  protected:
-  test::TempDir folder;
-  ManualClock clock;
-  test::ScriptedPortFactory ports{&clock};
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol{clock, ""};
-  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                           .identificationText = std::string(kIdentificationText),
-                           .endProcess = [](int) {}};
-  TForm1 window{services};
+  test::Rig rig{{.folder = test::RigFolder::kFresh, .start = test::RigStart::kWindow}};
+  test::RecordingOperator& operatorServices = rig.operatorServices;
+  TForm1& window = *rig.window;
 };
 
 TEST_F(DialogCreationTest, ControlModeStartsOffWithNothingSaved) {
@@ -39,7 +30,9 @@ TEST_F(DialogCreationTest, ControlModeStartsOffWithNothingSaved) {
     EXPECT_FALSE(control.DcSaved[channel] || control.OutAttSaved[channel] ||
                  control.LineSaved[channel] || control.NumberAssigned[channel]);
   }
-  EXPECT_TRUE(control.MarkBlue.empty() && control.MarkRed.empty());
+  // No point is marked, which no empty label of a panel matches.
+  EXPECT_EQ(control.MarkBlue, "None");
+  EXPECT_EQ(control.MarkRed, "None");
   EXPECT_EQ(window.Dialogs, nullptr);
 }
 

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "link/exchange.h"
-#include "support/emulated_window.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
-
-using test::EmulatedWindow;
 
 constexpr int kA = 0;
 constexpr int kB = 1;
@@ -24,7 +22,7 @@ const char* const kIdle = "ТС-2: Коммутируемый канал в ис
 
 TEST(EventBurstTest, TwentyLiftsAndHangUpsBackToBackAreAllHandled) {
   constexpr int kPairs = 20;
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   ASSERT_TRUE(rig.Identified());
   rig.window->StartWatchers();
   for (int i = 0; i < kPairs; ++i) {
@@ -47,7 +45,7 @@ TEST(EventBurstTest, TwentyLiftsAndHangUpsBackToBackAreAllHandled) {
 // and serves no hand-over meanwhile; A dials B's number digit by digit all the while.
 TEST(EventBurstTest, ANumberDialledWhileTheUserInterfaceThreadSendsCommandsArrivesWhole) {
   const std::vector<int16_t> number = {2, 13, 10, 4, 5, 6, 7, 8, 9, 2};
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   ASSERT_TRUE(rig.Identified());
   TForm1& window = *rig.window;
   window.Commands.StorePhoneNumber(number.data(), static_cast<int16_t>(number.size()), kB);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "commands/command_codes.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -64,7 +65,7 @@ struct ReportCase {
 class RelayReportTest : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(RelayReportTest, ShowsTheCodeInForceInPrintfHexadecimal) {
-  SettingsRig rig;
+  Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   SendRelayCode(rig.context, GetParam().code, GetParam().channel);
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{GetParam().line});
   EXPECT_EQ(rig.sender.Frames(),
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, RelayReportTest,
                                          ReportCase{0x1234, kA, "РЛ-A: Код реле = 0X1234"}));
 
 TEST(RelayReportTest, FailureOnAIsReportedAndBStillSwitches) {
-  SettingsRig rig;
+  Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   rig.sender.SetPresent(kA, false);
   rig.records.CurrentSettings[kB].Line_km = 2;
   SendModeRelays(rig.context, OperatingMode::PSTN, kA);
@@ -142,7 +143,7 @@ TEST(CopyStationSignalsTest, CopiesTheTwelveToneFieldsOnly) {
 }
 
 TEST(StationStepsTest, TakingTheStationOffFeedsZeroVoltsAndKeepsTheOperatorsVoltage) {
-  SettingsRig rig;
+  Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   rig.records.CurrentSettings[kA].DC_V = -48;
   rig.records.CurrentSettings[kA].DC_V_invert = 1;
   rig.records.CurrentSettings[kB].DC_V = 57;
@@ -165,7 +166,7 @@ TEST(StationStepsTest, TakingTheStationOffFeedsZeroVoltsAndKeepsTheOperatorsVolt
 }
 
 TEST(StationStepsTest, FailedIdleStateIsReported) {
-  SettingsRig rig;
+  Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   rig.sender.SetPresent(kA, false);
   SetStationIdle(rig.context, kA);
   SetStationIdle(rig.context, kB);

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator_serial.h"
 #include "mainwindow/tform1.h"
 #include "pelta_module.h"
 #include "platform/cp1251.h"
-#include "support/recording_operator.h"
+#include "support/rig.h"
 #include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
 #include "support/working_configuration.h"
 
 namespace mirel {
@@ -24,13 +22,6 @@ using Lines = std::vector<std::string>;
 
 const std::string kStartLine = "Запуск программы Mirel";
 const std::string kEndLine = "Завершение работы программы Mirel";
-
-Lines Texts(const ProtocolLog& log) {
-  constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
-  Lines texts;
-  for (const std::string& line : log.Lines()) texts.push_back(line.substr(kStampLength));
-  return texts;
-}
 
 // What a module received, one entry per receipt: its kind, and a frame's command code.
 Lines Received(const emu::PeltaModule& module) {
@@ -65,39 +56,26 @@ class StartupTest : public ::testing::Test {
     }
   }
 
-  // Creates the windows' state and paints the main window, as the program entry and the
-  // window system do.
-  void StartProgram() {
-    window = std::make_unique<TForm1>(services);
-    window->ProtocolFormCreate();
-    window->FormCreate();
-    window->FormPaint();
-  }
-
   std::string StripText(const char* label) { return window->Form.FindLabel(label)->Text(); }
 
-  test::TempDir folder;  // the current folder while the test runs
-  ManualClock clock;
-  emu::PeltaModule moduleA{clock, emu::Pacing::Unpaced};
-  emu::PeltaModule moduleB{clock, emu::Pacing::Unpaced};
-  emu::EmulatorPortFactory ports;
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol{clock};
-  std::vector<int> exitCodes;
-  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                           .identificationText = std::string(kIdentificationText),
-                           .endProcess = [this](int code) { exitCodes.push_back(code); }};
-  std::unique_ptr<TForm1> window;
+  // No module is connected: each test connects those it needs.
+  test::Rig rig{{.folder = test::RigFolder::kFresh, .protocolFile = "Protocol.txt"}};
+  emu::PeltaModule& moduleA = rig.module[0];
+  emu::PeltaModule& moduleB = rig.module[1];
+  test::RigPorts& ports = rig.ports;
+  test::RecordingOperator& operatorServices = rig.operatorServices;
+  ProtocolLog& protocol = rig.protocol;
+  std::vector<int>& exitCodes = rig.exitCodes;
+  std::unique_ptr<TForm1>& window = rig.window;
 };
 
 TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
   ports.Connect("COM1", moduleA);
   ports.Connect("COM2", moduleB);
   test::WriteFileBytes("mirel.ini", test::WorkingConfiguration());
-  StartProgram();
+  rig.StartProgram();
 
-  const Lines started = Texts(protocol);
+  const Lines started = rig.Lines();
   const Lines expectedStart = {kStartLine, "COM1 / 19200: Канал A инициализирован",
                                "COM2 / 19200: Канал B инициализирован"};
   ASSERT_GE(started.size(), expectedStart.size());
@@ -124,10 +102,10 @@ TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
   EXPECT_EQ(window->OperatingMode, OperatingMode::PSTN);
 
   window->FormPaint();  // later paints start nothing
-  EXPECT_EQ(Texts(protocol), started);
+  EXPECT_EQ(rig.Lines(), started);
 
   window->Form.Close();
-  EXPECT_EQ(Tail(Texts(protocol), 3),
+  EXPECT_EQ(Tail(rig.Lines(), 3),
             (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован", kEndLine}));
   EXPECT_EQ(exitCodes, std::vector<int>{0});
   EXPECT_FALSE(protocol.FileOpen());
@@ -147,8 +125,8 @@ TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
 TEST_F(StartupTest, AMissingConfigurationEndsTheProgramBeforeAnyPortIsOpened) {
   ports.Connect("COM1", moduleA);
   ports.Connect("COM2", moduleB);
-  StartProgram();
-  EXPECT_EQ(Texts(protocol), (Lines{"Неверное содержимое файла конфигурации!", kEndLine}));
+  rig.StartProgram();
+  EXPECT_EQ(rig.Lines(), (Lines{"Неверное содержимое файла конфигурации!", kEndLine}));
   EXPECT_EQ(exitCodes, std::vector<int>{kExitConfigurationRefused});
   EXPECT_EQ(window->Link.Port[0], nullptr);
   EXPECT_EQ(window->Link.Port[1], nullptr);
@@ -165,8 +143,8 @@ TEST_F(StartupTest, AValueThatFailsItsCheckEndsTheProgramWithTheCodeOfARefusedCo
   ASSERT_NE(configuration.find(ringing), std::string::npos);
   configuration.replace(configuration.find(ringing), ringing.size(), "Ring_percent=5");
   test::WriteFileBytes("mirel.ini", configuration);
-  StartProgram();
-  const Lines lines = Texts(protocol);
+  rig.StartProgram();
+  const Lines lines = rig.Lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4].rfind("INI: АВАРИЯ! Коэффициент гармоник звонка", 0), 0u)
       << lines[lines.size() - 4];
@@ -277,9 +255,9 @@ TEST_P(StartupFailureTest, ReportsAndStaysUpOrEnds) {
   if (row.connectB) ports.Connect("COM2", moduleB);
   if (row.arrange) row.arrange(moduleA, moduleB);
   test::WriteFileBytes("mirel.ini", test::WorkingConfiguration("PSTN", row.speed));
-  StartProgram();
+  rig.StartProgram();
 
-  EXPECT_EQ(Texts(protocol), row.startLines);
+  EXPECT_EQ(rig.Lines(), row.startLines);
   EXPECT_EQ(exitCodes, row.ends ? std::vector<int>{kExitIdentificationFailed} : std::vector<int>{});
   EXPECT_EQ(operatorServices.Captions(), row.captions);
   EXPECT_EQ(window->Closing(), row.ends);
@@ -287,7 +265,7 @@ TEST_P(StartupFailureTest, ReportsAndStaysUpOrEnds) {
     // Nothing configured, no module left behind unidentified.
     EXPECT_EQ(window->Link.IsModulePresent(1), 0);
     window->Form.Close();
-    EXPECT_EQ(Tail(Texts(protocol), row.closingLines.size()), row.closingLines);
+    EXPECT_EQ(Tail(rig.Lines(), row.closingLines.size()), row.closingLines);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
   }
   EXPECT_EQ(Received(moduleA), row.receivedA);
@@ -301,7 +279,7 @@ TEST_F(StartupTest, ThePortStripShowsAPortThatDidNotOpen) {
   ports.Connect("COM1", moduleA);
   moduleA.PowerOff();
   test::WriteFileBytes("mirel.ini", test::WorkingConfiguration());
-  StartProgram();
+  rig.StartProgram();
   EXPECT_EQ(StripText("Label1"), "COM1");
   EXPECT_EQ(StripText("Label2"), "9600");
   EXPECT_EQ(window->Link.Port[0], nullptr) << "a port object whose open failed is discarded";

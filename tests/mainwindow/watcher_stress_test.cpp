@@ -9,13 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "support/emulated_window.h"
 #include "support/eventually.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
 
-using test::EmulatedWindow;
 using test::Eventually;
 
 constexpr int kEventsPerModule = 6;
@@ -33,7 +32,7 @@ std::vector<int> HybridCodes(const emu::PeltaModule& module) {
 }
 
 TEST(WatcherStressTest, CommandsAndEventsFromThreeThreadsStayIntact) {
-  EmulatedWindow rig;
+  test::Rig rig{test::WatcherOptions()};
   ASSERT_TRUE(rig.Identified());
   TForm1& window = *rig.window;
   window.StartWatchers();

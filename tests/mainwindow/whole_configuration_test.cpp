@@ -22,7 +22,9 @@
 #include "mainwindow/operating_modes.h"
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
-#include "support/settings_rig.h"
+#include "settings/config_values.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -75,13 +77,12 @@ auto Values(const Cs& s) {
 }
 
 // The whole-configuration load into the rig's block diagram of mode.
-bool Load(SettingsRig& rig, OperatingMode mode, const std::string& file) {
+bool Load(Rig& rig, OperatingMode mode, const std::string& file) {
   return ApplyConfiguration(rig.context, rig.form.ModePanel(mode), mode, file);
 }
 
 // A save-all without the window section, written once.
-void SaveAll(SettingsRig& rig, OperatingMode mode, const SavedPorts& ports,
-             const std::string& file) {
+void SaveAll(Rig& rig, OperatingMode mode, const SavedPorts& ports, const std::string& file) {
   ConfigurationSave save(file, file);
   StoreAllSettings(rig.context, mode, ports, save);
   save.Finish(rig.protocol);
@@ -100,7 +101,7 @@ class WholeConfigurationTest : public testing::Test {
     return *rig_.form.ModePanel(mode).FindLabel(name);
   }
 
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -386,7 +387,7 @@ std::vector<std::string> EveryItemFailed(const std::string& fileTitle) {
 }
 
 TEST_F(WholeConfigurationTest, SaveAllIntoAReadOnlyFileReportsEveryItem) {
-  const std::string file = rig_.folder.Path() + "/locked.ini";
+  const std::string file = rig_.folder->Path() + "/locked.ini";
   WriteFileBytes(file, "[WorkMode]\r\nMode=PSTN\r\n");
   chmod(file.c_str(), 0444);
   SaveAll(rig_, OperatingMode::PSTN, {}, file);
@@ -401,18 +402,18 @@ class RoundTripTest : public testing::TestWithParam<OperatingMode> {};
 
 TEST_P(RoundTripTest, SavedConfigurationLoadsToTheSameCommandsAndRecords) {
   const OperatingMode mode = GetParam();
-  SettingsRig first;
+  Rig first{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   WriteCharacteristicFiles();
   std::vector<NamedSection> sections = ValidChannelSections();
   // Channel B uses the characteristic files.
   sections[1].keys = With(sections[1].keys, "FormFiltr_N", "-1");
   WriteIni("first.ini", sections);
   ASSERT_TRUE(Load(first, mode, "first.ini"));
-  const std::string saved = first.folder.Path() + "/saved.ini";
+  const std::string saved = first.folder->Path() + "/saved.ini";
   SaveAll(first, mode, {}, saved);
   ASSERT_EQ(first.Lines().back().find("АВАРИЯ"), std::string::npos);
 
-  SettingsRig second;
+  Rig second{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   WriteCharacteristicFiles();
   ASSERT_TRUE(Load(second, mode, saved));
   EXPECT_EQ(second.sender.Frames(), first.sender.Frames());
@@ -459,11 +460,11 @@ TEST_F(WholeConfigurationTest, LongestRussianFileNamesGoThroughLoadApplyAndSave)
                 .find("FormFiltrAmp_Name=" + Utf8ToCp1251(amplitude) +
                       "\r\nFormFiltrGrD_Name=" + Utf8ToCp1251(groupDelay) + "\r\n"),
             std::string::npos);
-  SettingsRig again;
+  Rig again{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   WriteCharacteristicFiles();
   WriteFileBytes(amplitude, "= flat 6 dB\r\n300 6\r\n3400 6\r\n=\r\n");
   WriteFileBytes(groupDelay, "= no delay\r\n300 0\r\n3400 0\r\n=\r\n");
-  ASSERT_TRUE(Load(again, OperatingMode::PSTN, rig_.folder.Path() + "/saved.ini"));
+  ASSERT_TRUE(Load(again, OperatingMode::PSTN, rig_.folder->Path() + "/saved.ini"));
   EXPECT_EQ(again.sender.Frames(), rig_.sender.Frames());
 }
 

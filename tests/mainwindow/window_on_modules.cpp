@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_codes.h"
-#include "support/settings_rig.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -40,23 +40,9 @@ std::string Token(const emu::CommandRecord& command) {
 
 }  // namespace
 
-WindowOnModules::WindowOnModules() {
-  window = std::make_unique<TForm1>(services);
-  for (int channel = 0; channel < 2; ++channel) {
-    ports.Connect(ComPortName(channel + 1), module[channel]);
-    window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
-    window->Link.IdentifyModule(channel);
-  }
-  EXPECT_TRUE(window->Link.IsModulePresent(0) && window->Link.IsModulePresent(1));
-  window->CreateDialogs();
-  for (auto& m : module) m.ClearLogs();
-}
-
-std::vector<std::string> WindowOnModules::Lines() const { return LoggedTexts(protocol); }
-
-std::vector<std::string> WindowOnModules::Received(int channel) const {
+std::vector<std::string> ReceivedTokens(const emu::PeltaModule& module) {
   std::vector<std::string> tokens;
-  for (const emu::CommandRecord& command : module[channel].Commands()) {
+  for (const emu::CommandRecord& command : module.Commands()) {
     std::string token = Token(command);
     if (token == "impairments" && !tokens.empty() && tokens.back() == token) continue;
     tokens.push_back(std::move(token));
@@ -64,15 +50,10 @@ std::vector<std::string> WindowOnModules::Received(int channel) const {
   return tokens;
 }
 
-void WindowOnModules::ShowMode(OperatingMode mode) {
-  window->OperatingMode = mode;
-  window->Form.ShowModePanel(mode);
-}
-
-void WindowOnModules::QuietChannels(float lineA_km, float lineB_km) {
+void SetQuietChannels(ChannelRecords& records, float lineA_km, float lineB_km) {
   const float lines_km[2] = {lineA_km, lineB_km};
   for (int channel = 0; channel < 2; ++channel) {
-    ChannelSettings& s = window->Records.CurrentSettings[channel];
+    ChannelSettings& s = records.CurrentSettings[channel];
     s.Harm_Flag = s.Noise_Flag = s.Pulse_Flag = 1;
     s.Harm_Hz = 1000;
     s.SimDelay_s = 0.016f;
@@ -87,6 +68,25 @@ void WindowOnModules::QuietChannels(float lineA_km, float lineB_km) {
     s.Stan_s = 10;
     s.BUSY_1_s = s.BUSY_2_s = 0.35f;
   }
+}
+
+WindowOnModules::WindowOnModules() {
+  window = std::make_unique<TForm1>(services);
+  for (int channel = 0; channel < 2; ++channel) {
+    ports.Connect(ComPortName(channel + 1), module[channel]);
+    window->Link.Port[channel] = std::make_unique<SIM>(services.link, channel + 1, kSpeed);
+    window->Link.IdentifyModule(channel);
+  }
+  EXPECT_TRUE(window->Link.IsModulePresent(0) && window->Link.IsModulePresent(1));
+  window->CreateDialogs();
+  for (auto& m : module) m.ClearLogs();
+}
+
+std::vector<std::string> WindowOnModules::Lines() const { return ProtocolTexts(protocol); }
+
+void WindowOnModules::ShowMode(OperatingMode mode) {
+  window->OperatingMode = mode;
+  window->Form.ShowModePanel(mode);
 }
 
 void WindowOnModules::ClickBlock(const std::string& button) {

@@ -55,25 +55,31 @@ class HookedOperator final : public OperatorServices {
   std::function<void()> whileShown;
 };
 
+// What module took, one token per command: "relays 120", "state 1", "feed <voltage code>",
+// "line <length code>", "hybrid <code>", "in-att", "out-att", "signals", "shutdown"; each run of
+// impairment commands is one token "impairments".
+std::vector<std::string> ReceivedTokens(const emu::PeltaModule& module);
+// Settings in force on both channels whose apply writes no protocol line and which the commands
+// keep unchanged: every impairment switched off, the attenuators at 0 dB, the hybrid code 0, the
+// lines as given, the ringing 25 Hz, 3 %, 1 s every 5 s, the feed kQuietFeed_V, the three tones
+// 425 Hz at -10 dBm.
+void SetQuietChannels(ChannelRecords& records, float lineA_km, float lineB_km);
+
 class WindowOnModules {
  public:
   WindowOnModules();
 
   // The protocol lines' texts without their time stamps.
   std::vector<std::string> Lines() const;
-  // What module channel took, one token per command: "relays 120", "state 1", "feed <voltage
-  // code>", "line <length code>", "hybrid <code>", "in-att", "out-att", "signals", "shutdown";
-  // each run of impairment commands is one token "impairments".
-  std::vector<std::string> Received(int channel) const;
+  // ReceivedTokens of module channel.
+  std::vector<std::string> Received(int channel) const { return ReceivedTokens(module[channel]); }
   // Clicks the block button of that name (of any panel).
   void ClickBlock(const std::string& button);
   // Puts the window into mode (its panel shown, its item checked) without the mode's steps.
   void ShowMode(OperatingMode mode);
-  // Settings in force on both channels whose apply writes no protocol line and which the
-  // commands keep unchanged: every impairment switched off, the attenuators at 0 dB, the hybrid
-  // code 0, the lines as given, the ringing 25 Hz, 3 %, 1 s every 5 s, the feed kQuietFeed_V, the
-  // three tones 425 Hz at -10 dBm.
-  void QuietChannels(float lineA_km, float lineB_km);
+  void QuietChannels(float lineA_km, float lineB_km) {
+    SetQuietChannels(window->Records, lineA_km, lineB_km);
+  }
 
   TempDir folder;
   ManualClock clock;

@@ -8,10 +8,8 @@
 
 #include "mainwindow/tform1.h"
 #include "platform/ini_file.h"
-#include "support/recording_operator.h"
-#include "support/scripted_serial.h"
+#include "support/rig.h"
 #include "support/temp_dir.h"
-#include "support/test_dispatcher.h"
 
 namespace mirel {
 namespace {
@@ -19,24 +17,11 @@ namespace {
 class WindowSettingsTest : public ::testing::Test {
  protected:
   // A fresh main window's state, as the next start of the program would have it.
-  std::unique_ptr<TForm1> NewWindow() { return std::make_unique<TForm1>(services); }
+  std::unique_ptr<TForm1> NewWindow() { return rig.NewWindow(); }
 
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> texts;
-    for (const std::string& line : protocol.Lines()) texts.push_back(line.substr(21));
-    return texts;
-  }
+  std::vector<std::string> Lines() const { return rig.Lines(); }
 
-  test::TempDir folder;
-  ManualClock clock;
-  test::ScriptedPortFactory ports{&clock};
-  test::RecordingOperator operatorServices;
-  test::TestDispatcher ui;
-  ProtocolLog protocol{clock, ""};
-  int ended = 0;
-  ProgramServices services{.link = {clock, ports, operatorServices, ui, protocol},
-                           .identificationText = std::string(kIdentificationText),
-                           .endProcess = [this](int) { ++ended; }};
+  test::Rig rig{{.folder = test::RigFolder::kFresh}};
 };
 
 TEST_F(WindowSettingsTest, NegativePositionsComeBackUnchanged) {
@@ -59,7 +44,7 @@ TEST_F(WindowSettingsTest, NegativePositionsComeBackUnchanged) {
   EXPECT_EQ(restored->ProtocolPlacement.Bounds(),
             (WindowBounds{.left = -1, .top = 500, .width = 640, .height = 200}));
   EXPECT_EQ(Lines(), std::vector<std::string>{});
-  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(rig.exitCodes.empty());
 }
 
 TEST_F(WindowSettingsTest, MissingKeysTakeTheirDefaults) {
@@ -80,14 +65,14 @@ TEST_F(WindowSettingsTest, HeightZeroClosesTheWindowWithoutReadingTheMode) {
        {"", "[WindowsParam]\r\nMainHeight= 0\r\n[WorkMode]\r\nMode=VF4\r\n"}) {
     SCOPED_TRACE(content);
     test::WriteFileBytes("bad.ini", content);
-    ended = 0;
+    rig.exitCodes.clear();
     auto window = NewWindow();
-    const size_t before = protocol.Lines().size();
+    const size_t before = rig.protocol.Lines().size();
     window->LoadMainWindowSettings("bad.ini");
     ASSERT_GE(Lines().size(), before + 1);
     EXPECT_EQ(Lines()[before], "Неверное содержимое файла конфигурации!");
     EXPECT_TRUE(window->Closing());
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(rig.exitCodes.size(), 1u);
     EXPECT_EQ(window->OperatingMode, OperatingMode::PSTN);
     EXPECT_TRUE(window->Form.ModeMenuItem(OperatingMode::PSTN).Checked());
   }
@@ -124,7 +109,7 @@ TEST_P(ModeSettingTest, SelectsTheModeItsMenuItemAndItsPanel) {
               static_cast<OperatingMode>(other) == mode)
         << other;
   }
-  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(rig.exitCodes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

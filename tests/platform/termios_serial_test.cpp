@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "link/link_rig.h"
 #include "link/sim.h"
 #include "platform/errno_text.h"
 #include "platform/serial_ports.h"
 #include "support/eventually.h"
+#include "support/rig.h"
 
 namespace mirel {
 namespace {
@@ -325,10 +325,8 @@ TEST_F(PseudoTerminal, UnsupportedSettingsAreRefusedWithAClearText) {
 }
 
 TEST_F(PseudoTerminal, PortObjectShowsTheFailedLineReadingAndClosesThePort) {
-  test::LinkRig rig;
-  DevicePortFactory devices({{"com7", path_}});
-  LinkServices services{rig.clock, devices, rig.operatorServices, rig.ui, rig.protocol};
-  SIM sim(services, 7, 9600);
+  test::Rig rig{{.devices = {{"com7", path_}}}};
+  SIM sim(rig.services, 7, 9600);
 
   EXPECT_FALSE(sim.IsOpen());
   // Once when the open tests DSR, once when the close does.

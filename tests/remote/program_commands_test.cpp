@@ -10,7 +10,7 @@
 
 #include "program_version.h"
 #include "remote/scpi_session.h"
-#include "support/emulated_window.h"
+#include "support/rig.h"
 
 namespace mirel::remote {
 namespace {
@@ -18,18 +18,18 @@ namespace {
 class ProgramCommandsTest : public ::testing::Test {
  protected:
   // The identification takes a second; the suite shares one window.
-  static void SetUpTestSuite() { rig = std::make_unique<test::EmulatedWindow>(); }
+  static void SetUpTestSuite() { rig = std::make_unique<test::Rig>(test::WatcherOptions()); }
   static void TearDownTestSuite() { rig.reset(); }
   void SetUp() override { ASSERT_TRUE(rig->Identified()); }
 
   std::string Run(const std::string& line) { return session.Run(line).value_or("-"); }
 
-  static std::unique_ptr<test::EmulatedWindow> rig;
+  static std::unique_ptr<test::Rig> rig;
   const CommandTable table{ProgramCommandRows(*rig->window)};
   ScpiSession session{table, "127.0.0.1:50000"};
 };
 
-std::unique_ptr<test::EmulatedWindow> ProgramCommandsTest::rig;
+std::unique_ptr<test::Rig> ProgramCommandsTest::rig;
 
 TEST_F(ProgramCommandsTest, IdentificationNamesChannelAsModule) {
   EXPECT_EQ(Run("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));

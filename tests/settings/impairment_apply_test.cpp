@@ -9,7 +9,8 @@
 #include "commands/command_codes.h"
 #include "commands/file_names.h"
 #include "settings/impairment_settings.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -58,7 +59,7 @@ class ImpairmentApplyTest : public testing::Test {
     return {lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end()};
   }
 
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   Panel& panel_;
   std::vector<SentFrame> frames_;
 };

@@ -8,7 +8,8 @@
 #include "settings/hyb_settings.h"
 #include "settings/phst_settings.h"
 #include "settings/rest_settings.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -43,7 +44,7 @@ class LineApplyTest : public testing::Test {
     return codes;
   }
 
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   Panel& panel_;
   std::vector<SentFrame> frames_;
 };

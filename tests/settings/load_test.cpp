@@ -12,7 +12,8 @@
 #include "settings/impairment_settings.h"
 #include "settings/phst_settings.h"
 #include "settings/rest_settings.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -117,7 +118,7 @@ class LoadTest : public testing::Test {
 
   Cs& Work() { return rig_.records.WorkSettings; }
 
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -655,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoadTest, NumberWithACharacterThatCannotBeDialledFails) {
   for (const char* number : {"12a", "1 2", "12-3", "\xD0\x90"}) {  // the last: Cyrillic А
     SCOPED_TRACE(number);
-    SettingsRig& rig = rig_;
+    Rig& rig = rig_;
     const int closesBefore = rig.closeRequests;
     EXPECT_FALSE(Load(Kind::kPhSt, With(ValidPhStSection(), "PhoneNumber", number)));
     EXPECT_EQ(rig.closeRequests, closesBefore + 1);

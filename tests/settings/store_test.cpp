@@ -9,7 +9,8 @@
 #include "settings/impairment_settings.h"
 #include "settings/phst_settings.h"
 #include "settings/rest_settings.h"
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
+#include "support/rig.h"
 
 namespace mirel::test {
 namespace {
@@ -28,7 +29,7 @@ class StoreTest : public testing::Test {
     IniFileEdit file(kFile);
     return store(rig_.context, channel, file) && file.Commit();
   }
-  SettingsRig rig_;
+  Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
 };
 
 TEST_F(StoreTest, ImpairmentSectionFromTheCommandedValues) {

@@ -47,9 +47,10 @@ bool TestDispatcher::PumpUntil(const std::function<bool()>& done, uint32_t timeo
   while (!done()) {
     if (Pump() > 0) continue;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (queued_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                        std::chrono::milliseconds(5)),
-                           [&] { return !calls_.empty(); }))
+    if (queued_.wait_until(
+            lock,
+            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+            [&] { return !calls_.empty(); }))
       continue;
     if (std::chrono::steady_clock::now() >= deadline) break;
   }

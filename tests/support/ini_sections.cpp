@@ -1,6 +1,8 @@
-#include "support/settings_rig.h"
+#include "support/ini_sections.h"
 
 #include <algorithm>
+
+#include "support/temp_dir.h"
 
 namespace mirel::test {
 
@@ -98,15 +100,6 @@ std::vector<NamedSection> ValidChannelSections() {
       {"PhStASetting", ValidPhStSection()},
       {"PhStBSetting", With(With(ValidPhStSection(), "DC_V", "57.0"), "PhoneNumber", "45#")},
   };
-}
-
-std::vector<std::string> LoggedTexts(const ProtocolLog& log) {
-  constexpr std::size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
-  std::vector<std::string> texts;
-  for (const std::string& line : log.Lines()) {
-    texts.push_back(line.size() >= kStampLength ? line.substr(kStampLength) : line);
-  }
-  return texts;
 }
 
 }  // namespace mirel::test

@@ -1,20 +1,9 @@
-// A settings context on test doubles in a fresh working folder, and configuration files built
-// from sections of keys.
+// Configuration files built from sections of keys, and sections whose values read well.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "commands/channel_settings.h"
-#include "commands/module_commands.h"
-#include "mainwindow/main_form.h"
-#include "platform/clock.h"
-#include "protocol/protocol_log.h"
-#include "settings/settings_context.h"
-#include "support/recording_operator.h"
-#include "support/recording_sender.h"
-#include "support/temp_dir.h"
 
 namespace mirel::test {
 
@@ -45,24 +34,5 @@ IniSection ValidHybSection();
 IniSection ValidPhStSection();
 // All eight channel sections of a configuration, valid, channel B's values differing from A's.
 std::vector<NamedSection> ValidChannelSections();
-
-// The texts of the protocol lines, without their time stamps.
-std::vector<std::string> LoggedTexts(const ProtocolLog& log);
-
-struct SettingsRig {
-  std::vector<std::string> Lines() const { return LoggedTexts(protocol); }
-
-  TempDir folder;  // the current directory while the rig lives
-  ManualClock clock;
-  ProtocolLog protocol{clock, ""};
-  RecordingOperator operatorServices;
-  RecordingSender sender;
-  ChannelRecords records;
-  ModuleCommands commands{records, sender};
-  MainForm form;
-  int closeRequests = 0;
-  SettingsContext context{records, commands, protocol, operatorServices,
-                          [this](const std::string&) { ++closeRequests; }};
-};
 
 }  // namespace mirel::test
