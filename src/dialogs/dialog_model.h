@@ -3,12 +3,13 @@
 //
 // A view builds the window from the model: the caption and client size; the columns of group
 // boxes side by side, each column's groups from top to bottom, each group's children in order
-// (fields, check boxes, radio groups, combo boxes, text labels, pictures, nested groups); then the
-// buttons in a row at the bottom. It forwards the operator's actions to the elements (Field::Edit,
-// Leave, Up, Down, CaptionClicked; CheckBox::Click; RadioGroup::Click; ComboBox::Edit;
-// PushButton::Click) and the close of the window by its title bar to DialogModel::Close. What the
-// operator typed is not echoed back; every other change of what an element shows reaches the
-// change listener with that element, and the close listener hears when the dialog closed itself.
+// (fields, check boxes, radio groups, combo boxes, text labels, pictures, buttons, nested groups);
+// then the dialog's own buttons in a row at the bottom. It forwards the operator's actions to the
+// elements (Field::Edit, Leave, Up, Down, CaptionClicked; CheckBox::Click; RadioGroup::Click;
+// ComboBox::Edit; PushButton::Click) and the close of the window by its title bar to
+// DialogModel::Close. What the operator typed is not echoed back; every other change of what an
+// element shows reaches the change listener with that element, and the close listener hears when
+// the dialog closed itself.
 //
 // Thread safety: user-interface thread only.
 #pragma once

@@ -79,8 +79,11 @@ TCSetSimParm::TCSetSimParm(OperatorServices& operatorServices, DialogFlags& flag
               {{"Jitter_degree", "Установленное значение", kJitter_degree},
                {"Jitter_Hz", "Частота дрожания", kJitter_Hz}});
   GroupBox& reReception = AddGroup(1, "Переприёмные участки");
-  source_ = &reReception.Add<RadioGroup>("FormFiltrSource", "",
-                                         std::vector<std::string>{"Файл", "СИП-60"}, 2);
+  // The two sources and, beside them, the plot of the chosen one.
+  GroupBox& sourceRow = reReception.Add<GroupBox>("FormFiltrSourceRow", "", Frame::None, 2);
+  source_ = &sourceRow.Add<RadioGroup>("FormFiltrSource", "",
+                                       std::vector<std::string>{"Файл", "СИП-60"}, 2);
+  sourceRow.Add<PushButton>("График…", false).SetClickHandler([this] { ShowPlot(); });
   source_->SetClickHandler([this](int item) {
     if (item == kFilesItem) ChooseFiles();
     if (item == kSectionsItem) ChooseSections();
@@ -151,6 +154,12 @@ void TCSetSimParm::ChooseSections() {
   sectionsBox_->SetEnabled(true);
   fileBox_->SetEnabled(false);
   Work().FormFiltr_N = ParseTypedDecimal(sections_->Text());
+}
+
+// The plot of the sections as they are chosen now; nothing is sent and the dialog stays open.
+void TCSetSimParm::ShowPlot() {
+  Operator().ShowReReceptionPlot(Work().FormFiltr_N, FileNameText(Work().FormFiltrAmp_Name),
+                                 FileNameText(Work().FormFiltrGrD_Name));
 }
 
 // A listed item stands for its file, whose name may differ in case; a name the record's field

@@ -1,6 +1,7 @@
 // `TCSetSimParm`: the impairments of one voice-frequency channel in WorkSettings — 29 numeric
 // fields in three columns of group boxes, the three switch-on check boxes, and the re-reception
-// sections given by characteristic files ("Файл") or by a number of built-in sections ("СИП-60").
+// sections given by characteristic files ("Файл") or by a number of built-in sections ("СИП-60"),
+// whose button "График…" shows the plot of the chosen sections before anything is sent.
 //
 // Thread safety: user-interface thread only.
 #pragma once
@@ -39,6 +40,7 @@ class TCSetSimParm final : public ParameterDialog {
   void AddSwitch(GroupBox& group, const char* caption, int16_t ChannelSettings::*offFlag);
   void ChooseFiles();
   void ChooseSections();
+  void ShowPlot();
   void TakeFileName(FileChoice& choice, const std::string& text);
 
   std::vector<SwitchBox> switches_;

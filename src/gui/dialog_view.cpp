@@ -252,8 +252,11 @@ void DialogView::AddElement(QGridLayout& grid, int row, int column, DialogElemen
       grid.addWidget(drawn, row, column, 1, kCellColumns, Qt::AlignHCenter);
       break;
     }
-    case DialogElementKind::Button:
-      break;  // buttons stand only in the row at the bottom
+    case DialogElementKind::Button: {
+      QPushButton* push = AddButton(static_cast<PushButton&>(element));
+      grid.addWidget(push, row, column, 1, kCellColumns, Qt::AlignRight | Qt::AlignVCenter);
+      break;
+    }
   }
 }
 
@@ -393,22 +396,24 @@ void DialogView::AddButtons(QVBoxLayout& window) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   row->addStretch(1);
-  for (PushButton* button : model_.Buttons()) {
-    auto* push = new QPushButton(ToQt(button->Caption()));
-    push->setObjectName(ToQt(button->Name()));
-    push->setMinimumWidth(kButtonMinimumWidth);
-    // Enter is handled by keyPressEvent alone.
-    push->setAutoDefault(false);
-    if (button->IsDefault()) {
-      push->setDefault(true);
-      defaultButton_ = push;
-    }
-    connect(push, &QPushButton::clicked, this, [button] { button->Click(); });
-    row->addWidget(push);
-    Focusable(*push);
-  }
+  for (PushButton* button : model_.Buttons()) row->addWidget(AddButton(*button));
   row->addStretch(1);
   window.addLayout(row);
+}
+
+QPushButton* DialogView::AddButton(PushButton& button) {
+  auto* push = new QPushButton(ToQt(button.Caption()));
+  push->setObjectName(ToQt(button.Name()));
+  push->setMinimumWidth(kButtonMinimumWidth);
+  // Enter is handled by keyPressEvent alone.
+  push->setAutoDefault(false);
+  if (button.IsDefault()) {
+    push->setDefault(true);
+    defaultButton_ = push;
+  }
+  connect(push, &QPushButton::clicked, this, [&button] { button.Click(); });
+  Focusable(*push);
+  return push;
 }
 
 void DialogView::Focusable(QWidget& widget) { tabOrder_.push_back(&widget); }

@@ -56,6 +56,7 @@ class DialogView final : public QDialog {
   void AddComboBox(QGridLayout& grid, int row, int column, ComboBox& combo);
   void AddText(QGridLayout& grid, int row, int column, const TextLabel& text);
   void AddButtons(QVBoxLayout& window);
+  QPushButton* AddButton(PushButton& button);
   void Focusable(QWidget& widget);
   void LinkCaptions();
   void FitFont();

@@ -11,6 +11,7 @@
 
 #include "dialogs/dialogs.h"
 #include "gui/dialog_view.h"
+#include "gui/re_reception_plot_window.h"
 
 namespace mirel {
 
@@ -111,6 +112,13 @@ void QtOperatorServices::ShowModal(DialogModel& dialog) {
   // Cancelled by a close request, or not shown while one is held: closed as by the title bar, so
   // that nothing is applied and the caller shows it no more.
   if (dialog.Shown()) dialog.Close();
+}
+
+void QtOperatorServices::ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                                             const std::string& groupDelayFile) {
+  ReReceptionPlotWindow window(FormFiltr_N, amplitudeFile, groupDelayFile,
+                               QApplication::activeModalWidget());
+  RunModal(window);
 }
 
 QStringList QtNameFilters(const std::string& filter) {

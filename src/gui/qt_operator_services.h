@@ -45,6 +45,10 @@ class QtOperatorServices final : public OperatorServices {
   // the show begins, closes the dialog as its title bar does. A dialog without a window from
   // CreateDialogWindows gets one for this show only.
   void ShowModal(DialogModel& dialog) override;
+  // The plot window over the modal window in front (the dialog whose button asked), run by
+  // RunModal.
+  void ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                           const std::string& groupDelayFile) override;
 
   // Every modal show of the program goes through here: shows dialog and returns its result. A
   // close request that arrives meanwhile cancels it (the result is then QDialog::Rejected) and is

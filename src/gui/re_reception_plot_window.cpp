@@ -168,10 +168,4 @@ ReReceptionPlotWindow::ReReceptionPlotWindow(float FormFiltr_N, std::string_view
   if (!plot_.taps.empty()) resize(kFullWidth, kFullHeight);
 }
 
-void ShowReReceptionPlot(float FormFiltr_N, std::string_view amplitudeFile,
-                         std::string_view groupDelayFile, QWidget* parent) {
-  ReReceptionPlotWindow window(FormFiltr_N, amplitudeFile, groupDelayFile, parent);
-  window.exec();
-}
-
 }  // namespace mirel

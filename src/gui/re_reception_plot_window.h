@@ -1,8 +1,9 @@
-// The plot of the re-reception sections, opened from the impairment dialog before anything is
-// sent: for characteristic files, their points with the spline through them and the response of
-// the synthesised taps over 0 ... 4000 Hz, and the 510 taps themselves; for the module's own
-// sections, a note. A file that cannot be used shows the apply's failure text. The numbers come
-// from PlotReReception; this window only draws them.
+// The plot of the re-reception sections, opened from the impairment dialog's "График…" before
+// anything is sent (QtOperatorServices::ShowReReceptionPlot shows it modally): for characteristic
+// files, their points with the spline through them and the response of the synthesised taps over
+// 0 ... 4000 Hz, and the 510 taps themselves; for the module's own sections, a note. A file that
+// cannot be used shows the apply's failure text. The numbers come from PlotReReception; this
+// window only draws them.
 //
 // Thread safety: user-interface thread only.
 #pragma once
@@ -32,10 +33,5 @@ class ReReceptionPlotWindow final : public QDialog {
   ReReceptionPlot plot_;
   QLabel* messages_;
 };
-
-// Shows the plot modally over parent and returns when the operator closed it: the one call the
-// impairment dialog's "График…" button makes.
-void ShowReReceptionPlot(float FormFiltr_N, std::string_view amplitudeFile,
-                         std::string_view groupDelayFile, QWidget* parent);
 
 }  // namespace mirel

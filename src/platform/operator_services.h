@@ -1,10 +1,11 @@
 // What the core asks of the operator's desktop: the system beep, modal message boxes, the
-// standard file dialogs and the modal show of the program's own dialogs.
+// standard file dialogs, the modal show of the program's own dialogs and of the plot of the
+// re-reception sections.
 //
 // Thread safety: Beep and MessageBox may be called from any thread. From a thread other than the
 // user-interface thread they only queue the beep or box and return at once: a watcher may hold
-// the station or command lock that the user-interface thread is waiting for. The file dialogs and
-// ShowModal are for the user-interface thread.
+// the station or command lock that the user-interface thread is waiting for. The file dialogs,
+// ShowModal and ShowReReceptionPlot are for the user-interface thread.
 #pragma once
 
 #include <optional>
@@ -37,6 +38,11 @@ class OperatorServices {
   // Shows the dialog modally: its activation runs as it appears, then the operator acts in it,
   // and the call returns when it has closed. A dialog may show another one from its handlers.
   virtual void ShowModal(DialogModel& dialog) = 0;
+  // Shows the plot of the re-reception sections for these settings (FormFiltr_N and the two file
+  // names as the settings record holds them, in UTF-8) modally over the dialog that asked for it,
+  // and returns when it has closed. Nothing is sent to a module.
+  virtual void ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                                   const std::string& groupDelayFile) = 0;
 };
 
 }  // namespace mirel

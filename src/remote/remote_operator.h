@@ -7,7 +7,8 @@
 // and closed; the file dialogs choose the command's file. No window is shown. A dialog the
 // command brought no answer for (a warning that the action is not possible now) is closed by its
 // title bar and noted. Outside a command every request goes to the desk; the beep and the
-// message boxes always do, so that the operator hears and sees what went wrong.
+// message boxes always do, so that the operator hears and sees what went wrong, and so does the
+// plot of the re-reception sections, which only the operator's own click shows.
 //
 // Thread safety: ShowModal, the file dialogs and Command on the user-interface thread; Beep and
 // MessageBox from any thread, as the desk allows.
@@ -41,6 +42,11 @@ class RemoteOperator final : public OperatorServices {
   std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) override;
   void ShowModal(DialogModel& dialog) override;
+  // Only the operator's own click in the impairment dialog shows the plot.
+  void ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                           const std::string& groupDelayFile) override {
+    desk_.ShowReReceptionPlot(FormFiltr_N, amplitudeFile, groupDelayFile);
+  }
 
   // The answers of one remote command, from construction to destruction; one at a time.
   class Command {

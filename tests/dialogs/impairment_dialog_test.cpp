@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,51 @@ TEST_F(ImpairmentDialogTest, NamesCountInCodePage1251) {
   Show(Dialog(), {Act::Type("АЧХ", "日本.cma")});
   EXPECT_EQ(FileNameText(work_.FormFiltrAmp_Name), cyrillic + ".cma");
   EXPECT_EQ(operator_.Beeps(), 1);
+}
+
+// "График…" asks for the plot of the sections as the dialog holds them at the click, the edits
+// just made included, and leaves the dialog open with no request.
+TEST_F(ImpairmentDialogTest, PlotButtonShowsTheCurrentChoiceAndKeepsTheDialogOpen) {
+  for (const char* file : {"sip4.cma", "sip4.cmd"}) WriteFileBytes(file, "");
+  struct Case {
+    const char* choice;
+    std::function<void()> choose;
+    ShownPlot plot;
+  };
+  const Case cases[] = {
+      {"the sections as opened", [] {}, {2, "old.cma", "old.cmd"}},
+      {"a count typed",
+       [&] { FieldOf(Dialog(), "FormFiltr_N").Edit("5"); },
+       {5, "old.cma", "old.cmd"}},
+      {"files chosen from the lists",
+       [&] {
+         Source().Click(0);
+         Combo("АЧХ").Edit("Sip4.cma");
+         Combo("ГВП").Edit("Sip4.cmd");
+       },
+       {-1, "sip4.cma", "sip4.cmd"}},
+      {"files, then СИП-60 again",
+       [&] {
+         Source().Click(0);
+         Source().Click(1);
+       },
+       {2, "old.cma", "old.cmd"}},
+  };
+  for (const Case& c : cases) {
+    work_.FormFiltr_N = 2;
+    ASSERT_TRUE(SetFileName(work_.FormFiltrAmp_Name, "old.cma"));
+    ASSERT_TRUE(SetFileName(work_.FormFiltrGrD_Name, "old.cmd"));
+    Dialog().Activate();
+    c.choose();
+    const std::vector<ShownPlot> before = operator_.ShownPlots();
+    Dialog().Find<PushButton>("График…")->Click();
+    std::vector<ShownPlot> expected = before;
+    expected.push_back(c.plot);
+    EXPECT_EQ(operator_.ShownPlots(), expected) << c.choice;
+    EXPECT_TRUE(Dialog().Shown()) << c.choice;
+    EXPECT_FALSE(flags_.ButtonPressed) << c.choice;
+    Dialog().Close();
+  }
 }
 
 TEST(ListedFileName, FirstLetterUpperLaterLatinLower) {

@@ -30,6 +30,7 @@
 #include "gui/qt_operator_services.h"
 #include "gui/qt_ui_clock.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "gui/re_reception_plot_window.h"
 #include "gui/termination_signals.h"
 #include "gui_test_support.h"
 #include "mainwindow/tform1.h"
@@ -41,6 +42,7 @@ namespace mirel {
 namespace {
 
 using Lines = std::vector<std::string>;
+using test::OnShow;
 
 const std::string kEndLine = "Завершение работы программы Mirel";
 const Lines kShutDownOfBoth = {"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
@@ -83,30 +85,6 @@ class FailingLinesFactory final : public SerialPortFactory {
 
  private:
   SerialPortFactory& ports_;
-};
-
-// Calls fn once each time a dialog of type T shows, from inside its event loop.
-template <typename T>
-class OnShow : public QObject {
- public:
-  explicit OnShow(std::function<void(T&)> fn) : fn_(std::move(fn)) {
-    qApp->installEventFilter(this);
-  }
-  ~OnShow() override { qApp->removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* dialog = qobject_cast<T*>(watched);
-    if (dialog != nullptr && event->type() == QEvent::Show) {
-      QTimer::singleShot(0, dialog, [this, dialog] { fn_(*dialog); });
-      // Should the close request not end it, the test fails instead of hanging.
-      QTimer::singleShot(20000, dialog, [dialog] { dialog->reject(); });
-    }
-    return false;
-  }
-
- private:
-  std::function<void(T&)> fn_;
 };
 
 class NestedLoopTest : public ::testing::Test {
@@ -266,6 +244,39 @@ TEST_F(NestedLoopTest, TheCloseBoxInsideNestedDialogsEndsTheProgramAfterThem) {
   Lines expected = {kOperationReturned};
   expected.insert(expected.end(), kShutDownOfBoth.begin(), kShutDownOfBoth.end());
   EXPECT_EQ(Tail(4), expected);
+  EXPECT_EQ(exitCodes, std::vector<int>{kExitOperator});
+}
+
+// The close box of the main window while the plot of the re-reception sections is open over the
+// impairment dialog: the plot and the dialog close (nothing is applied), and the program ends once
+// the block handler that showed them has returned.
+TEST_F(NestedLoopTest, TheCloseBoxWhileThePlotIsOpenEndsTheProgramAfterTheBlockHandler) {
+  BringUpWithoutWatchers();
+  core->CreateDialogs();
+  operatorServices.CreateDialogWindows(*core->Dialogs, *mainWindow);
+  OnShow<DialogView> operatorActs([&](DialogView& window) {
+    window.findChild<QPushButton*>(QStringLiteral("График…"))->click();
+  });
+  int plots = 0;
+  bool plotCancelled = false;
+  OnShow<ReReceptionPlotWindow> closeBox([&](ReReceptionPlotWindow& plot) {
+    ++plots;
+    mainWindow->close();
+    plotCancelled = !plot.isVisible();
+  });
+  bool openAfterwards = true;
+  RunOperationUntilTheEnd([&] {
+    core->BlockClick(OperatingMode::PSTN, BlockKind::VoiceChannel, 0);
+    openAfterwards = core->Dialogs->CSetSimParm.Shown();
+  });
+  EXPECT_EQ(plots, 1);
+  EXPECT_TRUE(plotCancelled);
+  EXPECT_FALSE(openAfterwards);
+  Lines expected = {kOperationReturned};
+  expected.insert(expected.end(), kShutDownOfBoth.begin(), kShutDownOfBoth.end());
+  EXPECT_EQ(Tail(4), expected);
+  EXPECT_EQ(Codes(0), std::vector<int>{kShutdownCode});
+  EXPECT_EQ(Codes(1), std::vector<int>{kShutdownCode});
   EXPECT_EQ(exitCodes, std::vector<int>{kExitOperator});
 }
 

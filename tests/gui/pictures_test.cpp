@@ -13,18 +13,16 @@
 #include "gui/dialog_view.h"
 #include "gui/panel_view.h"
 #include "gui/re_reception_plot_window.h"
+#include "gui_test_support.h"
 #include "mainwindow/operating_modes.h"
-#include "picture_rig.h"
+#include "program_rig.h"
 
 namespace mirel {
 namespace {
 
 class PicturesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    rig_ = std::make_unique<test::PictureRig>();
-    rig_->core.CreateDialogs();
-  }
+  static void SetUpTestSuite() { rig_ = std::make_unique<test::ProgramRig>(); }
   static void TearDownTestSuite() { rig_.reset(); }
 
   void SetUp() override {
@@ -58,23 +56,25 @@ class PicturesTest : public ::testing::Test {
     }
     // The block that has the keyboard focus at start-up would wear its frame in one picture only.
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-    EXPECT_TRUE(test::PictureRig::Save(*rig_->mainWindow, "panel-" + OperatingModeName(mode)));
+    EXPECT_TRUE(test::ProgramRig::Save(*rig_->mainWindow, "panel-" + OperatingModeName(mode)));
   }
 
-  // A dialog as it opens for channel A with the demo's configuration in force, as its block
-  // handler fills the working record.
+  // A dialog's window as it opens for channel A with the demo's configuration in force, as its
+  // block handler fills the working record; closed by its title bar once it was saved.
   static void DialogPicture(DialogModel& dialog, const std::string& name) {
     ChannelRecords& records = rig_->core.Records;
     records.WorkSettings = records.CurrentSettings[0];
     CopyStationSignals(records.WorkSettings, records.CurrentSettings[1]);
     for (int channel = 0; channel < 2; ++channel)
       rig_->core.ControlState.SavedRelayCode[channel] = records.CurrentSettings[channel].RelayCode;
-    DialogView window(dialog);
-    dialog.Activate();
-    window.show();
-    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-    EXPECT_TRUE(test::PictureRig::Save(window, "dialog-" + name));
-    dialog.Close();
+    bool saved = false;
+    test::OnShow<DialogView> picture([&](DialogView& window) {
+      if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+      saved = test::ProgramRig::Save(window, "dialog-" + name);
+      window.close();
+    });
+    rig_->operatorServices.ShowModal(dialog);
+    EXPECT_TRUE(saved);
   }
 
   // The plot of the re-reception sections over the main window, for the settings given.
@@ -83,13 +83,13 @@ class PicturesTest : public ::testing::Test {
     ReReceptionPlotWindow window(FormFiltr_N, amplitudeFile, groupDelayFile,
                                  rig_->mainWindow.get());
     window.show();
-    EXPECT_TRUE(test::PictureRig::Save(window, name));
+    EXPECT_TRUE(test::ProgramRig::Save(window, name));
   }
 
-  static std::unique_ptr<test::PictureRig> rig_;
+  static std::unique_ptr<test::ProgramRig> rig_;
 };
 
-std::unique_ptr<test::PictureRig> PicturesTest::rig_;
+std::unique_ptr<test::ProgramRig> PicturesTest::rig_;
 
 TEST_F(PicturesTest, PanelPSTN) { PanelPicture(OperatingMode::PSTN); }
 TEST_F(PicturesTest, PanelVF2) { PanelPicture(OperatingMode::VF2); }
@@ -115,7 +115,7 @@ TEST_F(PicturesTest, PanelControlPoints) {
   ASSERT_NE(warning, nullptr);
   EXPECT_EQ(warning->text().split(QLatin1Char('\n')).size(), 3) << warning->text().toStdString();
   if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-  EXPECT_TRUE(test::PictureRig::Save(*rig_->mainWindow, "panel-control-points"));
+  EXPECT_TRUE(test::ProgramRig::Save(*rig_->mainWindow, "panel-control-points"));
   rig_->mainWindow->ActionFor("Krato2")->trigger();
   EXPECT_FALSE(rig_->core.ControlState.Active);
 }

@@ -13,6 +13,9 @@
 #include <QXYSeries>
 #include <filesystem>
 
+#include "gui/qt_operator_services.h"
+#include "gui/qt_ui_dispatcher.h"
+#include "gui_test_support.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -94,21 +97,27 @@ TEST_F(ReReceptionPlotWindowTest, AnUnreadableFileShowsTheFailureAndTheOtherFile
   EXPECT_EQ(PointCounts(*Chart(window, "groupDelay")), (std::vector<qsizetype>{401, 9}));
 }
 
-TEST_F(ReReceptionPlotWindowTest, ShowIsModalOverItsParentAndReturnsOnClose) {
-  QWidget parent;
-  parent.show();
-  bool sawModal = false;
-  // Closes the window as soon as it shows (the timer runs inside its modal loop).
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    auto* window = qobject_cast<ReReceptionPlotWindow*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
-    sawModal = window->parentWidget() == &parent;
-    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
+// The operator services show the plot as every modal window of the program: over the dialog in
+// front, until the operator closes it.
+TEST_F(ReReceptionPlotWindowTest, ShownModallyOverTheDialogInFront) {
+  UiActivity activity;
+  QtUiDispatcher dispatcher(activity);
+  QtOperatorServices services(dispatcher, activity);
+  QDialog dialog;
+  const QWidget* plotParent = nullptr;
+  bool modal = false;
+  test::OnShow<ReReceptionPlotWindow> closePlot([&](ReReceptionPlotWindow& window) {
+    plotParent = window.parentWidget();
+    modal = QApplication::activeModalWidget() == &window;
+    window.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
   });
-  closer.start(10);
-  ShowReReceptionPlot(-1, "sip4.cma", "sip4.cmd", &parent);
-  EXPECT_TRUE(sawModal);
+  QTimer::singleShot(0, &dialog, [&] {
+    services.ShowReReceptionPlot(-1, "sip4.cma", "sip4.cmd");
+    dialog.accept();
+  });
+  EXPECT_EQ(services.RunModal(dialog), QDialog::Accepted);
+  EXPECT_EQ(plotParent, &dialog);
+  EXPECT_TRUE(modal);
 }
 
 }  // namespace

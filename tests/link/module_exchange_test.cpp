@@ -155,6 +155,7 @@ class CommandInBoxOperator final : public OperatorServices {
   std::optional<std::string> OpenFileDialog(const FileDialogOptions&) override { return {}; }
   std::optional<std::string> SaveFileDialog(const FileDialogOptions&) override { return {}; }
   void ShowModal(DialogModel&) override {}
+  void ShowReReceptionPlot(float, const std::string&, const std::string&) override {}
 
   std::atomic<bool> shown{false};
   std::function<void()> onFirstBox;

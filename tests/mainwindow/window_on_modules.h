@@ -45,6 +45,10 @@ class HookedOperator final : public OperatorServices {
     recorder.ShowModal(dialog);
     if (whileShown) whileShown();
   }
+  void ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                           const std::string& groupDelayFile) override {
+    recorder.ShowReReceptionPlot(FormFiltr_N, amplitudeFile, groupDelayFile);
+  }
 
   RecordingOperator recorder;
   UiActivity* activity = nullptr;

@@ -136,6 +136,17 @@ std::vector<std::string> RecordingOperator::ShownDialogs() const {
   return shownDialogs_;
 }
 
+void RecordingOperator::ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                                            const std::string& groupDelayFile) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  shownPlots_.push_back({FormFiltr_N, amplitudeFile, groupDelayFile});
+}
+
+std::vector<ShownPlot> RecordingOperator::ShownPlots() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return shownPlots_;
+}
+
 // The lock is not held while the script runs: a dialog may beep or show another dialog.
 void RecordingOperator::ShowModal(DialogModel& dialog) {
   std::vector<DialogAction> script;

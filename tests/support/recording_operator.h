@@ -1,5 +1,6 @@
-// An operator that records every beep, message box, file dialog and dialog instead of showing
-// them, answers the file dialogs from a script, and acts in the shown dialogs from a script.
+// An operator that records every beep, message box, file dialog, dialog and plot instead of
+// showing them, answers the file dialogs from a script, and acts in the shown dialogs from a
+// script.
 #pragma once
 
 #include <deque>
@@ -20,6 +21,14 @@ struct ShownMessage {
 struct ShownFileDialog {
   bool save;  // the save dialog, else the open dialog
   FileDialogOptions options;
+};
+
+// The settings a plot of the re-reception sections was shown for.
+struct ShownPlot {
+  float FormFiltr_N;
+  std::string amplitudeFile;
+  std::string groupDelayFile;
+  bool operator==(const ShownPlot&) const = default;
 };
 
 // One thing the operator does in a shown dialog, to the element of that name.
@@ -65,6 +74,8 @@ class RecordingOperator final : public OperatorServices {
   // its script ends (or without a script) is closed by its title bar. An action for an element
   // the dialog lacks, or after it closed, fails the test.
   void ShowModal(DialogModel& dialog) override;
+  void ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
+                           const std::string& groupDelayFile) override;
 
   // The answer of the next file dialog: a full file name, or nothing to cancel.
   void AnswerFileDialog(std::optional<std::string> answer);
@@ -78,6 +89,7 @@ class RecordingOperator final : public OperatorServices {
   std::vector<ShownFileDialog> FileDialogs() const;
   // The captions of the dialogs shown, in the order they were shown.
   std::vector<std::string> ShownDialogs() const;
+  std::vector<ShownPlot> ShownPlots() const;
 
  private:
   std::optional<std::string> ShowFileDialog(bool save, const FileDialogOptions& options);
@@ -89,6 +101,7 @@ class RecordingOperator final : public OperatorServices {
   std::vector<ShownFileDialog> fileDialogs_;
   std::deque<std::vector<DialogAction>> dialogScripts_;
   std::vector<std::string> shownDialogs_;
+  std::vector<ShownPlot> shownPlots_;
 };
 
 }  // namespace mirel::test

@@ -70,13 +70,12 @@ Rig::Rig(RigOptions rigOptions)
     : options(std::move(rigOptions)),
       clock(ChosenClock()),
       ports(clock, options.devices),
-      protocol(clock, options.protocolFile),
-      program{.link = {clock, ports,
-                       options.remoteOperator ? static_cast<OperatorServices&>(remoteOperator)
-                                              : operatorServices,
+      protocol(ProgramClock(), options.protocolFile),
+      program{.link = {ProgramClock(), ports, ProgramOperator(),
                        options.dispatcher != nullptr ? *options.dispatcher : ui, protocol},
               .identificationText = options.identificationText,
-              .endProcess = [this](int code) { exitCodes.push_back(code); }},
+              .endProcess = [this](int code) { exitCodes.push_back(code); },
+              .activity = options.activity},
       link(services, records, options.identificationText),
       commands(records, options.sender == RigSender::kRecording
                             ? static_cast<CommandSender&>(sender)

@@ -1,8 +1,9 @@
 // The program's objects on test doubles, put together by options: one clock (manual or steady),
 // the serial ports (scripted far ends, emulated modules on COM1 and COM2, real devices), the
-// recording operator, the user-interface hand-over (pumped by the test, or the test's own), the
-// protocol, and either the core objects on their own (records, link, command set, settings
-// context) or the main window `TForm1`, optionally in a fresh working folder with a mirel.ini.
+// recording operator, the user-interface hand-over (pumped by the test, or the test's own; the
+// GUI suites give the Qt services and clock of the program's entry too), the protocol, and either
+// the core objects on their own (records, link, command set, settings context) or the main window
+// `TForm1`, optionally in a fresh working folder with a mirel.ini.
 // tests/support/README.md shows which options the suites use.
 //
 // Thread safety: built, changed and destroyed on the test's thread, which is the user-interface
@@ -29,7 +30,9 @@
 #include "mainwindow/tform1.h"
 #include "pelta_module.h"
 #include "platform/clock.h"
+#include "platform/operator_services.h"
 #include "platform/serial_ports.h"
+#include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "remote/remote_operator.h"
 #include "settings/settings_context.h"
@@ -88,6 +91,12 @@ struct RigOptions {
   std::string identificationText = std::string(kIdentificationText);
   // The user-interface hand-over the program uses (a Qt one in the GUI suites); null: `ui`.
   UiDispatcher* dispatcher = nullptr;
+  // The program as its entry wires it on Qt (the GUI suites): the operator it uses (null: the
+  // recording `operatorServices`), the clock of its link and protocol (null: `clock`), and the
+  // user-interface thread's modal shows and waits (null: none).
+  OperatorServices* operatorServices = nullptr;
+  Clock* programClock = nullptr;
+  UiActivity* activity = nullptr;
   std::string protocolFile = {};  // empty: the protocol goes to its window model only
   RigSender sender = RigSender::kLink;
   // The program's operator is a remote operator in front of the recording one: while a remote
@@ -196,6 +205,12 @@ class Rig {
 
  private:
   Clock& ChosenClock();
+  Clock& ProgramClock() { return options.programClock != nullptr ? *options.programClock : clock; }
+  OperatorServices& ProgramOperator() {
+    if (options.operatorServices != nullptr) return *options.operatorServices;
+    if (options.remoteOperator) return remoteOperator;
+    return operatorServices;
+  }
   void Identify(ModuleLink& link);
   void ReadyForCalls();
 };
