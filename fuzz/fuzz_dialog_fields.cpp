@@ -56,7 +56,6 @@ struct Rig {
     if (!within(work.AttValue_dB, parameters::kAttValue_dB.dialog)) std::abort();
     if (!within(work.SimDelay_s, parameters::kSimDelay_s.dialog)) std::abort();
     if (!within(work.DC_V, parameters::kDC_V.dialog)) std::abort();
-    if (work.DC_V != 0 && std::fabs(work.DC_V) < kFeedGap_V) std::abort();
     if (work.Reflect_Code < 0 || work.Reflect_Code > 127) std::abort();
     if (work.PhoneNumberLength < 0) std::abort();
     for (const FileNameField* name : {&work.FormFiltrAmp_Name, &work.FormFiltrGrD_Name}) {
@@ -84,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (action % 5) {
       case 0:
         field.Edit(text);
+        // Typing keeps the feed voltage out of its gap; only the arrows from a loaded 0 step
+        // inside it.
+        if (field.Name() == "DC_V" && std::fabs(rig.work.DC_V) < kFeedGap_V) std::abort();
         break;
       case 1:
         field.Leave();

@@ -32,10 +32,14 @@ class RangeFinder {
     }
   }
 
-  // With a margin; a single value gets one unit either side, no value at all the range 0 ... 1.
+  // With a margin; a single value gets one unit either side (the margin of its own size where
+  // that is larger, so that a huge value still gets a range), no value at all the range 0 ... 1.
   PlotRange Range() const {
     if (low_ > high_) return {0.0, 1.0};
-    if (low_ == high_) return {low_ - 1.0, high_ + 1.0};
+    if (low_ == high_) {
+      const double margin = std::max(1.0, kRangeMargin * std::fabs(low_));
+      return {low_ - margin, high_ + margin};
+    }
     const double margin = kRangeMargin * (high_ - low_);
     return {low_ - margin, high_ + margin};
   }

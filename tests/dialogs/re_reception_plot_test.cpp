@@ -179,6 +179,20 @@ TEST_F(ReReceptionPlotTest, ValuesThatAreNotFiniteAreLeftOut) {
   }
 }
 
+// A file whose only finite value is huge still gives a range around it.
+TEST_F(ReReceptionPlotTest, ASingleHugeValueGetsARangeAroundIt) {
+  WriteFileBytes("huge.cma", "300 nan\n1000 -1.655e35\n=\n");
+  WriteFileBytes("huge.cmd", "300 1\n3400 1\n=\n");
+  const ReReceptionPlot plot = PlotReReception(-1, "huge.cma", "huge.cmd");
+  ASSERT_TRUE(plot.attenuation);
+  ASSERT_EQ(plot.attenuation->points.size(), 1u);
+  const double value = plot.attenuation->points[0].y;
+  const PlotRange range = plot.attenuation->range;
+  EXPECT_LT(range.low, value);
+  EXPECT_GT(range.high, value);
+  EXPECT_TRUE(std::isfinite(range.low) && std::isfinite(range.high));
+}
+
 struct ToleranceCase {
   const char* what;
   const char* amplitudeFile;
