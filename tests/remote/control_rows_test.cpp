@@ -27,9 +27,6 @@ class ControlRowsTest : public ::testing::Test {
     rig = std::make_unique<RemoteWindow>();
     rig->Configure("mirel.ini");
   }
-  bool ModulesTookNothing() const {
-    return rig->module[0].Commands().empty() && rig->module[1].Commands().empty();
-  }
 
   TempDir folder;
   std::unique_ptr<RemoteWindow> rig;
@@ -61,7 +58,7 @@ TEST_P(RefusedControlTest, RaisesItsErrorAndSendsNothing) {
   Start(GetParam().mode);
   EXPECT_EQ(rig->Run(GetParam().line), "-");
   EXPECT_EQ(rig->Errors(), Strings{GetParam().error});
-  EXPECT_TRUE(ModulesTookNothing());
+  EXPECT_TRUE(rig->ModulesTookNothing());
   EXPECT_EQ(rig->Run("CONT:POIN?"), "OFF");
   EXPECT_EQ(rig->operatorServices.ShownDialogs(), Strings{});
 }
@@ -82,7 +79,7 @@ TEST_F(ControlRowsTest, ADirectControlWithTheCodesInForceSendsNothing) {
   Start("VF4");
   EXPECT_EQ(rig->Run("REL:DIR 6,6;:CONT:POIN?"), "OFF");
   EXPECT_EQ(rig->Errors(), Strings{});
-  EXPECT_TRUE(ModulesTookNothing());
+  EXPECT_TRUE(rig->ModulesTookNothing());
 }
 
 TEST_F(ControlRowsTest, AFailedRelayCommandIsAnExecutionError) {

@@ -27,9 +27,6 @@ class SettingRowsTest : public ::testing::Test {
     rig = std::make_unique<RemoteWindow>();
     rig->Configure("mirel.ini");
   }
-  bool ModulesTookNothing() const {
-    return rig->module[0].Commands().empty() && rig->module[1].Commands().empty();
-  }
 
   TempDir folder;
   std::unique_ptr<RemoteWindow> rig;
@@ -131,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, EverySettingTest, ::testing::ValuesIn(kSettingCas
 TEST_F(SettingRowsTest, SettingsWaitForTheirGroupsApplyAndGoOutOnce) {
   Start("PSTN");
   EXPECT_EQ(rig->Run("CHAN1:IMP:ATT 20;ATT:HIT 3;:CHAN1:ATT:INP 3;OUTP 6;:CHAN1:LINE 4"), "-");
-  EXPECT_TRUE(ModulesTookNothing());
+  EXPECT_TRUE(rig->ModulesTookNothing());
   EXPECT_EQ(rig->Run("CHAN1:IMP:ATT?;:CHAN1:ATT:INP?;:CHAN1:LINE?"), "6;0;2")
       << "a query answers the values in force";
 
@@ -239,7 +236,7 @@ TEST_P(RefusedSettingTest, RaisesItsErrorAndChangesNothing) {
   EXPECT_EQ(rig->Errors(), Strings{GetParam().error});
   EXPECT_EQ(rig->Run(applyAll.substr(2)), "-");
   EXPECT_EQ(rig->Errors(), Strings{});
-  EXPECT_TRUE(ModulesTookNothing());
+  EXPECT_TRUE(rig->ModulesTookNothing());
   EXPECT_EQ(rig->NewLines(), Strings{});
 }
 
@@ -252,7 +249,7 @@ TEST_F(SettingRowsTest, AModeWhosePanelLacksTheBlockRefusesAndKeepsTheStagedSett
   EXPECT_EQ(rig->Errors(),
             (Strings{"-221,\"Settings conflict;mode LL4 has no ТЧ block of channel A\"",
                      "-221,\"Settings conflict;mode LL4 has no ДФ block of channel A\""}));
-  EXPECT_TRUE(ModulesTookNothing());
+  EXPECT_TRUE(rig->ModulesTookNothing());
 
   EXPECT_EQ(rig->Run("MODE VF24;:CHAN2:HYBR 5;:CHAN1:STAT:APPL"), "-");
   EXPECT_EQ(rig->Run("CHAN2:STAT:APPL"), "-");

@@ -42,6 +42,10 @@ class RemoteWindow : public Rig {
   Observed Observe() const;
   // Clicks the button of that name (of any panel), as the operator does.
   void Click(const std::string& button);
+  // Neither module has taken a command since the configuration was applied.
+  bool ModulesTookNothing() const {
+    return module[0].Commands().empty() && module[1].Commands().empty();
+  }
 
   std::unique_ptr<remote::CommandTable> table;
   std::unique_ptr<remote::ScpiSession> session;
