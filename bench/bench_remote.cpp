@@ -35,7 +35,7 @@ class RemoteRig {
   explicit RemoteRig(std::optional<emu::Pacing> modules = {}) {
     std::promise<uint16_t> listening;
     uiThread_ = std::thread([this, &listening, modules] {
-      test::RigOptions options{.clock = test::RigClock::kSteady, .remoteOperator = true};
+      test::RigOptions options{.clock = test::RigClock::kSteady};
       if (modules) {
         options.moduleA = options.moduleB = true;
         options.pacing = *modules;
@@ -46,18 +46,17 @@ class RemoteRig {
       test::Rig rig(options);
       if (modules) {
         rig.window->CreateDialogs();
-        if (!rig.Identified() || !rig.window->ApplyConfigurationFile(kConfigurationFile)) {
+        if (!rig.Identified() || !rig.window->ApplyConfigurationFile(kConfigurationFile).IsDone()) {
           listening.set_value(0);
           return;
         }
       }
       TcpStreamServer network;
       const ModuleInfoBlock channelA{};
-      const remote::CommandTable table(
-          modules ? remote::ProgramCommandRows(*rig.window, rig.remoteOperator)
-                  : remote::CommonCommandRows(channelA));
+      const remote::CommandTable table(modules ? remote::ProgramCommandRows(*rig.window)
+                                               : remote::CommonCommandRows(channelA));
       remote::RemoteServer server(
-          {network, rig.ui, rig.clock, rig.protocol, rig.remoteOperator, {}}, table);
+          {network, rig.ui, rig.clock, rig.protocol, rig.operatorServices, {}}, table);
       remote::RemoteSettings settings;
       settings.listen = {"127.0.0.1", 0};
       listening.set_value(server.Start(settings) ? network.Port() : 0);

@@ -106,8 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The program state the load works on, its commands recorded.
   mirel::test::Rig program({.sender = mirel::test::RigSender::kRecording});
   mirel::Panel& panel = Window().ModePanel(mode);
-  const bool loaded = mirel::ApplyConfiguration(program.context, panel, mode, "in.ini");
-  if (loaded != (program.closeRequests == 0)) std::abort();
+  const mirel::ActionResult result =
+      mirel::ApplyConfiguration(program.context, panel, mode, "in.ini");
+  const bool loaded = program.closeRequests == 0;
+  if (!loaded && result.kind != mirel::ActionResult::Kind::kFileRefused) std::abort();
   // Saving syncs the file to the disk: only a few inputs take that time.
   if (!loaded || first != 0) return 0;
   std::remove("out.ini");
@@ -115,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirel::StoreAllSettings(program.context, mode, {}, save);
   save.Finish(program.protocol);
   mirel::test::Rig again({.sender = mirel::test::RigSender::kRecording});
-  if (!mirel::ApplyConfiguration(again.context, panel, mode, "out.ini")) std::abort();
+  mirel::ApplyConfiguration(again.context, panel, mode, "out.ini");
+  if (again.closeRequests != 0) std::abort();
   return 0;
 }

@@ -20,9 +20,8 @@ using namespace mirel;
 struct Rig {
   test::RecordingOperator operatorServices;
   ChannelSettings work;
-  ControlState control;
   ModuleInfoBlock moduleInfo[2] = {};
-  Dialogs dialogs{operatorServices, work, control, moduleInfo};
+  Dialogs dialogs{operatorServices, work, moduleInfo};
   std::vector<Field*> fields;
   std::vector<ComboBox*> combos;
 
@@ -63,7 +62,7 @@ struct Rig {
         std::abort();
       }
     }
-    if (control.SavedRelayCode[0] < 0 || control.SavedRelayCode[0] > 255) std::abort();
+    if (dialogs.RelayCodes[0] < 0 || dialogs.RelayCodes[0] > 255) std::abort();
   }
 };
 

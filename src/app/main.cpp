@@ -1,7 +1,7 @@
 // The program's entry: the services, the protocol window, the main window, the event loop. The
-// module start-up runs at the main window's first paint; its close box, the menu " В&ыход ",
-// SIGTERM and SIGINT all run the shut-down, which ends the process with its exit code
-// (mainwindow/exit_codes.h).
+// module start-up runs at the main window's first paint; its close box and the menu " В&ыход "
+// (after asking to save changed settings), SIGTERM and SIGINT all run the shut-down, which ends
+// the process with its exit code (mainwindow/exit_codes.h).
 #include <QApplication>
 #include <QMessageBox>
 #include <cerrno>
@@ -26,7 +26,6 @@
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "remote/program_commands.h"
-#include "remote/remote_operator.h"
 #include "remote/remote_server.h"
 #include "remote/remote_settings.h"
 #include "settings/device_settings.h"
@@ -50,8 +49,6 @@ int Run(const mirel::CommandLine& commandLine) {
   mirel::ProtocolLog log(clock);
   mirel::QtUiDispatcher ui(activity);
   mirel::QtOperatorServices desk(ui, activity);
-  // The handlers' operator: the desk, except that a remote command answers the dialogs it opens.
-  mirel::remote::RemoteOperator operatorServices(desk);
   mirel::DevicePortFactory ports(devices.devices);
   // The shut-down has closed the protocol file when it ends the process, and nothing else needs
   // tearing down. The process ends at once, without destructors: a watcher thread may be blocked
@@ -61,7 +58,7 @@ int Run(const mirel::CommandLine& commandLine) {
     std::fflush(nullptr);
     std::_Exit(code);
   };
-  mirel::ProgramServices services{.link = {clock, ports, operatorServices, ui, log},
+  mirel::ProgramServices services{.link = {clock, ports, desk, ui, log},
                                   .identificationText = devices.identificationText.value_or(
                                       std::string(mirel::kIdentificationText)),
                                   .endProcess = endProcess,
@@ -78,11 +75,9 @@ int Run(const mirel::CommandLine& commandLine) {
   // operation's wait. The server starts after the module start-up, so that its clients find the
   // modules identified.
   mirel::TcpStreamServer network;
-  const mirel::remote::CommandTable commands(
-      mirel::remote::ProgramCommandRows(core, operatorServices));
+  const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
   mirel::remote::RemoteServer server(
-      {network, ui, steadyClock, log, operatorServices, [&activity] { return !activity.Busy(); }},
-      commands);
+      {network, ui, steadyClock, log, desk, [&activity] { return !activity.Busy(); }}, commands);
 
   mirel::MainWindow mainWindow(core.Form);
   desk.CreateDialogWindows(*core.Dialogs, mainWindow);
@@ -90,7 +85,7 @@ int Run(const mirel::CommandLine& commandLine) {
     core.FormPaint();
     if (remote.enabled) server.Start(remote);
   };
-  mainWindow.onCloseRequested = [&core] { core.Form.Close(); };
+  mainWindow.onCloseRequested = [&core] { core.CloseByOperator(); };
   mainWindow.AddShowProtocolCommand(protocolWindow);
   if (!mirel::InstallTerminationSignals(mainWindow, [&core] { core.Form.Close(); }))
     std::fprintf(stderr, "mirel: SIGTERM and SIGINT keep their default action: %s\n",

@@ -6,6 +6,7 @@
 
 #include "commands/c_locale.h"
 #include "commands/file_names.h"
+#include "platform/number_text.h"
 
 namespace mirel {
 namespace {
@@ -101,6 +102,23 @@ int16_t ReadRecordedCharacteristicFile(std::string_view name, CharacteristicTabl
     return kReadCannotOpen;
   }
   return ReadCharacteristicFile(std::string(name).c_str(), table);
+}
+
+std::string CharacteristicFileFailure(Characteristic kind, int16_t result) {
+  const char* name = kind == Characteristic::Amplitude ? "АЧХ" : "ГВП";
+  switch (result) {
+    case kReadCannotOpen:
+      return FormatC("АВАРИЯ! Файл характеристики %s переприёмных участков не может быть открыт",
+                     name);
+    case kReadBadFormat:
+      return FormatC("АВАРИЯ! Не верный формат файла характеристики %s переприёмных участков",
+                     name);
+    case kReadTooManyPoints:
+      return FormatC("АВАРИЯ! Слишком длинный файл характеристики %s переприёмных участков", name);
+    default:
+      return FormatC(
+          "АВАРИЯ! Частоты в файле характеристики %s переприёмных участков не упорядочены", name);
+  }
 }
 
 }  // namespace mirel

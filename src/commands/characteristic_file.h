@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mirel {
@@ -36,5 +37,11 @@ int16_t ReadCharacteristicFile(const char* path, CharacteristicTable& table);
 // Reads the file of a name as the settings record holds it (UTF-8). A name the record cannot hold
 // (FitsFileNameField) gives kReadCannotOpen and an unusable table.
 int16_t ReadRecordedCharacteristicFile(std::string_view name, CharacteristicTable& table);
+
+enum class Characteristic { Amplitude, GroupDelay };  // "АЧХ", "ГВП"
+
+// The alarm text of a failed read (result < 0) of a characteristic file of kind, such as
+// "АВАРИЯ! Файл характеристики АЧХ переприёмных участков не может быть открыт".
+std::string CharacteristicFileFailure(Characteristic kind, int16_t result);
 
 }  // namespace mirel

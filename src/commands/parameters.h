@@ -46,6 +46,9 @@ struct ParameterOf {
 using Parameter = ParameterOf<float>;
 using CodeParameter = ParameterOf<int16_t>;
 
+// The FormFiltr_N of re-reception sections given by the characteristic files.
+inline constexpr float kSectionFilesInUse = -1;
+
 // Feed voltages strictly between -10 and 10 V do not exist; 0 V switches the feed off.
 inline constexpr float kFeedGap_V = 10;
 

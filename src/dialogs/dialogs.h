@@ -13,26 +13,28 @@
 #include "dialogs/station_dialog.h"
 #include "dialogs/warning_dialog.h"
 #include "link/module_link.h"
-#include "mainwindow/control_state.h"
 
 namespace mirel {
 
 struct Dialogs {
-  // The parameter dialogs edit work; TCRel and TQuest the control state; the about box shows the
-  // modules' identification blocks.
-  Dialogs(OperatorServices& operatorServices, ChannelSettings& work, ControlState& control,
+  // The parameter dialogs edit work; the about box shows the modules' identification blocks.
+  Dialogs(OperatorServices& operatorServices, ChannelSettings& work,
           const ModuleInfoBlock (&moduleInfo)[2])
       : CSetSimParm(operatorServices, Flags, work),
         AboutBox(operatorServices, moduleInfo),
         CSetPhstParm(operatorServices, Flags, work),
         CSetRestParm(operatorServices, Flags, work),
         CWarn(operatorServices),
-        CRel(operatorServices, control, Quest),
-        Quest(operatorServices, control),
+        CRel(operatorServices, RelayCodes, Quest),
+        Quest(operatorServices, RelayConfirmed),
         CSetHybParm(operatorServices, Flags, work) {}
 
   // ApplyRequested and CloseRequested, left by whichever parameter dialog closed last.
   DialogFlags Flags;
+  // The relay codes of both channels that TCRel edits, and TQuest's answer: true for "Да", false
+  // for "Нет"; closing it otherwise leaves it.
+  int16_t RelayCodes[2] = {};
+  bool RelayConfirmed = false;
   // In the order they are created.
   TCSetSimParm CSetSimParm;
   TAboutBox AboutBox;

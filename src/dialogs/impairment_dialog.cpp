@@ -13,7 +13,6 @@ using Frame = GroupBox::Frame;
 
 constexpr int kFilesItem = 0;
 constexpr int kSectionsItem = 1;
-constexpr float kFilesInUse = -1;
 
 bool IsLatinUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLatinLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -147,7 +146,7 @@ void TCSetSimParm::ChooseFiles() {
   sectionsBox_->SetEnabled(false);
   TakeFileName(amplitude_, amplitude_.box->Text());
   TakeFileName(groupDelay_, groupDelay_.box->Text());
-  Work().FormFiltr_N = kFilesInUse;
+  Work().FormFiltr_N = kSectionFilesInUse;
 }
 
 void TCSetSimParm::ChooseSections() {

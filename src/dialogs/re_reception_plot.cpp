@@ -9,7 +9,6 @@
 #include "commands/synthesis.h"
 #include "commands/tap_response.h"
 #include "platform/number_text.h"
-#include "settings/impairment_settings.h"
 
 namespace mirel {
 namespace {

@@ -42,10 +42,10 @@ class RelayCodeField final : public Field {
 
 }  // namespace
 
-TQuest::TQuest(OperatorServices& operatorServices, ControlState& control)
+TQuest::TQuest(OperatorServices& operatorServices, bool& confirmed)
     : DialogModel(operatorServices,
                   {.caption = "Подтверждение", .clientWidth = 179, .clientHeight = 77}),
-      control_(control) {
+      confirmed_(confirmed) {
   AddPanel(0, "Body").Add<TextLabel>(
       "Question", "Вы уверены?", TextLabel::Look{.color = kDarkRed, .bold = true, .centred = true});
   AddButton("Да", [this] { Answer(true); });
@@ -53,15 +53,15 @@ TQuest::TQuest(OperatorServices& operatorServices, ControlState& control)
 }
 
 void TQuest::Answer(bool yes) {
-  control_.Active = yes;
+  confirmed_ = yes;
   Close();
 }
 
-TCRel::TCRel(OperatorServices& operatorServices, ControlState& control, TQuest& quest)
+TCRel::TCRel(OperatorServices& operatorServices, int16_t (&codes)[2], TQuest& quest)
     : DialogModel(
           operatorServices,
           {.caption = "Непосредственное управление реле", .clientWidth = 383, .clientHeight = 233}),
-      control_(control),
+      codes_(codes),
       quest_(quest) {
   GroupBox& group = AddPanel(0, "Body");
   group.Add<TextLabel>(
@@ -69,23 +69,20 @@ TCRel::TCRel(OperatorServices& operatorServices, ControlState& control, TQuest& 
       "ВНИМАНИЕ! Прямое управление реле потенциально опасно. Неправильное включение может "
       "привести к непредсказуемым последствиям и выходу оборудования из строя.",
       TextLabel::Look{.color = kDarkRed, .bold = true, .wordWrap = true});
-  boxes_[0] =
-      &group.Add<RelayCodeField>("Edit1", "Код реле канала A", control_.SavedRelayCode[0], true);
-  boxes_[1] =
-      &group.Add<RelayCodeField>("Edit2", "Код реле канала B", control_.SavedRelayCode[1], false);
+  boxes_[0] = &group.Add<RelayCodeField>("Edit1", "Код реле канала A", codes_[0], true);
+  boxes_[1] = &group.Add<RelayCodeField>("Edit2", "Код реле канала B", codes_[1], false);
   AddButton("OK", [this] { Confirm(); });
 }
 
 void TCRel::FormActivate() {
   for (int channel = 0; channel < 2; ++channel) {
-    initialCodes_[channel] = control_.SavedRelayCode[channel];
+    initialCodes_[channel] = codes_[channel];
     boxes_[channel]->Load();
   }
 }
 
 void TCRel::Confirm() {
-  const bool changed = control_.SavedRelayCode[0] != initialCodes_[0] ||
-                       control_.SavedRelayCode[1] != initialCodes_[1];
+  const bool changed = codes_[0] != initialCodes_[0] || codes_[1] != initialCodes_[1];
   if (changed) Operator().ShowModal(quest_);
   Close();
 }

@@ -6,33 +6,31 @@
 #include <cstdint>
 
 #include "dialogs/dialog_model.h"
-#include "mainwindow/control_state.h"
 
 namespace mirel {
 
-// "Да" turns control mode on (ControlState.Active), "Нет" off; closing by the title bar changes
-// nothing.
+// "Да" sets confirmed, "Нет" clears it; closing by the title bar changes nothing.
 class TQuest final : public DialogModel {
  public:
-  TQuest(OperatorServices& operatorServices, ControlState& control);
+  TQuest(OperatorServices& operatorServices, bool& confirmed);
 
  private:
   void Answer(bool yes);
 
-  ControlState& control_;
+  bool& confirmed_;
 };
 
-// Edits the relay codes of both channels (ControlState.SavedRelayCode) in hexadecimal. "OK" with
-// a changed code asks TQuest before it closes; the title bar closes without asking.
+// Edits the relay codes of both channels, A's and B's, in hexadecimal. "OK" with a changed code
+// asks TQuest before it closes; the title bar closes without asking.
 class TCRel final : public DialogModel {
  public:
-  TCRel(OperatorServices& operatorServices, ControlState& control, TQuest& quest);
+  TCRel(OperatorServices& operatorServices, int16_t (&codes)[2], TQuest& quest);
 
  private:
   void FormActivate() override;
   void Confirm();
 
-  ControlState& control_;
+  int16_t (&codes_)[2];
   TQuest& quest_;
   Field* boxes_[2] = {};
   int16_t initialCodes_[2] = {};

@@ -7,6 +7,11 @@
 
 namespace mirel {
 
+// What TCWarn says.
+inline constexpr const char* kControlModeWarning =
+    "Подключение заданных контрольных точек в данном режиме, а равно и переключение из режима в "
+    "режим в процессе контроля узлов НЕВОЗМОЖНО!";
+
 class TCWarn final : public DialogModel {
  public:
   explicit TCWarn(OperatorServices& operatorServices);

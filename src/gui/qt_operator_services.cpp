@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <functional>
 #include <initializer_list>
@@ -39,6 +40,21 @@ void QtOperatorServices::MessageBox(const std::string& caption, const std::strin
                     QString::fromStdString(text), QMessageBox::Ok);
     RunModal(box);
   });
+}
+
+Answer QtOperatorServices::Question(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
+                  QString::fromStdString(text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+  box.setEscapeButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+  box.setDefaultButton(yes);
+  RunModal(box);
+  // A close request of the program cancels the box, whatever was clicked.
+  if (activity_.CloseHeld()) return Answer::kCancel;
+  if (box.clickedButton() == yes) return Answer::kYes;
+  return box.clickedButton() == no ? Answer::kNo : Answer::kCancel;
 }
 
 int QtOperatorServices::RunModal(QDialog& dialog) {

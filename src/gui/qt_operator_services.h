@@ -1,5 +1,5 @@
-// The operator's desktop on Qt: the system beep, modal warning boxes, the file dialogs and the
-// windows of the program's dialogs.
+// The operator's desktop on Qt: the system beep, modal warning and question boxes, the file
+// dialogs and the windows of the program's dialogs.
 //
 // Thread safety: may be called from any thread. On the user-interface thread a box is modal and
 // the call returns after it was closed; from another thread a beep or box is queued for the
@@ -33,6 +33,8 @@ class QtOperatorServices final : public OperatorServices {
 
   void Beep() override;
   void MessageBox(const std::string& caption, const std::string& text) override;
+  // A question box over the active window, "Да" its default button, Escape "Отмена".
+  Answer Question(const std::string& caption, const std::string& text) override;
   // Qt's own file dialog (the same on every desktop); the open dialog accepts existing files
   // only. The create prompt is a question box; "No" returns to the dialog.
   std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override;

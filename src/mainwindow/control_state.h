@@ -13,13 +13,18 @@ namespace mirel {
 // The caption of a connection point that is not marked.
 inline constexpr std::string_view kNoPoint = "None";
 
+struct ControlPoint;
+
 struct ControlState {
-  // Control mode on; also the answer of the confirmation box of the direct relay control.
+  // Control mode on.
   bool Active = false;
+  // The connection in force while Active: the point connected, or the direct relay control;
+  // neither after a connection that failed half-way.
+  const ControlPoint* Point = nullptr;
+  bool DirectControl = false;
   // Channels of the current control connection: 0 = A, 1 = B, 2 = both.
   int16_t Side = 0;
-  // The relay codes of the operating mode, sent back when control mode ends; also what the
-  // direct relay control edits.
+  // The relay codes of the operating mode, sent back when control mode ends.
   int16_t SavedRelayCode[2] = {};
   // Per channel: the setting has been changed for the connection, and its previous value.
   bool DcSaved[2] = {};

@@ -108,24 +108,25 @@ std::string ModeProtocolLine(OperatingMode mode) { return TraitsOf(mode).protoco
 
 const ModeLabels& LabelsOf(OperatingMode mode) { return TraitsOf(mode).labels; }
 
-bool SendRelayCode(SettingsContext& context, int16_t code, int channel, std::string_view tail) {
+ApplyResult SendRelayCode(SettingsContext& context, int16_t code, int channel,
+                          std::string_view tail) {
   const char letter = ChannelLetter(channel);
   if (context.commands.SetRelays(code, channel) == 0) {
-    context.Alarm(FormatC("РЛ-%c: АВАРИЯ! Неудачная попытка переключения реле", letter));
-    return false;
+    return context.Alarm(FormatC("РЛ-%c: АВАРИЯ! Неудачная попытка переключения реле", letter));
   }
   // The code goes to printf as the int it promotes to, as a 16-bit signed field does.
   const int inForce = context.Current(channel).RelayCode;
   context.Write(FormatC("РЛ-%c: Код реле = %#4X", letter, static_cast<unsigned>(inForce)) +
                 std::string(tail));
-  return true;
+  return ApplyResult::Done();
 }
 
-void SendModeRelays(SettingsContext& context, OperatingMode mode, int channel) {
-  SendRelayCode(context, ModeRelayCode(mode, channel, context.records), channel);
+ApplyResult SendModeRelays(SettingsContext& context, OperatingMode mode, int channel) {
+  return SendRelayCode(context, ModeRelayCode(mode, channel, context.records), channel);
 }
 
-void TakeStationOffLines(SettingsContext& context) {
+ApplyResult TakeStationOffLines(SettingsContext& context) {
+  ApplyResult result = ApplyResult::Done();
   for (int channel = 0; channel < 2; ++channel) {
     ChannelSettings& current = context.Current(channel);
     const float operatorVoltage = current.DC_V;
@@ -133,40 +134,45 @@ void TakeStationOffLines(SettingsContext& context) {
                                     current.Ring_2_s, 0, current.DC_V_invert, channel);
     current.DC_V = operatorVoltage;
     if (context.commands.SetStationState(kStationOff, channel) == 0) {
-      context.Alarm(StationLine("снятия", channel));
+      result += context.Alarm(StationLine("снятия", channel));
     }
   }
+  return result;
 }
 
-void SetStationIdle(SettingsContext& context, int channel) {
+ApplyResult SetStationIdle(SettingsContext& context, int channel) {
   if (context.commands.SetStationState(kStationIdle, channel) == 0) {
-    context.Alarm(StationLine("установа", channel));
+    return context.Alarm(StationLine("установа", channel));
   }
+  return ApplyResult::Done();
 }
 
-void ResetStationIdle(SettingsContext& context, int channel) {
+ApplyResult ResetStationIdle(SettingsContext& context, int channel) {
   if (context.commands.SetStationState(kStationIdle, channel) == 0) {
-    context.Alarm(StationLine("переустанова", channel));
+    return context.Alarm(StationLine("переустанова", channel));
   }
+  return ApplyResult::Done();
 }
 
-void BringFeedUp(SettingsContext& context, Panel& panel, const float (&feed_V)[2]) {
+ApplyResult BringFeedUp(SettingsContext& context, Panel& panel, const float (&feed_V)[2]) {
   const ModeLabels& labels = LabelsOf(OperatingMode::PSTN);
-  SetStationIdle(context, 0);
-  SetStationIdle(context, 1);
+  ApplyResult result = SetStationIdle(context, 0);
+  result += SetStationIdle(context, 1);
   for (int channel = 0; channel < 2; ++channel) {
     context.Work() = context.records.Snapshot(channel);
     context.Work().DC_V = feed_V[channel];
-    ApplyRingAndFeed(context, *panel.FindLabel(labels.feed[channel]), channel);
+    result += ApplyRingAndFeed(context, *panel.FindLabel(labels.feed[channel]), channel);
   }
-  SetStationIdle(context, 0);
-  SetStationIdle(context, 1);
+  result += SetStationIdle(context, 0);
+  result += SetStationIdle(context, 1);
+  return result;
 }
 
-void ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mode) {
+ApplyResult ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mode) {
   const ModeTraits& traits = TraitsOf(mode);
   const ModeLabels& labels = traits.labels;
   const auto label = [&panel](const char* name) -> Label& { return *panel.FindLabel(name); };
+  ApplyResult result = ApplyResult::Done();
   float feed_V[2] = {0, 0};
   for (int channel = 0; channel < 2; ++channel) {
     context.Work() = context.records.Snapshot(channel);
@@ -175,30 +181,32 @@ void ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mod
       CopyStationSignals(context.Work(), context.Current(1 - channel));
     }
     if (labels.impairments[channel] != nullptr) {
-      ApplyImpairmentSettings(context, panel, label(labels.impairments[channel]), channel);
+      result +=
+          ApplyImpairmentSettings(context, panel, label(labels.impairments[channel]), channel);
     }
     if (labels.hybrid[channel] != nullptr) {
-      ApplyHybSettings(context, label(labels.hybrid[channel]), channel);
+      result += ApplyHybSettings(context, label(labels.hybrid[channel]), channel);
     }
     if (labels.rest[channel] != nullptr) {
-      ApplyRestSettings(context, panel, label(labels.rest[channel]), channel);
+      result += ApplyRestSettings(context, panel, label(labels.rest[channel]), channel);
     }
     // The line comes up without feed; BringFeedUp sends the operator's voltage.
     if (labels.feed[channel] != nullptr) {
       feed_V[channel] = context.Current(channel).DC_V;
       context.Work().DC_V = 0;
       context.Current(channel).DC_V = 0;
-      ApplyRingAndFeed(context, label(labels.feed[channel]), channel);
-      ApplyStationSignals(context, channel);
-      ApplyPhoneNumber(context, channel);
+      result += ApplyRingAndFeed(context, label(labels.feed[channel]), channel);
+      result += ApplyStationSignals(context, channel);
+      result += ApplyPhoneNumber(context, channel);
     }
-    if (traits.relaysAfterEachChannel) SendModeRelays(context, mode, channel);
+    if (traits.relaysAfterEachChannel) result += SendModeRelays(context, mode, channel);
   }
   if (!traits.relaysAfterEachChannel) {
-    SendModeRelays(context, mode, 0);
-    SendModeRelays(context, mode, 1);
+    result += SendModeRelays(context, mode, 0);
+    result += SendModeRelays(context, mode, 1);
   }
-  if (mode == OperatingMode::PSTN) BringFeedUp(context, panel, feed_V);
+  if (mode == OperatingMode::PSTN) result += BringFeedUp(context, panel, feed_V);
+  return result;
 }
 
 }  // namespace mirel

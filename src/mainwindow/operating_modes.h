@@ -42,29 +42,31 @@ struct ModeLabels {
 const ModeLabels& LabelsOf(OperatingMode mode);
 
 // SetRelays(code, channel) and its report: "РЛ-A: Код реле = 0X78" with the code in force and
-// then tail, or the failure line and a beep. False when the command failed.
-bool SendRelayCode(SettingsContext& context, int16_t code, int channel, std::string_view tail = {});
+// then tail, or the failure line and a beep.
+ApplyResult SendRelayCode(SettingsContext& context, int16_t code, int channel,
+                          std::string_view tail = {});
 // SendRelayCode with ModeRelayCode(mode, channel).
-void SendModeRelays(SettingsContext& context, OperatingMode mode, int channel);
+ApplyResult SendModeRelays(SettingsContext& context, OperatingMode mode, int channel);
 
 // Takes the exchange off both lines, A first: ringing and feed with 0 V (its result is not
-// examined, and the record keeps the operator's voltage), then station state 0.
-void TakeStationOffLines(SettingsContext& context);
+// examined, and the record keeps the operator's voltage), then station state 0. Each apply below
+// that sends several commands results in its first failure.
+ApplyResult TakeStationOffLines(SettingsContext& context);
 // Station state 1 (idle) on channel, with the failure line and a beep.
-void SetStationIdle(SettingsContext& context, int channel);
+ApplyResult SetStationIdle(SettingsContext& context, int channel);
 // The same after the operator changed a line's station settings, with its own failure line.
-void ResetStationIdle(SettingsContext& context, int channel);
+ApplyResult ResetStationIdle(SettingsContext& context, int channel);
 
 // Entering PSTN once both lines were set with 0 V feed: both lines idle, then each channel's
 // ringing and feed again with its voltage feed_V, and both lines idle once more. The labels are
 // those of panel, the PSTN block diagram.
-void BringFeedUp(SettingsContext& context, Panel& panel, const float (&feed_V)[2]);
+ApplyResult BringFeedUp(SettingsContext& context, Panel& panel, const float (&feed_V)[2]);
 
 // What entering mode from its menu item sends after the mode's protocol line: channel by channel,
 // each group the mode uses re-applied from CurrentSettings, the relays of the mode, and in PSTN
 // the station (the tones from the other channel's record, the line brought up with 0 V feed and
 // then with the operator's voltage). The labels written are those of panel, the mode's block
 // diagram.
-void ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mode);
+ApplyResult ApplyModeSettings(SettingsContext& context, Panel& panel, OperatingMode mode);
 
 }  // namespace mirel

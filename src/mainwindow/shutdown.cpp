@@ -11,7 +11,33 @@ constexpr uint32_t kWatcherStopMs = 100;
 constexpr uint32_t kShutdownCommandMs = 1000;
 constexpr uint32_t kLastLineMs = 1000;
 
+constexpr const char* kSaveQuestion = "Сохранить параметры в mirel.ini?";
+
 }  // namespace
+
+void TForm1::CloseByOperator() {
+  if (closing_ || askingToSave_) return;
+  if (services_.headless || !Actions.SettingsChanged()) {
+    Form.Close();
+    return;
+  }
+  askingToSave_ = true;
+  // Never on top of an operation that waits (the close box reaches the window meanwhile): the
+  // question comes once it has returned.
+  if (services_.activity != nullptr && services_.activity->Busy()) {
+    services_.link.ui.Post([this] {
+      askingToSave_ = false;
+      CloseByOperator();
+    });
+    return;
+  }
+  const Answer answer = services_.link.operatorServices.Question(Form.Caption(), kSaveQuestion);
+  askingToSave_ = false;
+  // Another close request meanwhile (a signal, the power failure) ends the program unasked.
+  if (closing_ || answer == Answer::kCancel) return;
+  if (answer == Answer::kYes && !Actions.SaveConfiguration(kConfigurationFile).IsDone()) return;
+  Form.Close();
+}
 
 // A request that arrives inside a modal show or a wait (a signal, the close box, a module's power
 // failure) must not shut down on top of the operation that opened it, which may hold a channel's

@@ -70,7 +70,7 @@ void TForm1::FormCreate() {
 
 void TForm1::CreateDialogs() {
   Dialogs = std::make_unique<mirel::Dialogs>(services_.link.operatorServices, Records.WorkSettings,
-                                             ControlState, Link.ModuleInfo);
+                                             Link.ModuleInfo);
 }
 
 void TForm1::FormPaint() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "actions/actions.h"
 #include "commands/channel_settings.h"
 #include "commands/module_commands.h"
 #include "dialogs/dialogs.h"
@@ -48,6 +49,8 @@ struct ProgramServices {
   std::string identificationText = std::string(kIdentificationText);
   // Ends the process with the exit code; the real program does not return from it. Tests record.
   std::function<void(int)> endProcess;
+  // No operator at a desk: closing never asks whether to save the settings.
+  bool headless = false;
   // The user-interface thread's modal shows and waits, which hold a close request until they are
   // over; null where there are none (the core's tests), and a close request is carried out at once.
   UiActivity* activity = nullptr;
@@ -78,15 +81,17 @@ class TForm1 final : public WatcherHooks {
   // see a request arrive while it waits, checks it and returns at once.
   bool Closing() const { return closing_; }
 
-  // Window settings of the configuration file.
-  void LoadMainWindowSettings(const std::string& fileName);
+  // Window settings of the configuration file. A main window height of 0 (also a missing file)
+  // refuses the file and closes the window.
+  ActionResult LoadMainWindowSettings(const std::string& fileName);
   void LoadProtocolWindowSettings(const std::string& fileName);
   // Sets both windows' geometry in file, which the caller commits.
   bool StoreWindowSettings(IniFileEdit& file);
 
-  // Reads every channel section the current mode uses and sends it to the modules. False when a
-  // value failed its check: the window was asked to close and nothing after it was applied.
-  bool ApplyConfigurationFile(const std::string& fileName);
+  // Reads every channel section the current mode uses and sends it to the modules. A value that
+  // failed its check refuses the file: the window was asked to close and nothing after it was
+  // applied.
+  ActionResult ApplyConfigurationFile(const std::string& fileName);
   // The configuration menu: read all from a chosen file; save the windows, channel A's or
   // channel B's sections into the working configuration; save all into a chosen file.
   void ReadClick();
@@ -95,46 +100,39 @@ class TForm1 final : public WatcherHooks {
   void B1Click();
   void N4Click();
 
-  // The operating-mode menu: each item enters its mode (nothing when it is the mode in force; a
+  // The operating-mode menu: each item enters its mode (nothing when it is the mode in force; the
   // warning and nothing else while control mode is on).
-  void nPSTNClick() { EnterMode(OperatingMode::PSTN); }
-  void nTF2Click() { EnterMode(OperatingMode::VF2); }
-  void nTF24Click() { EnterMode(OperatingMode::VF24); }
-  void nTF4Click() { EnterMode(OperatingMode::VF4); }
-  void nLL4Click() { EnterMode(OperatingMode::LL4); }
+  void nPSTNClick() { ModeClick(OperatingMode::PSTN); }
+  void nTF2Click() { ModeClick(OperatingMode::VF2); }
+  void nTF24Click() { ModeClick(OperatingMode::VF24); }
+  void nTF4Click() { ModeClick(OperatingMode::VF4); }
+  void nLL4Click() { ModeClick(OperatingMode::LL4); }
 
   // A block button with settings (the handlers Button1Click … of the window's design): shows the
   // block's dialog for its channel until the operator closes it, and applies what the operator
   // set each time it is asked to. The In- and output attenuators of a channel share its line's
-  // handler (kind Line). panelMode names the panel the block is on. Needs the dialogs.
-  void BlockClick(mirel::OperatingMode panelMode, BlockKind kind, int channel);
+  // handler (kind Line). Needs the dialogs.
+  void BlockClick(BlockKind kind, int channel);
 
-  // The control menus. Every point item runs ControlPointClick with its row: refused outside its
-  // modes; else the connection in force is ended (or continued), the settings the point changes
-  // are saved and set, both channels' relays are switched and the points marked. Needs the
-  // dialogs.
+  // The control menus. Every point item connects its point (the warning where it is refused).
+  // Needs the dialogs.
   void ControlPointClick(const ControlPoint& point);
   // "Режим контроля выключен", both items.
-  void Krato2Click() { ControlOff(); }
+  void Krato2Click() { Actions.ControlOff(); }
   // "Нестандартное подключение": control mode off, then both relay codes edited in TCRel; the
   // codes the operator changed and confirmed are sent.
   void ManClick();
-  // The direct relay control as if the codes had been typed into TCRel and confirmed: the codes
-  // that differ from those in force are sent.
-  void ControlRelaysDirectly(int16_t codeA, int16_t codeB);
-  // Ends control mode (nothing when it is off): channel A's, then B's saved settings back and the
-  // operating mode's relay code. A failed relay command stops it with control mode still on
-  // (false); a second call resumes, channel A first.
-  bool ControlOff();
-  // Marks MarkBlue and MarkRed on the current panel, writes the warning with the instrument's
-  // switch channel (" 6") and turns control mode on; the unmarking clears all three.
-  void MarkControlPoints(const std::string& channelText);
-  void UnmarkControlPoints();
 
   // " &О продукте ": the about box, modally.
   void About1Click();
-  // " В&ыход ": closes the main window, which shuts the program down.
-  void Exit1Click() { Form.Close(); }
+  // " В&ыход ": CloseByOperator.
+  void Exit1Click() { CloseByOperator(); }
+  // The operator closes the program (" В&ыход ", the close box). While the settings in force
+  // differ from those mirel.ini holds (Actions::SettingsChanged), he is asked first whether to
+  // save them there: "Отмена" keeps the program running, and so does a save that failed. The
+  // other close requests (signals, the power failure, a refused start-up) never ask, nor does a
+  // headless program. Asked while an operation waits, the question comes once it has returned.
+  void CloseByOperator();
 
   // What the configuration-group operations of this window work on; its close request is the
   // main window's.
@@ -164,13 +162,11 @@ class TForm1 final : public WatcherHooks {
   mirel::OperatingMode OperatingMode = mirel::OperatingMode::PSTN;
   mirel::ControlState ControlState;
   std::unique_ptr<mirel::Dialogs> Dialogs;  // from CreateDialogs on
+  mirel::Actions Actions{*this};
 
  private:
-  // The common entry of the five mode handlers, then the mode's own steps.
-  void EnterMode(mirel::OperatingMode mode);
-  // The direct relay control's codes (SavedRelayCode) sent where they differ from those in
-  // force, then the warning and the check mark.
-  void SendDirectRelayCodes();
+  // The common entry of the five mode handlers.
+  void ModeClick(mirel::OperatingMode mode);
   // Connect the menu items and the block buttons of every panel to their handlers (called by the
   // constructor).
   void WireMenus();
@@ -183,6 +179,7 @@ class TForm1 final : public WatcherHooks {
   bool firstPaint_ = false;
   bool closing_ = false;
   bool shutDown_ = false;
+  bool askingToSave_ = false;
 };
 
 }  // namespace mirel

@@ -16,22 +16,29 @@ constexpr const char* kModeSection = "WorkMode";
 constexpr const char* kModeKey = "Mode";
 
 // Loads and applies the configuration in the order of the mode; every load returns false at once
-// when its check failed.
+// when its check failed, and the refusal keeps the check's message.
 class ConfigurationLoad {
  public:
   ConfigurationLoad(SettingsContext& context, Panel& panel, OperatingMode mode,
                     const std::string& file)
-      : context_(context), mode_(mode), file_(file), panel_(panel), labels_(LabelsOf(mode)) {}
+      : context_(context), mode_(mode), file_(file), panel_(panel), labels_(LabelsOf(mode)) {
+    context_.requestClose = [this, close = context.requestClose](const std::string& reason) {
+      refusal_ = reason;
+      close(reason);
+    };
+  }
 
-  bool Run() {
-    if (mode_ != OperatingMode::PSTN) TakeStationOffLines(context_);
+  ActionResult Run() {
+    if (mode_ != OperatingMode::PSTN) applied_ += TakeStationOffLines(context_);
     context_.Write(ModeProtocolLine(mode_));
-    if (!Impairments() || !Hybrids() || !Rests()) return false;
-    if (mode_ == OperatingMode::PSTN && !(Station(0) && Station(1))) return false;
-    SendModeRelays(context_, mode_, 0);
-    SendModeRelays(context_, mode_, 1);
-    if (mode_ == OperatingMode::PSTN) BringFeedUp(context_, panel_, feed_V_);
-    return true;
+    if (!Impairments() || !Hybrids() || !Rests() ||
+        (mode_ == OperatingMode::PSTN && !(Station(0) && Station(1)))) {
+      return ActionResult::FileRefused(refusal_);
+    }
+    applied_ += SendModeRelays(context_, mode_, 0);
+    applied_ += SendModeRelays(context_, mode_, 1);
+    if (mode_ == OperatingMode::PSTN) applied_ += BringFeedUp(context_, panel_, feed_V_);
+    return ActionResult::Of(applied_);
   }
 
  private:
@@ -44,7 +51,8 @@ class ConfigurationLoad {
     for (int channel = 0; channel < 2; ++channel) {
       if (labels_.impairments[channel] == nullptr) continue;
       if (!LoadImpairmentSettings(context_, Section("Sim%cSetting", channel), file_)) return false;
-      ApplyImpairmentSettings(context_, panel_, ValueLabel(labels_.impairments[channel]), channel);
+      applied_ += ApplyImpairmentSettings(context_, panel_,
+                                          ValueLabel(labels_.impairments[channel]), channel);
     }
     return true;
   }
@@ -53,7 +61,7 @@ class ConfigurationLoad {
     for (int channel = 0; channel < 2; ++channel) {
       if (labels_.hybrid[channel] == nullptr) continue;
       if (!LoadHybSettings(context_, Section("Hyb%cSetting", channel), file_)) return false;
-      ApplyHybSettings(context_, ValueLabel(labels_.hybrid[channel]), channel);
+      applied_ += ApplyHybSettings(context_, ValueLabel(labels_.hybrid[channel]), channel);
     }
     return true;
   }
@@ -62,7 +70,7 @@ class ConfigurationLoad {
     for (int channel = 0; channel < 2; ++channel) {
       if (labels_.rest[channel] == nullptr) continue;
       if (!LoadRestSettings(context_, Section("Rest%cSetting", channel), file_)) return false;
-      ApplyRestSettings(context_, panel_, ValueLabel(labels_.rest[channel]), channel);
+      applied_ += ApplyRestSettings(context_, panel_, ValueLabel(labels_.rest[channel]), channel);
     }
     return true;
   }
@@ -72,18 +80,20 @@ class ConfigurationLoad {
     if (!LoadPhStSettings(context_, Section("PhSt%cSetting", channel), file_)) return false;
     feed_V_[channel] = context_.Work().DC_V;
     context_.Work().DC_V = 0;
-    ApplyRingAndFeed(context_, ValueLabel(labels_.feed[channel]), channel);
-    ApplyStationSignals(context_, channel);
-    ApplyPhoneNumber(context_, channel);
+    applied_ += ApplyRingAndFeed(context_, ValueLabel(labels_.feed[channel]), channel);
+    applied_ += ApplyStationSignals(context_, channel);
+    applied_ += ApplyPhoneNumber(context_, channel);
     return true;
   }
 
-  SettingsContext& context_;
+  SettingsContext context_;
   const OperatingMode mode_;
   const std::string& file_;
   Panel& panel_;
   const ModeLabels& labels_;
   float feed_V_[2] = {0, 0};
+  ApplyResult applied_ = ApplyResult::Done();
+  std::string refusal_;
 };
 
 using StoreOperation = bool (*)(SettingsContext&, int, IniFileEdit&);
@@ -105,8 +115,8 @@ void Store(SettingsContext& context, const StoredSection& section, int channel,
 
 }  // namespace
 
-bool ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
-                        const std::string& file) {
+ActionResult ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
+                                const std::string& file) {
   return ConfigurationLoad(context, panel, mode, file).Run();
 }
 
@@ -114,25 +124,28 @@ void ConfigurationSave::Add(std::string section, bool set) {
   items_.push_back({std::move(section), set});
 }
 
-void ConfigurationSave::Finish(ProtocolLog& protocol) {
+ActionResult ConfigurationSave::Finish(ProtocolLog& protocol) {
   const bool written = file_.Commit();
+  ActionResult result = ActionResult::Done();
   for (const Item& item : items_) {
-    if (!(written && item.set)) {
-      protocol.WriteProtocol("АВАРИЯ! Ошибка записи в секцию [" + item.section +
-                             "] файла конфигурации " + fileTitle_);
-    }
+    if (written && item.set) continue;
+    const std::string alarm =
+        "АВАРИЯ! Ошибка записи в секцию [" + item.section + "] файла конфигурации " + fileTitle_;
+    protocol.WriteProtocol(alarm);
+    if (result.IsDone()) result = ActionResult::FileRefused(alarm);
   }
+  return result;
 }
 
-void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
-                          const std::string& file, const std::string& fileTitle) {
-  if (mode == OperatingMode::LL4) return;
+ActionResult StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
+                                  const std::string& file, const std::string& fileTitle) {
+  if (mode == OperatingMode::LL4) return ActionResult::Done();
   ConfigurationSave save(file, fileTitle);
   Store(context, kImpairmentSection, channel, save);
   Store(context, kRestSection, channel, save);
   if (mode != OperatingMode::VF4) Store(context, kHybSection, channel, save);
   if (mode == OperatingMode::PSTN) Store(context, kStationSection, channel, save);
-  save.Finish(context.protocol);
+  return save.Finish(context.protocol);
 }
 
 void StoreAllSettings(SettingsContext& context, OperatingMode mode, const SavedPorts& ports,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/action_result.h"
 #include "forms/panel.h"
 #include "mainwindow/operating_mode.h"
 #include "platform/ini_file.h"
@@ -20,10 +21,12 @@ namespace mirel {
 
 // Reads every channel section that mode uses from file, each into WorkSettings just before its
 // apply, and sends it; then the relays. Outside PSTN the exchange is first taken off both lines.
-// False when a value failed its check: the main window was asked to close, and nothing after the
-// failed key was read or sent. The labels written are those of panel, the block diagram of mode.
-bool ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
-                        const std::string& file);
+// A value that failed its check refuses the file with the check's message: the main window was
+// asked to close, and nothing after the failed key was read or sent. Otherwise the first failed
+// command or characteristic file, or done. The labels written are those of panel, the block
+// diagram of mode.
+ActionResult ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
+                                const std::string& file);
 
 // One save into a configuration file: its items (sections, or single keys) are set one after the
 // other and the file is written once, at the end, so that it holds all of them or none. Each item
@@ -39,8 +42,9 @@ class ConfigurationSave {
   // Notes one item of the save by its section, and whether its keys were all set.
   void Add(std::string section, bool set);
   // Writes the file, then one failure line per item not written, in the order of the items;
-  // when the file could not be written, that is every item.
-  void Finish(ProtocolLog& protocol);
+  // when the file could not be written, that is every item. The file is refused with the first
+  // failure line.
+  ActionResult Finish(ProtocolLog& protocol);
 
  private:
   struct Item {
@@ -56,8 +60,8 @@ class ConfigurationSave {
 // Saves the sections of channel that mode uses (impairments and attenuators but in LL4, hybrid
 // but in LL4 and VF4, station only in PSTN) into file, written once; one failure line per section
 // not written.
-void StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
-                          const std::string& file, const std::string& fileTitle);
+ActionResult StoreChannelSettings(SettingsContext& context, OperatingMode mode, int channel,
+                                  const std::string& file, const std::string& fileTitle);
 
 // The section of the serial ports and its keys: each channel's port number, the line speed.
 inline constexpr const char* kPortSection = "COMPortParameters";

@@ -59,7 +59,7 @@ bool WriteBounds(IniFileEdit& file, const WindowKeys& keys, const WindowBounds& 
 
 }  // namespace
 
-void TForm1::LoadMainWindowSettings(const std::string& fileName) {
+ActionResult TForm1::LoadMainWindowSettings(const std::string& fileName) {
   const WindowBounds bounds = ReadBounds(fileName, kMainWindowKeys);
   Form.WindowPlacement().Set(bounds);
   if (bounds.height == 0) {
@@ -68,11 +68,12 @@ void TForm1::LoadMainWindowSettings(const std::string& fileName) {
     Form.Close(kExitConfigurationRefused,
                "configuration refused: " + fileName +
                    (FileExists(fileName) ? std::string(": ") + kInvalid : ": no such file"));
-    return;
+    return ActionResult::FileRefused(kInvalid);
   }
   OperatingMode =
       OperatingModeFromName(ReadIniString(fileName, kModeSection, kModeKey, kDefaultMode));
   Form.ShowModePanel(OperatingMode);
+  return ActionResult::Done();
 }
 
 void TForm1::LoadProtocolWindowSettings(const std::string& fileName) {

@@ -4,23 +4,23 @@
 //                          is its component name (T2AVF4, T2T3600A, ...); -221 in a mode the
 //                          item is not allowed in
 //   CONTrol:POINt?         the point item of the connection in force, MAN for a direct relay
-//                          control, OFF while control mode is off
+//                          control, OFF while control mode is off (and after a connection that
+//                          failed half-way: "Режим контроля выключен" then restores)
 //   CONTrol:OFF            "Режим контроля выключен"
 //   RELay:DIRect <codeA>,<codeB>
-//                          "Нестандартное подключение": both relay codes (0 to 255) entered in its
-//                          dialog and confirmed; only the codes that differ from those in force
-//                          are sent
+//                          "Нестандартное подключение" with both relay codes (0 to 255) entered and
+//                          confirmed; only the codes that differ from those in force are sent
 //
 // Thread safety: the rows run on the user-interface thread.
 #pragma once
 
 #include <vector>
 
+#include "actions/actions.h"
 #include "remote/command_table.h"
-#include "remote/operator_actions.h"
 
 namespace mirel::remote {
 
-std::vector<CommandRow> ControlRows(RemoteDesk desk);
+std::vector<CommandRow> ControlRows(Actions& actions);
 
 }  // namespace mirel::remote

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 
 #include "link/module_info.h"
 #include "platform/files.h"
+#include "remote/action_results.h"
 #include "remote/common_commands.h"
 #include "remote/control_rows.h"
 #include "remote/file_name_rules.h"
-#include "remote/operator_actions.h"
 #include "remote/remote_server.h"
 #include "remote/setting_rows.h"
 
@@ -49,20 +48,16 @@ std::vector<std::string> ModeNames() {
   return names;
 }
 
-void ClickMenuItem(TForm1& window, const char* name) {
-  const MenuItem* item = window.Form.FindMenuItem(name);
-  if (item == nullptr) throw std::logic_error(std::string("no menu item ") + name);
-  item->Click();
-}
-
 // The configuration files a client names: plain names of the working folder.
 constexpr const char* kConfigurationExtension = ".ini";
 
-// A configuration menu item run with the file the command names in place of its file dialog,
-// after the protocol line that records the client (doing: what it does with the file).
-CommandRow ConfigurationFileRow(RemoteDesk desk, const char* header, const char* menuItem,
+// The whole configuration's load or save with the file the command names, as the operator's file
+// dialog would give it, after the protocol line that records the client (doing: what it does
+// with the file). A missing file is refused before anything is recorded.
+using FileAction = ActionResult (Actions::*)(const std::string& file);
+CommandRow ConfigurationFileRow(TForm1& window, const char* header, FileAction action,
                                 const char* doing, bool mustExist) {
-  return {header, {StringParameter()}, [=](RemoteCall& call) {
+  return {header, {StringParameter()}, [&window, action, doing, mustExist](RemoteCall& call) {
             const std::string& name = call.Text(0);
             if (!IsPlainFileName(name, kConfigurationExtension)) {
               return call.Fail(ScpiError::kIllegalParameterValue,
@@ -71,18 +66,18 @@ CommandRow ConfigurationFileRow(RemoteDesk desk, const char* header, const char*
             }
             if (mustExist && !FileExists(name))
               return call.Fail(ScpiError::kFileNameNotFound, name);
-            desk.window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " +
-                                                 call.Client() + " " + doing + " " + name);
-            RunAsOperator(
-                desk, call, [&desk, menuItem] { ClickMenuItem(desk.window, menuItem); }, {},
-                WorkingFolderPath(name));
+            window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " +
+                                            call.Client() + " " + doing + " " + name);
+            const ActionResult result = (window.Actions.*action)(WorkingFolderPath(name));
+            if (result.kind == ActionResult::Kind::kFileMissing)
+              return call.Fail(ScpiError::kFileNameNotFound, name);
+            Report(call, result);
           }};
 }
 
 }  // namespace
 
-std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remoteOperator) {
-  const RemoteDesk desk{window, remoteOperator};
+std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
   std::vector<CommandRow> rows = CommonCommandRows(window.Link.ModuleInfo[0]);
   const std::vector<CommandRow> program = {
       {"PROTocol:LAST?",
@@ -113,21 +108,20 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remot
        }},
       {"MODE",
        {ChoiceParameter(ModeNames())},
-       [desk](RemoteCall& call) {
-         const MenuItem& item =
-             desk.window.Form.ModeMenuItem(static_cast<OperatingMode>(call.Choice(0)));
-         RunAsOperator(desk, call, [&item] { item.Click(); });
+       [&window](RemoteCall& call) {
+         Report(call, window.Actions.EnterMode(static_cast<OperatingMode>(call.Choice(0))));
        }},
       {"MODE?",
        {},
        [&window](RemoteCall& call) { call.Respond(OperatingModeName(window.OperatingMode)); }},
   };
   rows.insert(rows.end(), program.begin(), program.end());
-  rows.push_back(ConfigurationFileRow(desk, "CONFiguration:LOAD", "Read",
+  rows.push_back(ConfigurationFileRow(window, "CONFiguration:LOAD", &Actions::LoadConfiguration,
                                       "читает все параметры из файла", true));
-  rows.push_back(ConfigurationFileRow(desk, "CONFiguration:SAVE", "N4",
+  rows.push_back(ConfigurationFileRow(window, "CONFiguration:SAVE", &Actions::SaveConfiguration,
                                       "записывает все параметры в файл", false));
-  for (const std::vector<CommandRow>& more : {SettingRows(desk), ControlRows(desk)})
+  for (const std::vector<CommandRow>& more :
+       {SettingRows(window.Actions), ControlRows(window.Actions)})
     rows.insert(rows.end(), more.begin(), more.end());
   return rows;
 }

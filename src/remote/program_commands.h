@@ -9,27 +9,27 @@
 //   CHANnel<1-2>:RELay?    the relay code last sent to the channel's module
 //   STATion:STATe?         the exchange states of both lines, A first
 //   MODE PSTN|VF2|VF24|VF4|LL4, MODE?
-//                          the operating mode, entered as by its menu item
+//                          the operating mode, entered as by its menu item (-221 while control
+//                          mode is on)
 //   CONFiguration:LOAD "<file>", CONFiguration:SAVE "<file>"
 //                          the configuration menu's read-all and save-all, the file chosen by the
 //                          command instead of the file dialog: a plain name of the working folder
 //                          ending in .ini (else -224 and nothing is read or written); a load of a
 //                          missing file is -256. The protocol records the client.
 // and every channel setting (remote/setting_rows.h) and the control modes (remote/control_rows.h).
-// Rows that act run what the operator's menu item or block button runs (remote/operator_actions.h).
+// Rows that act call the operator actions (actions/actions.h) that the window's menu items and
+// block buttons call, and answer their results (remote/action_results.h).
 #pragma once
 
 #include <vector>
 
 #include "mainwindow/tform1.h"
 #include "remote/command_table.h"
-#include "remote/remote_operator.h"
 
 namespace mirel::remote {
 
 inline constexpr int kMaxProtocolLines = 1000;
 
-// remoteOperator must be the operator the window's handlers ask (its services' operator).
-std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remoteOperator);
+std::vector<CommandRow> ProgramCommandRows(TForm1& window);
 
 }  // namespace mirel::remote

@@ -11,6 +11,7 @@
 #include "commands/line_tables.h"
 #include "commands/parameters.h"
 #include "platform/number_text.h"
+#include "remote/action_results.h"
 #include "remote/file_name_rules.h"
 
 namespace mirel::remote {
@@ -18,46 +19,27 @@ namespace {
 
 using namespace parameters;
 
-constexpr const char* kSetAndClose = "Установить и закрыть";
-constexpr const char* kLineLengths = "Длина абонентской линии";
-constexpr const char* kSectionSource = "FormFiltrSource";
-constexpr int kFilesItem = 0;     // "Файл"
-constexpr int kSectionsItem = 1;  // "СИП-60"
-
-// The groups whose settings are staged, each applied by its block's dialog.
-enum class Group { kImpairments, kLine, kStation };
-constexpr int kGroupCount = 3;
-
-struct GroupBlock {
-  BlockKind kind;
-  const char* name;  // for the messages
-};
-constexpr GroupBlock kGroupBlocks[kGroupCount] = {
-    {BlockKind::VoiceChannel, "ТЧ"}, {BlockKind::Line, "АЛ"}, {BlockKind::Station, "ТС"}};
-
-// Where a setting of channel c is kept: in c's record, or — the tones subscriber c hears — in
-// the other channel's.
-enum class Keeper { kOwn, kOther };
+// The groups of a channel's settings, one per block dialog. The settings of the first three are
+// collected until their APPLy; the hybrid's one setting applies at once.
+enum class Group { kImpairments, kLine, kStation, kHybrid };
+constexpr int kGroupCount = 4;
 
 // A further check of a value in range; the error, or kNoError.
 using Check = ScpiError (*)(float value, std::string& detail);
 
-// A numeric field of a dialog. field is the field's name in the dialog, which is the record's
-// field and the configuration key.
+// A numeric setting: its parameter's record field, set with the value.
 struct DecimalRow {
   const char* header;  // below CHANnel<1-2>:
   Group group;
   const Parameter& parameter;
-  const char* field;
-  Keeper keeper = Keeper::kOwn;
   Check check = nullptr;
 };
 
-// A check box of a dialog: on is the box checked. An off flag is 0 while its box is checked.
+// A switch of a dialog's check box: on is the box checked. An off flag is 0 while its box is
+// checked.
 struct SwitchRow {
   const char* header;
   Group group;
-  const char* caption;
   int16_t ChannelSettings::*flag;
   bool offFlag;
 };
@@ -93,65 +75,60 @@ ScpiError FeedOutsideGap(float value, std::string& detail) {
 
 using G = Group;
 const DecimalRow kDecimalRows[] = {
-    {"IMPairments:ATTenuation[:LEVel]", G::kImpairments, kAttValue_dB, "AttValue_dB"},
-    {"IMPairments:ATTenuation:HIT[:LEVel]", G::kImpairments, kAttHit_dB, "AttHit_dB"},
-    {"IMPairments:ATTenuation:HIT:DURation", G::kImpairments, kAttHit_1_s, "AttHit_1_s"},
-    {"IMPairments:ATTenuation:HIT:PERiod", G::kImpairments, kAttHit_2_s, "AttHit_2_s"},
-    {"IMPairments:ATTenuation:DRIFt[:LIMit]", G::kImpairments, kAttLinLim_dB, "AttLinLim_dB"},
-    {"IMPairments:ATTenuation:DRIFt:RISE", G::kImpairments, kAttLinPlus_dB_s, "AttLinPlus_dB_s"},
-    {"IMPairments:ATTenuation:DRIFt:FALL", G::kImpairments, kAttLinMinus_dB_s, "AttLinMinus_dB_s"},
-    {"IMPairments:NOISe[:LEVel]", G::kImpairments, kNoise_2_dBm, "Noise_2_dBm"},
-    {"IMPairments:NOISe:BURSt[:LEVel]", G::kImpairments, kNoise_1_dBm, "Noise_1_dBm"},
-    {"IMPairments:NOISe:BURSt:DURation", G::kImpairments, kNoise_1_s, "Noise_1_s"},
-    {"IMPairments:NOISe:BURSt:PERiod", G::kImpairments, kNoise_2_s, "Noise_2_s"},
-    {"IMPairments:HARMonic[:LEVel]", G::kImpairments, kHarm_2_dBm, "Harm_2_dBm"},
-    {"IMPairments:HARMonic:FREQuency", G::kImpairments, kHarm_Hz, "Harm_Hz"},
-    {"IMPairments:HARMonic:BURSt[:LEVel]", G::kImpairments, kHarm_1_dBm, "Harm_1_dBm"},
-    {"IMPairments:HARMonic:BURSt:DURation", G::kImpairments, kHarm_1_s, "Harm_1_s"},
-    {"IMPairments:HARMonic:BURSt:PERiod", G::kImpairments, kHarm_2_s, "Harm_2_s"},
-    {"IMPairments:PULSe[:LEVel]", G::kImpairments, kPulse_2_dBm, "Pulse_2_dBm"},
-    {"IMPairments:PULSe:FREQuency", G::kImpairments, kPulse_Hz, "Pulse_Hz"},
-    {"IMPairments:PULSe:BURSt[:LEVel]", G::kImpairments, kPulse_1_dBm, "Pulse_1_dBm"},
-    {"IMPairments:PULSe:BURSt:DURation", G::kImpairments, kPulse_1_s, "Pulse_1_s"},
-    {"IMPairments:PULSe:BURSt:PERiod", G::kImpairments, kPulse_2_s, "Pulse_2_s"},
-    {"IMPairments:JITTer[:AMPLitude]", G::kImpairments, kJitter_degree, "Jitter_degree"},
-    {"IMPairments:JITTer:FREQuency", G::kImpairments, kJitter_Hz, "Jitter_Hz"},
-    {"IMPairments:PHASe:HIT[:AMPLitude]", G::kImpairments, kPhHit_degree, "PhHit_degree"},
-    {"IMPairments:PHASe:HIT:PERiod", G::kImpairments, kPhHit_s, "PhHit_s"},
-    {"IMPairments:FREQuency:OFFSet", G::kImpairments, kdF_Hz, "dF_Hz"},
-    {"IMPairments:NONLinear", G::kImpairments, kNonLin_percent, "NonLin_percent"},
-    {"IMPairments:DELay", G::kImpairments, kSimDelay_s, "SimDelay_s"},
-    {"ATTenuator:INPut", G::kLine, kInAttValue_dB, "InAttValue_dB"},
-    {"ATTenuator:OUTPut", G::kLine, kOutAttValue_dB, "OutAttValue_dB"},
-    {"STATion:RING:FREQuency", G::kStation, kRing_Hz, "Ring_Hz"},
-    {"STATion:RING:HARMonics", G::kStation, kRing_percent, "Ring_percent", Keeper::kOwn,
-     RingHarmonicPoint},
-    {"STATion:RING:DURation", G::kStation, kRing_1_s, "Ring_1_s"},
-    {"STATion:RING:PERiod", G::kStation, kRing_2_s, "Ring_2_s"},
-    {"STATion:FEED[:VOLTage]", G::kStation, kDC_V, "DC_V", Keeper::kOwn, FeedOutsideGap},
-    {"STATion:DIAL:FREQuency", G::kStation, kDial_Hz, "Dial_Hz", Keeper::kOther},
-    {"STATion:DIAL:LEVel", G::kStation, kDial_dBm, "Dial_dBm", Keeper::kOther},
-    {"STATion:DIAL:HARMonics", G::kStation, kDial_percent, "Dial_percent", Keeper::kOther},
-    {"STATion:ANSWer:FREQuency", G::kStation, kStan_Hz, "Stan_Hz", Keeper::kOther},
-    {"STATion:ANSWer:LEVel", G::kStation, kStan_dBm, "Stan_dBm", Keeper::kOther},
-    {"STATion:ANSWer:HARMonics", G::kStation, kStan_percent, "Stan_percent", Keeper::kOther},
-    {"STATion:ANSWer:DURation", G::kStation, kStan_s, "Stan_s", Keeper::kOther},
-    {"STATion:BUSY:FREQuency", G::kStation, kBUSY_Hz, "BUSY_Hz", Keeper::kOther},
-    {"STATion:BUSY:LEVel", G::kStation, kBUSY_dBm, "BUSY_dBm", Keeper::kOther},
-    {"STATion:BUSY:HARMonics", G::kStation, kBUSY_percent, "BUSY_percent", Keeper::kOther},
-    {"STATion:BUSY:DURation", G::kStation, kBUSY_1_s, "BUSY_1_s", Keeper::kOther},
-    {"STATion:BUSY:PERiod", G::kStation, kBUSY_2_s, "BUSY_2_s", Keeper::kOther},
+    {"IMPairments:ATTenuation[:LEVel]", G::kImpairments, kAttValue_dB},
+    {"IMPairments:ATTenuation:HIT[:LEVel]", G::kImpairments, kAttHit_dB},
+    {"IMPairments:ATTenuation:HIT:DURation", G::kImpairments, kAttHit_1_s},
+    {"IMPairments:ATTenuation:HIT:PERiod", G::kImpairments, kAttHit_2_s},
+    {"IMPairments:ATTenuation:DRIFt[:LIMit]", G::kImpairments, kAttLinLim_dB},
+    {"IMPairments:ATTenuation:DRIFt:RISE", G::kImpairments, kAttLinPlus_dB_s},
+    {"IMPairments:ATTenuation:DRIFt:FALL", G::kImpairments, kAttLinMinus_dB_s},
+    {"IMPairments:NOISe[:LEVel]", G::kImpairments, kNoise_2_dBm},
+    {"IMPairments:NOISe:BURSt[:LEVel]", G::kImpairments, kNoise_1_dBm},
+    {"IMPairments:NOISe:BURSt:DURation", G::kImpairments, kNoise_1_s},
+    {"IMPairments:NOISe:BURSt:PERiod", G::kImpairments, kNoise_2_s},
+    {"IMPairments:HARMonic[:LEVel]", G::kImpairments, kHarm_2_dBm},
+    {"IMPairments:HARMonic:FREQuency", G::kImpairments, kHarm_Hz},
+    {"IMPairments:HARMonic:BURSt[:LEVel]", G::kImpairments, kHarm_1_dBm},
+    {"IMPairments:HARMonic:BURSt:DURation", G::kImpairments, kHarm_1_s},
+    {"IMPairments:HARMonic:BURSt:PERiod", G::kImpairments, kHarm_2_s},
+    {"IMPairments:PULSe[:LEVel]", G::kImpairments, kPulse_2_dBm},
+    {"IMPairments:PULSe:FREQuency", G::kImpairments, kPulse_Hz},
+    {"IMPairments:PULSe:BURSt[:LEVel]", G::kImpairments, kPulse_1_dBm},
+    {"IMPairments:PULSe:BURSt:DURation", G::kImpairments, kPulse_1_s},
+    {"IMPairments:PULSe:BURSt:PERiod", G::kImpairments, kPulse_2_s},
+    {"IMPairments:JITTer[:AMPLitude]", G::kImpairments, kJitter_degree},
+    {"IMPairments:JITTer:FREQuency", G::kImpairments, kJitter_Hz},
+    {"IMPairments:PHASe:HIT[:AMPLitude]", G::kImpairments, kPhHit_degree},
+    {"IMPairments:PHASe:HIT:PERiod", G::kImpairments, kPhHit_s},
+    {"IMPairments:FREQuency:OFFSet", G::kImpairments, kdF_Hz},
+    {"IMPairments:NONLinear", G::kImpairments, kNonLin_percent},
+    {"IMPairments:DELay", G::kImpairments, kSimDelay_s},
+    {"ATTenuator:INPut", G::kLine, kInAttValue_dB},
+    {"ATTenuator:OUTPut", G::kLine, kOutAttValue_dB},
+    {"STATion:RING:FREQuency", G::kStation, kRing_Hz},
+    {"STATion:RING:HARMonics", G::kStation, kRing_percent, RingHarmonicPoint},
+    {"STATion:RING:DURation", G::kStation, kRing_1_s},
+    {"STATion:RING:PERiod", G::kStation, kRing_2_s},
+    {"STATion:FEED[:VOLTage]", G::kStation, kDC_V, FeedOutsideGap},
+    {"STATion:DIAL:FREQuency", G::kStation, kDial_Hz},
+    {"STATion:DIAL:LEVel", G::kStation, kDial_dBm},
+    {"STATion:DIAL:HARMonics", G::kStation, kDial_percent},
+    {"STATion:ANSWer:FREQuency", G::kStation, kStan_Hz},
+    {"STATion:ANSWer:LEVel", G::kStation, kStan_dBm},
+    {"STATion:ANSWer:HARMonics", G::kStation, kStan_percent},
+    {"STATion:ANSWer:DURation", G::kStation, kStan_s},
+    {"STATion:BUSY:FREQuency", G::kStation, kBUSY_Hz},
+    {"STATion:BUSY:LEVel", G::kStation, kBUSY_dBm},
+    {"STATion:BUSY:HARMonics", G::kStation, kBUSY_percent},
+    {"STATion:BUSY:DURation", G::kStation, kBUSY_1_s},
+    {"STATion:BUSY:PERiod", G::kStation, kBUSY_2_s},
 };
 
 const SwitchRow kSwitchRows[] = {
-    {"IMPairments:NOISe:STATe", G::kImpairments, "Включить шум", &ChannelSettings::Noise_Flag,
-     true},
-    {"IMPairments:HARMonic:STATe", G::kImpairments, "Включить гармоническую помеху",
-     &ChannelSettings::Harm_Flag, true},
-    {"IMPairments:PULSe:STATe", G::kImpairments, "Включить импульсную помеху",
-     &ChannelSettings::Pulse_Flag, true},
-    {"STATion:FEED:INVersion", G::kStation, "Инверсия при соединении",
-     &ChannelSettings::DC_V_invert, false},
+    {"IMPairments:NOISe:STATe", G::kImpairments, &ChannelSettings::Noise_Flag, true},
+    {"IMPairments:HARMonic:STATe", G::kImpairments, &ChannelSettings::Harm_Flag, true},
+    {"IMPairments:PULSe:STATe", G::kImpairments, &ChannelSettings::Pulse_Flag, true},
+    {"STATion:FEED:INVersion", G::kStation, &ChannelSettings::DC_V_invert, false},
 };
 
 // The headers that apply each group; the АЛ, У1 and У2 settings are under two nodes.
@@ -166,34 +143,31 @@ const ApplyRow kApplyRows[] = {{"IMPairments:APPLy", G::kImpairments},
 
 std::string Channel(const char* header) { return std::string("CHANnel<1-2>:") + header; }
 int ChannelOf(const RemoteCall& call) { return call.Suffix() - 1; }
-char LetterOf(int channel) { return static_cast<char>('A' + channel); }
 
-// A float as an operator would type it, so that the field reads the same float back.
-std::string TypedText(float value) { return FormatC("%.9g", static_cast<double>(value)); }
 // A float as a query answers it.
 std::string AnswerText(float value) { return FormatC("%.7g", static_cast<double>(value)); }
 
-// Settings set and not applied yet: per channel and group, the operator's steps in the group's
-// dialog, in the order they were set.
+// A setting collected for its group's APPLy: it puts its value into the record of the group's
+// settings.
+using Setter = std::function<void(ChannelSettings&)>;
+
+// Settings set and not applied yet: per channel and group, in the order they were set.
 class StagedSettings {
  public:
-  void Add(int channel, Group group, DialogStep step) {
-    Steps(channel, group).push_back(std::move(step));
+  void Add(int channel, Group group, Setter setter) {
+    Setters(channel, group).push_back(std::move(setter));
   }
-  std::vector<DialogStep> Take(int channel, Group group) {
-    return std::exchange(Steps(channel, group), {});
+  std::vector<Setter>& Setters(int channel, Group group) {
+    return setters_[channel][static_cast<int>(group)];
   }
 
  private:
-  std::vector<DialogStep>& Steps(int channel, Group group) {
-    return steps_[channel][static_cast<int>(group)];
-  }
-  std::vector<DialogStep> steps_[2][kGroupCount];
+  std::vector<Setter> setters_[2][kGroupCount];
 };
 
 class SettingRowsBuilder {
  public:
-  explicit SettingRowsBuilder(RemoteDesk desk) : desk_(desk) {}
+  explicit SettingRowsBuilder(Actions& actions) : actions_(actions) {}
 
   std::vector<CommandRow> Build() {
     for (const DecimalRow& row : kDecimalRows) AddDecimal(row);
@@ -211,89 +185,84 @@ class SettingRowsBuilder {
   void Add(std::string header, std::vector<ParameterSpec> parameters, CommandFunction run) {
     rows_.push_back({std::move(header), std::move(parameters), std::move(run)});
   }
-  // A setting and its query.
-  void AddSetting(const char* header, std::vector<ParameterSpec> parameters, CommandFunction set,
-                  CommandFunction query) {
+  // A setting and its query, which answers the value in force.
+  void AddSetting(const char* header, Group group, std::vector<ParameterSpec> parameters,
+                  CommandFunction set,
+                  std::function<std::string(const ChannelSettings& inForce)> answer) {
     Add(Channel(header), std::move(parameters), std::move(set));
-    Add(Channel(header) + "?", {}, std::move(query));
+    Add(Channel(header) + "?", {},
+        [&actions = actions_, group, answer = std::move(answer)](RemoteCall& call) {
+          call.Respond(answer(InForce(actions, group, ChannelOf(call))));
+        });
   }
-  // The record that keeps a setting of the call's channel.
-  std::function<ChannelSettings(const RemoteCall&)> Record(Keeper keeper) {
-    return [desk = desk_, keeper](const RemoteCall& call) {
-      const int channel = ChannelOf(call);
-      return desk.window.Records.Snapshot(keeper == Keeper::kOwn ? channel : 1 - channel);
-    };
-  }
-  CommandFunction Stage(Group group, std::function<std::vector<DialogStep>(RemoteCall&)> steps) {
-    return [staged = staged_, group, steps = std::move(steps)](RemoteCall& call) {
-      for (DialogStep& step : steps(call)) staged->Add(ChannelOf(call), group, std::move(step));
+  // The function of a setting: the value's further check, if any, then its setter collected.
+  CommandFunction Stage(Group group, Check check, std::function<Setter(const RemoteCall&)> setter) {
+    return [staged = staged_, group, check, setter = std::move(setter)](RemoteCall& call) {
+      std::string detail;
+      const ScpiError refused = check != nullptr ? check(Value(call), detail) : ScpiError::kNoError;
+      if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
+      staged->Add(ChannelOf(call), group, setter(call));
     };
   }
 
   void AddDecimal(const DecimalRow& row) {
     const Range& range = row.parameter.dialog;
-    const CommandFunction stage = Stage(row.group, [row](RemoteCall& call) {
-      return std::vector<DialogStep>{TypeInto(row.field, TypedText(Value(call)))};
-    });
-    AddSetting(row.header, {SingleParameter(range.low, range.high)},
-               CheckThenStage(row.check, stage),
-               [record = Record(row.keeper), field = row.parameter.field](RemoteCall& call) {
-                 call.Respond(AnswerText(record(call).*field));
-               });
+    const auto field = row.parameter.field;
+    AddSetting(row.header, row.group, {SingleParameter(range.low, range.high)},
+               Stage(row.group, row.check,
+                     [field](const RemoteCall& call) -> Setter {
+                       return
+                           [field, value = Value(call)](ChannelSettings& s) { s.*field = value; };
+                     }),
+               [field](const ChannelSettings& inForce) { return AnswerText(inForce.*field); });
   }
 
   void AddSwitch(const SwitchRow& row) {
-    AddSetting(row.header, {BooleanParameter()},
-               Stage(row.group,
-                     [row](RemoteCall& call) {
-                       return std::vector<DialogStep>{MarkCheckBox(row.caption, call.Boolean(0))};
+    AddSetting(row.header, row.group, {BooleanParameter()},
+               Stage(row.group, nullptr,
+                     [row](const RemoteCall& call) -> Setter {
+                       const auto flag = static_cast<int16_t>(call.Boolean(0) != row.offFlag);
+                       return [field = row.flag, flag](ChannelSettings& s) { s.*field = flag; };
                      }),
-               [record = Record(Keeper::kOwn), row](RemoteCall& call) {
-                 const bool nonzero = record(call).*row.flag != 0;
-                 call.Respond(nonzero != row.offFlag ? "1" : "0");
+               [row](const ChannelSettings& inForce) {
+                 return (inForce.*row.flag != 0) != row.offFlag ? "1" : "0";
                });
   }
 
-  // The line length: one of the lengths the dialog offers as radio items.
+  // The line length: one of the lengths the dialog offers.
   void AddLine() {
     const Range& range = kLine_km.dialog;
-    const CommandFunction stage = Stage(G::kLine, [](RemoteCall& call) {
-      const auto item = std::find(kLineLengths_km.begin(), kLineLengths_km.end(), Value(call));
-      return std::vector<DialogStep>{
-          ChooseItem(kLineLengths, static_cast<int>(item - kLineLengths_km.begin()))};
-    });
-    AddSetting("LINE[:LENGth]", {SingleParameter(range.low, range.high)},
-               CheckThenStage(LineLength, stage),
-               [record = Record(Keeper::kOwn)](RemoteCall& call) {
-                 call.Respond(AnswerText(record(call).Line_km));
-               });
+    AddSetting("LINE[:LENGth]", G::kLine, {SingleParameter(range.low, range.high)},
+               Stage(G::kLine, LineLength,
+                     [](const RemoteCall& call) -> Setter {
+                       return [value = Value(call)](ChannelSettings& s) { s.Line_km = value; };
+                     }),
+               [](const ChannelSettings& inForce) { return AnswerText(inForce.Line_km); });
   }
 
   // The number of built-in sections ("СИП-60"); -1 answers that the files are in use.
   void AddSections() {
     const Range& range = kFormFiltr_N.dialog;
-    AddSetting("IMPairments:SECTions[:COUNt]", {SingleParameter(range.low, range.high)},
-               Stage(G::kImpairments,
-                     [](RemoteCall& call) {
-                       return std::vector<DialogStep>{
-                           ChooseItem(kSectionSource, kSectionsItem),
-                           TypeInto("FormFiltr_N", TypedText(Value(call)))};
+    AddSetting("IMPairments:SECTions[:COUNt]", G::kImpairments,
+               {SingleParameter(range.low, range.high)},
+               Stage(G::kImpairments, nullptr,
+                     [](const RemoteCall& call) -> Setter {
+                       return [value = Value(call)](ChannelSettings& s) { s.FormFiltr_N = value; };
                      }),
-               [record = Record(Keeper::kOwn)](RemoteCall& call) {
-                 call.Respond(AnswerText(record(call).FormFiltr_N));
-               });
+               [](const ChannelSettings& inForce) { return AnswerText(inForce.FormFiltr_N); });
   }
 
-  // The characteristic files ("Файл"): plain names of the working folder, as the dialog lists
-  // them.
+  // The characteristic files ("Файл"): plain names of the working folder.
   void AddSectionFiles() {
-    const CommandFunction stage = Stage(G::kImpairments, [](RemoteCall& call) {
-      return std::vector<DialogStep>{TypeIntoBox("АЧХ", call.Text(0)),
-                                     TypeIntoBox("ГВП", call.Text(1)),
-                                     ChooseItem(kSectionSource, kFilesItem)};
+    const CommandFunction stage = Stage(G::kImpairments, nullptr, [](const RemoteCall& call) {
+      return [amplitude = call.Text(0), groupDelay = call.Text(1)](ChannelSettings& s) {
+        SetFileName(s.FormFiltrAmp_Name, amplitude);
+        SetFileName(s.FormFiltrGrD_Name, groupDelay);
+        s.FormFiltr_N = kSectionFilesInUse;
+      };
     });
     AddSetting(
-        "IMPairments:SECTions:FILes", {StringParameter(), StringParameter()},
+        "IMPairments:SECTions:FILes", G::kImpairments, {StringParameter(), StringParameter()},
         [stage](RemoteCall& call) {
           const char* extensions[2] = {".cma", ".cmd"};
           for (size_t i = 0; i < 2; ++i) {
@@ -308,21 +277,23 @@ class SettingRowsBuilder {
           }
           stage(call);
         },
-        [record = Record(Keeper::kOwn)](RemoteCall& call) {
-          const ChannelSettings settings = record(call);
-          call.Respond(QuotedString(FileNameText(settings.FormFiltrAmp_Name)) + "," +
-                       QuotedString(FileNameText(settings.FormFiltrGrD_Name)));
+        [](const ChannelSettings& inForce) {
+          return QuotedString(FileNameText(inForce.FormFiltrAmp_Name)) + "," +
+                 QuotedString(FileNameText(inForce.FormFiltrGrD_Name));
         });
   }
 
   // The subscriber's telephone number: dial characters, at most as many as the record holds;
   // empty for none.
   void AddNumber() {
-    const CommandFunction stage = Stage(G::kStation, [](RemoteCall& call) {
-      return std::vector<DialogStep>{TypeInto("PhoneNumber", call.Text(0))};
+    const CommandFunction stage = Stage(G::kStation, nullptr, [](const RemoteCall& call) {
+      return [number = call.Text(0)](ChannelSettings& s) {
+        s.PhoneNumberLength = static_cast<int16_t>(number.size());
+        for (size_t i = 0; i < number.size(); ++i) s.PhoneNumber[i] = DigitCode(number[i]);
+      };
     });
     AddSetting(
-        "STATion:NUMBer", {StringParameter()},
+        "STATion:NUMBer", G::kStation, {StringParameter()},
         [stage](RemoteCall& call) {
           const std::string& number = call.Text(0);
           const bool dialable = std::all_of(number.begin(), number.end(),
@@ -334,11 +305,10 @@ class SettingRowsBuilder {
           }
           stage(call);
         },
-        [record = Record(Keeper::kOwn)](RemoteCall& call) {
-          const ChannelSettings settings = record(call);
-          call.Respond(QuotedString(
-              DialText(settings.PhoneNumber,
-                       std::clamp<int>(settings.PhoneNumberLength, 0, kPhoneNumberCapacity))));
+        [](const ChannelSettings& inForce) {
+          return QuotedString(
+              DialText(inForce.PhoneNumber,
+                       std::clamp<int>(inForce.PhoneNumberLength, 0, kPhoneNumberCapacity)));
         });
   }
 
@@ -346,83 +316,61 @@ class SettingRowsBuilder {
   void AddHybrid() {
     const Range& range = kReflect_Code.dialog;
     AddSetting(
-        "HYBRid[:CODE]",
+        "HYBRid[:CODE]", G::kHybrid,
         {IntegerParameter(static_cast<int64_t>(range.low), static_cast<int64_t>(range.high))},
-        [desk = desk_](RemoteCall& call) {
-          if (Button* button = BlockButton(desk, call, BlockKind::Hybrid, "ДФ")) {
-            ClickBlock(desk, call, *button, BlockKind::Hybrid,
-                       {TypeInto("Reflect_Code", std::to_string(call.Integer(0)))});
-          }
+        [&actions = actions_](RemoteCall& call) {
+          Report(call, actions.ApplyHybrid(ChannelOf(call), static_cast<int16_t>(call.Integer(0))));
         },
-        [record = Record(Keeper::kOwn)](RemoteCall& call) {
-          call.Respond(std::to_string(record(call).Reflect_Code));
-        });
+        [](const ChannelSettings& inForce) { return std::to_string(inForce.Reflect_Code); });
   }
 
+  // The group's settings in force with the collected ones, applied once. A refused apply (the
+  // mode has no such block) keeps them collected.
   void AddApply(const ApplyRow& row) {
     Add(Channel(row.header), {},
-        [desk = desk_, staged = staged_, group = row.group](RemoteCall& call) {
-          const GroupBlock& block = kGroupBlocks[static_cast<int>(group)];
-          if (Button* button = BlockButton(desk, call, block.kind, block.name)) {
-            ClickBlock(desk, call, *button, block.kind, staged->Take(ChannelOf(call), group));
-          }
+        [&actions = actions_, staged = staged_, group = row.group](RemoteCall& call) {
+          const int channel = ChannelOf(call);
+          std::vector<Setter>& setters = staged->Setters(channel, group);
+          ChannelSettings settings = InForce(actions, group, channel);
+          for (const Setter& set : setters) set(settings);
+          const ActionResult result = Apply(actions, group, channel, settings);
+          if (result.kind != ActionResult::Kind::kRefused) setters.clear();
+          Report(call, result);
         });
   }
 
-  // The block's button of the call's channel on the current panel; nullptr, and the call
-  // refused, when the panel has none.
-  static Button* BlockButton(const RemoteDesk& desk, RemoteCall& call, BlockKind kind,
-                             const char* name) {
-    const OperatingMode mode = desk.window.OperatingMode;
-    for (const MainForm::Block& block : desk.window.Form.Blocks(mode)) {
-      if (block.kind == kind && block.channel == ChannelOf(call)) return block.button;
-    }
-    call.Fail(ScpiError::kSettingsConflict, "mode " + OperatingModeName(mode) + " has no " + name +
-                                                " block of channel " + LetterOf(ChannelOf(call)));
-    return nullptr;
+  // The record of the group's settings in force, as its dialog opens with it.
+  static ChannelSettings InForce(const Actions& actions, Group group, int channel) {
+    return group == G::kStation ? actions.StationSettingsInForce(channel)
+                                : actions.SettingsInForce(channel);
   }
 
-  // Clicks the block's button; its dialog takes the steps, then "Установить и закрыть".
-  static void ClickBlock(const RemoteDesk& desk, RemoteCall& call, Button& button, BlockKind kind,
-                         std::vector<DialogStep> steps) {
-    steps.push_back(PressButton(kSetAndClose));
-    RunAsOperator(desk, call, [&button] { button.Click(); },
-                  {AnswerWith(DialogOf(desk, kind), std::move(steps))});
-  }
-
-  static const DialogModel& DialogOf(const RemoteDesk& desk, BlockKind kind) {
-    Dialogs& dialogs = *desk.window.Dialogs;
-    switch (kind) {
-      case BlockKind::VoiceChannel:
-        return dialogs.CSetSimParm;
-      case BlockKind::Hybrid:
-        return dialogs.CSetHybParm;
-      case BlockKind::Station:
-        return dialogs.CSetPhstParm;
-      default:
-        return dialogs.CSetRestParm;
+  static ActionResult Apply(Actions& actions, Group group, int channel,
+                            const ChannelSettings& settings) {
+    switch (group) {
+      case G::kImpairments:
+        return actions.ApplyImpairments(channel, settings);
+      case G::kLine:
+        return actions.ApplyLine(channel, settings);
+      case G::kStation:
+        return actions.ApplyStation(channel, settings);
+      case G::kHybrid:
+        break;
     }
+    return actions.ApplyHybrid(channel, settings.Reflect_Code);
   }
 
   static float Value(const RemoteCall& call) { return static_cast<float>(call.Number(0)); }
 
-  // A setting's function: its value's further check, if any, then the staging.
-  static CommandFunction CheckThenStage(Check check, CommandFunction stage) {
-    return [check, stage = std::move(stage)](RemoteCall& call) {
-      std::string detail;
-      const ScpiError refused = check != nullptr ? check(Value(call), detail) : ScpiError::kNoError;
-      if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
-      stage(call);
-    };
-  }
-
-  RemoteDesk desk_;
+  Actions& actions_;
   std::shared_ptr<StagedSettings> staged_ = std::make_shared<StagedSettings>();
   std::vector<CommandRow> rows_;
 };
 
 }  // namespace
 
-std::vector<CommandRow> SettingRows(RemoteDesk desk) { return SettingRowsBuilder(desk).Build(); }
+std::vector<CommandRow> SettingRows(Actions& actions) {
+  return SettingRowsBuilder(actions).Build();
+}
 
 }  // namespace mirel::remote

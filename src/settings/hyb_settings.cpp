@@ -25,18 +25,20 @@ bool LoadHybSettings(SettingsContext& context, const std::string& section,
   return true;
 }
 
-void ApplyHybSettings(SettingsContext& context, Label& label, int channel) {
+ApplyResult ApplyHybSettings(SettingsContext& context, Label& label, int channel) {
   const int16_t previous = context.Current(channel).Reflect_Code;
   const std::string prefix = std::string("ДФ-") + ChannelLetter(channel) + ": ";
   const int16_t& inForce = context.Current(channel).Reflect_Code;
+  ApplyResult result = ApplyResult::Done();
   if (context.commands.SetHybridCode(context.Work().Reflect_Code, channel) == 0) {
-    context.Alarm(prefix + "АВАРИЯ! Неудачная попытка задания кода затухания дифсистемы");
+    result = context.Alarm(prefix + "АВАРИЯ! Неудачная попытка задания кода затухания дифсистемы");
   } else if (inForce != previous) {
     context.Write(prefix +
                   FormatC("Код управления затуханием обратного перехода дифсистемы задано: %u",
                           static_cast<unsigned>(inForce)));
   }
   label.SetText(FormatC("%u", static_cast<unsigned>(inForce)));
+  return result;
 }
 
 bool StoreHybSettings(SettingsContext& context, int channel, IniFileEdit& file) {

@@ -18,7 +18,7 @@ bool LoadHybSettings(SettingsContext& context, const std::string& section, const
 
 // Sends the code of WorkSettings to channel (also when it is the code in force) and shows the
 // code in force in label; a change is logged.
-void ApplyHybSettings(SettingsContext& context, Label& label, int channel);
+ApplyResult ApplyHybSettings(SettingsContext& context, Label& label, int channel);
 
 // Sets the channel's section in file from CurrentSettings; written when file is committed.
 bool StoreHybSettings(SettingsContext& context, int channel, IniFileEdit& file);

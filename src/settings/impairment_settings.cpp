@@ -1,5 +1,6 @@
 #include "settings/impairment_settings.h"
 
+#include <utility>
 #include <vector>
 
 #include "commands/characteristic_file.h"
@@ -353,12 +354,15 @@ class GroupApply {
     return true;
   }
 
+  // The first failure of the groups run so far.
+  ApplyResult& Result() { return result_; }
+
  private:
   ChannelSettings& Work() { return context_.Work(); }
   ChannelSettings& Current() { return context_.Current(channel_); }
   void Write(const std::string& text) { context_.Write(prefix_ + text); }
   bool Fail(const std::string& text) {
-    context_.Alarm(prefix_ + text);
+    result_ += context_.Alarm(prefix_ + text);
     return false;
   }
   void WriteValues(const char* what, const ImpairmentGroup& group) {
@@ -409,15 +413,11 @@ class GroupApply {
   void ReadCharacteristicFiles(Label& label) {
     const int16_t amplitude =
         context_.commands.ReadAmplitudeFile(FileNameText(Work().FormFiltrAmp_Name), channel_);
-    if (amplitude < 0) {
-      Write(CharacteristicFileFailure(Characteristic::Amplitude, amplitude));
-      Work().FormFiltr_N = 0;
-    }
+    if (amplitude < 0) FileFailed(CharacteristicFileFailure(Characteristic::Amplitude, amplitude));
     const int16_t groupDelay =
         context_.commands.ReadGroupDelayFile(FileNameText(Work().FormFiltrGrD_Name), channel_);
     if (groupDelay < 0) {
-      Write(CharacteristicFileFailure(Characteristic::GroupDelay, groupDelay));
-      Work().FormFiltr_N = 0;
+      FileFailed(CharacteristicFileFailure(Characteristic::GroupDelay, groupDelay));
     }
     if (Work().FormFiltr_N == 0) {
       context_.operatorServices.Beep();
@@ -426,29 +426,19 @@ class GroupApply {
     }
   }
 
+  void FileFailed(const std::string& text) {
+    Write(text);
+    result_ += ApplyResult::FileFailed(prefix_ + text);
+    Work().FormFiltr_N = 0;
+  }
+
   SettingsContext& context_;
   const int channel_;
   const std::string prefix_;
+  ApplyResult result_ = ApplyResult::Done();
 };
 
 }  // namespace
-
-std::string CharacteristicFileFailure(Characteristic kind, int16_t result) {
-  const char* name = kind == Characteristic::Amplitude ? "АЧХ" : "ГВП";
-  switch (result) {
-    case kReadCannotOpen:
-      return FormatC("АВАРИЯ! Файл характеристики %s переприёмных участков не может быть открыт",
-                     name);
-    case kReadBadFormat:
-      return FormatC("АВАРИЯ! Не верный формат файла характеристики %s переприёмных участков",
-                     name);
-    case kReadTooManyPoints:
-      return FormatC("АВАРИЯ! Слишком длинный файл характеристики %s переприёмных участков", name);
-    default:
-      return FormatC(
-          "АВАРИЯ! Частоты в файле характеристики %s переприёмных участков не упорядочены", name);
-  }
-}
 
 bool LoadImpairmentSettings(SettingsContext& context, const std::string& section,
                             const std::string& file) {
@@ -475,14 +465,15 @@ bool LoadImpairmentSettings(SettingsContext& context, const std::string& section
   return true;
 }
 
-void ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firstLabel,
-                             int channel) {
+ApplyResult ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firstLabel,
+                                    int channel) {
   GroupApply apply(context, channel);
   Label* label = &firstLabel;
   for (const ImpairmentGroup& group : Groups()) {
-    if (label == nullptr || !apply.Run(group, *label)) return;
+    if (label == nullptr || !apply.Run(group, *label)) break;
     label = panel.NextLabel(*label);
   }
+  return std::move(apply.Result());
 }
 
 bool StoreImpairmentSettings(SettingsContext& context, int channel, IniFileEdit& file) {

@@ -27,16 +27,10 @@ bool LoadImpairmentSettings(SettingsContext& context, const std::string& section
 
 // Sends the impairments of WorkSettings to channel, group by group, with a protocol line for each
 // group switched on, changed or switched off, and sets the group's label. Stops at the first
-// command the module does not take (its failure line and a beep); later groups stay untouched.
-void ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firstLabel,
-                             int channel);
-
-enum class Characteristic { Amplitude, GroupDelay };  // "АЧХ", "ГВП"
-
-// What the apply reports, after its channel tag, for a characteristic file the reader refused
-// with result (characteristic_file.h), such as "АВАРИЯ! Файл характеристики АЧХ переприёмных
-// участков не может быть открыт".
-std::string CharacteristicFileFailure(Characteristic kind, int16_t result);
+// command the module does not take (its failure line and a beep); later groups stay untouched. A
+// characteristic file that cannot be read switches the sections off; the apply goes on.
+ApplyResult ApplyImpairmentSettings(SettingsContext& context, Panel& panel, Label& firstLabel,
+                                    int channel);
 
 // Sets the channel's section in file from CurrentSettings, written when file is committed; false
 // at the first key that was refused (the later keys are not set).

@@ -151,7 +151,7 @@ bool LoadPhStSettings(SettingsContext& context, const std::string& section,
   return LoadKeys(context, kToneKeys, values) && LoadPhoneNumber(context, values);
 }
 
-void ApplyRingAndFeed(SettingsContext& context, Label& label, int channel) {
+ApplyResult ApplyRingAndFeed(SettingsContext& context, Label& label, int channel) {
   const Cs& w = context.Work();
   const Cs& c = context.Current(channel);
   const bool nothingShown = label.Text().empty();
@@ -160,8 +160,7 @@ void ApplyRingAndFeed(SettingsContext& context, Label& label, int channel) {
   const bool feedDiffers = w.DC_V != c.DC_V || w.DC_V_invert != c.DC_V_invert;
   if (context.commands.SetRingAndFeed(w.Ring_Hz, w.Ring_percent, w.Ring_1_s, w.Ring_2_s, w.DC_V,
                                       w.DC_V_invert, channel) == 0) {
-    context.Alarm(Prefix(channel) + kStationFailed);
-    return;
+    return context.Alarm(Prefix(channel) + kStationFailed);
   }
   if (nothingShown || ringingDiffers) {
     context.Write(Prefix(channel) + FormatC("Параметры звонка заданы: %.1fГц\\%.1f%%\\%.3fс\\%.3fс",
@@ -174,9 +173,10 @@ void ApplyRingAndFeed(SettingsContext& context, Label& label, int channel) {
                   (c.DC_V_invert != 0 ? "инверсия" : "нет инверсии"));
   }
   label.SetText(FormatC("%+.1f В", double{c.DC_V}));
+  return ApplyResult::Done();
 }
 
-void ApplyStationSignals(SettingsContext& context, int channel) {
+ApplyResult ApplyStationSignals(SettingsContext& context, int channel) {
   const int module = 1 - ChannelIndex(channel);
   const Cs& w = context.Work();
   const Cs& c = context.Current(module);
@@ -190,8 +190,7 @@ void ApplyStationSignals(SettingsContext& context, int channel) {
   if (context.commands.SetStationSignals(
           w.Dial_Hz, w.Dial_dBm, w.Dial_percent, w.Stan_Hz, w.Stan_dBm, w.Stan_percent, w.Stan_s,
           w.BUSY_Hz, w.BUSY_dBm, w.BUSY_percent, w.BUSY_1_s, w.BUSY_2_s, module) == 0) {
-    context.Alarm(Prefix(channel) + kStationFailed);
-    return;
+    return context.Alarm(Prefix(channel) + kStationFailed);
   }
   if (ringBackDiffers) {
     context.Write(Prefix(channel) +
@@ -211,16 +210,17 @@ void ApplyStationSignals(SettingsContext& context, int channel) {
                                             double{c.BUSY_percent}, double{c.BUSY_1_s},
                                             double{c.BUSY_2_s}));
   }
+  return ApplyResult::Done();
 }
 
-void ApplyPhoneNumber(SettingsContext& context, int channel) {
+ApplyResult ApplyPhoneNumber(SettingsContext& context, int channel) {
   const Cs& w = context.Work();
   if (context.commands.StorePhoneNumber(w.PhoneNumber, w.PhoneNumberLength, channel) == 0) {
-    context.Alarm(Prefix(channel) + "АВАРИЯ! Неудачная попытка задания телефонного номера");
-    return;
+    return context.Alarm(Prefix(channel) + "АВАРИЯ! Неудачная попытка задания телефонного номера");
   }
   context.Write(Prefix(channel) +
                 "Телефонный номер задан: " + DialText(w.PhoneNumber, w.PhoneNumberLength));
+  return ApplyResult::Done();
 }
 
 bool StorePhStSettings(SettingsContext& context, int channel, IniFileEdit& file) {

@@ -25,14 +25,14 @@ bool LoadPhStSettings(SettingsContext& context, const std::string& section,
 
 // Sends the ringing and feed of WorkSettings to module channel and shows the feed voltage in
 // label. After a failed command the label keeps its old text.
-void ApplyRingAndFeed(SettingsContext& context, Label& label, int channel);
+ApplyResult ApplyRingAndFeed(SettingsContext& context, Label& label, int channel);
 
 // Sends the three tones of WorkSettings, which subscriber channel hears, to the other module;
 // the protocol lines carry the subscriber's letter.
-void ApplyStationSignals(SettingsContext& context, int channel);
+ApplyResult ApplyStationSignals(SettingsContext& context, int channel);
 
 // Takes the number of WorkSettings as subscriber channel's number (no module command).
-void ApplyPhoneNumber(SettingsContext& context, int channel);
+ApplyResult ApplyPhoneNumber(SettingsContext& context, int channel);
 
 // Sets subscriber channel's section in file, written when file is committed; false at the first
 // key refused.

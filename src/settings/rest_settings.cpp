@@ -38,17 +38,19 @@ float AllowedLength(float length_km) {
 }
 
 // One attenuator: the change line only when the value differed and the command was taken.
-void ApplyAttenuator(SettingsContext& context, int channel, float ChannelSettings::*field,
-                     int16_t (ModuleCommands::*command)(float, int), const char* device,
-                     const char* changedText, const char* failedText, Label* label) {
+ApplyResult ApplyAttenuator(SettingsContext& context, int channel, float ChannelSettings::*field,
+                            int16_t (ModuleCommands::*command)(float, int), const char* device,
+                            const char* changedText, const char* failedText, Label* label) {
   const std::string prefix = std::string(device) + "-" + ChannelLetter(channel) + ": ";
   const bool differed = context.Work().*field != context.Current(channel).*field;
+  ApplyResult result = ApplyResult::Done();
   if ((context.commands.*command)(context.Work().*field, channel) == 0) {
-    context.Alarm(prefix + failedText);
+    result = context.Alarm(prefix + failedText);
   } else if (differed) {
     context.Write(prefix + FormatC(changedText, double{context.Current(channel).*field}));
   }
   if (label != nullptr) label->SetText(FormatC("%.1f дБ", double{context.Current(channel).*field}));
+  return result;
 }
 
 }  // namespace
@@ -68,22 +70,23 @@ bool LoadRestSettings(SettingsContext& context, const std::string& section,
   return true;
 }
 
-void ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int channel) {
+ApplyResult ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int channel) {
   Label* outLabel = panel.NextLabel(label);
   Label* lineLabel = outLabel != nullptr ? panel.NextLabel(*outLabel) : nullptr;
-  ApplyAttenuator(context, channel, &ChannelSettings::InAttValue_dB,
-                  &ModuleCommands::SetInAttenuator, "У1", "Затухание предудлинителя задано: %.1fдБ",
-                  "АВАРИЯ! Неудачная попытка задания затухания предудлинителя", &label);
-  ApplyAttenuator(context, channel, &ChannelSettings::OutAttValue_dB,
-                  &ModuleCommands::SetOutAttenuator, "У2",
-                  "Затухание постудлинителя задано: %.1fдБ",
-                  "АВАРИЯ! Неудачная попытка задания затухания постудлинителя", outLabel);
+  ApplyResult result = ApplyAttenuator(
+      context, channel, &ChannelSettings::InAttValue_dB, &ModuleCommands::SetInAttenuator, "У1",
+      "Затухание предудлинителя задано: %.1fдБ",
+      "АВАРИЯ! Неудачная попытка задания затухания предудлинителя", &label);
+  result += ApplyAttenuator(context, channel, &ChannelSettings::OutAttValue_dB,
+                            &ModuleCommands::SetOutAttenuator, "У2",
+                            "Затухание постудлинителя задано: %.1fдБ",
+                            "АВАРИЯ! Неудачная попытка задания затухания постудлинителя", outLabel);
 
   const std::string prefix = std::string("АЛ-") + ChannelLetter(channel) + ": ";
   const float requested_km = context.Work().Line_km;
   const bool differed = requested_km != context.Current(channel).Line_km;
   if (context.commands.SetLineLength(requested_km, channel) == 0) {
-    context.Alarm(prefix + "АВАРИЯ! Неудачная попытка задания длины абонентской линии");
+    result += context.Alarm(prefix + "АВАРИЯ! Неудачная попытка задания длины абонентской линии");
   } else if (differed) {
     context.Write(prefix + (requested_km != 0
                                 ? FormatC("Длина абонентской линии задана: %.1fкм",
@@ -91,6 +94,7 @@ void ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int
                                 : std::string("Длина абонентской линии задана: 0.0км")));
   }
   if (lineLabel != nullptr) lineLabel->SetText(FormatC("%.1f км", double{requested_km}));
+  return result;
 }
 
 bool StoreRestSettings(SettingsContext& context, int channel, IniFileEdit& file) {

@@ -21,8 +21,8 @@ bool LoadRestSettings(SettingsContext& context, const std::string& section,
 
 // Sends the three devices of WorkSettings to channel, each whether or not it changed, and shows
 // them in label (У1) and the two labels after it in panel (У2, line). A failed command is
-// reported and the next device is still commanded.
-void ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int channel);
+// reported and the next device is still commanded; the result is the first failure.
+ApplyResult ApplyRestSettings(SettingsContext& context, Panel& panel, Label& label, int channel);
 
 // Sets the channel's section in file from CurrentSettings, written when file is committed; false
 // at the first key refused.

@@ -12,6 +12,7 @@
 #include "commands/module_commands.h"
 #include "platform/operator_services.h"
 #include "protocol/protocol_log.h"
+#include "settings/apply_result.h"
 
 namespace mirel {
 
@@ -29,10 +30,11 @@ struct SettingsContext {
   ChannelSettings& Current(int channel) { return records.CurrentSettings[ChannelIndex(channel)]; }
 
   void Write(const std::string& text) { protocol.WriteProtocol(text); }
-  // A command or file that failed: its protocol line, then the beep.
-  void Alarm(const std::string& text) {
+  // A module command that failed: its protocol line, then the beep.
+  ApplyResult Alarm(const std::string& text) {
     Write(text);
     operatorServices.Beep();
+    return ApplyResult::CommandFailed(text);
   }
   // A configuration value that failed its check: its message and the close request. Returns
   // false for the loader to hand on, so that every caller returns at once and nothing after it

@@ -1,5 +1,6 @@
 // What the dialog suites share: a recording operator that acts in the shown dialogs from a
-// script, the working record, the request flags and the control state, in a fresh working folder.
+// script, the working record, the request flags and the relay codes with their confirmation, in a
+// fresh working folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include "commands/channel_settings.h"
 #include "dialogs/dialog_model.h"
 #include "dialogs/parameter_dialog.h"
-#include "mainwindow/control_state.h"
 #include "support/recording_operator.h"
 #include "support/temp_dir.h"
 
@@ -33,7 +33,8 @@ class DialogTest : public testing::Test {
   RecordingOperator operator_;
   ChannelSettings work_;
   DialogFlags flags_;
-  ControlState control_;
+  int16_t relayCodes_[2] = {};
+  bool confirmed_ = false;
 };
 
 }  // namespace mirel::test

@@ -19,15 +19,15 @@ const char kQuestion[] = "Подтверждение";
 
 class RelayDialogTest : public DialogTest {
  protected:
-  TQuest quest_{operator_, control_};
-  TCRel relay_{operator_, control_, quest_};
+  TQuest quest_{operator_, confirmed_};
+  TCRel relay_{operator_, relayCodes_, quest_};
 };
 
 TEST_F(RelayDialogTest, CodesShownInHexadecimal) {
   const std::vector<std::pair<int16_t, std::string>> cases = {
       {120, "0X78"}, {5, " 0X5"}, {0, "   0"}, {0x1FF, "0X1FF"}, {-1, "0XFFFFFFFF"}};
   for (const auto& [code, text] : cases) {
-    control_.SavedRelayCode[1] = code;
+    relayCodes_[1] = code;
     Show(relay_);
     EXPECT_EQ(FieldOf(relay_, "Edit2").Text(), text) << code;
   }
@@ -48,12 +48,12 @@ TEST_F(RelayDialogTest, TypedCodes) {
       {"Edit2", "FFFF", -1, 0},
   };
   for (const TypedCode& c : cases) {
-    control_.SavedRelayCode[0] = control_.SavedRelayCode[1] = 0x12;
+    relayCodes_[0] = relayCodes_[1] = 0x12;
     const int beepsBefore = operator_.Beeps();
     Show(relay_, {Act::Type(c.box, c.text), Act::CloseWindow()});
     const int channel = std::string(c.box) == "Edit1" ? 0 : 1;
-    EXPECT_EQ(control_.SavedRelayCode[channel], c.code) << c.box << " " << c.text;
-    EXPECT_EQ(control_.SavedRelayCode[1 - channel], 0x12) << c.box << " " << c.text;
+    EXPECT_EQ(relayCodes_[channel], c.code) << c.box << " " << c.text;
+    EXPECT_EQ(relayCodes_[1 - channel], 0x12) << c.box << " " << c.text;
     EXPECT_EQ(operator_.Beeps() - beepsBefore, c.beeps) << c.box << " " << c.text;
   }
 }
@@ -64,10 +64,10 @@ TEST_F(RelayDialogTest, LeavingShowsTheCode) {
 }
 
 TEST_F(RelayDialogTest, OkWithoutChangeAsksNothing) {
-  control_.SavedRelayCode[0] = 0x28;
+  relayCodes_[0] = 0x28;
   Show(relay_, {Act::Type("Edit1", "30"), Act::Type("Edit1", "28"), Act::Click("OK")});
   EXPECT_EQ(operator_.ShownDialogs(), Strings{kRelayCaption});
-  EXPECT_FALSE(control_.Active);
+  EXPECT_FALSE(confirmed_);
   EXPECT_FALSE(relay_.Shown());
 }
 
@@ -78,26 +78,26 @@ TEST_F(RelayDialogTest, ChangedCodeIsConfirmedOrNot) {
   };
   for (const auto& [answer, active] : {Case{Act::Click("Да"), true}, Case{Act::Click("Нет"), false},
                                        Case{Act::CloseWindow(), false}}) {
-    control_.Active = false;
-    control_.SavedRelayCode[1] = 0;
+    confirmed_ = false;
+    relayCodes_[1] = 0;
     operator_.ScriptDialog({Act::Type("Edit2", "48"), Act::Click("OK")});
     operator_.ScriptDialog({answer});
     operator_.ShowModal(relay_);
-    EXPECT_EQ(control_.Active, active) << answer.element;
-    EXPECT_EQ(control_.SavedRelayCode[1], 0x48);
+    EXPECT_EQ(confirmed_, active) << answer.element;
+    EXPECT_EQ(relayCodes_[1], 0x48);
     EXPECT_FALSE(relay_.Shown());
   }
   EXPECT_EQ(operator_.ShownDialogs(), (Strings{kRelayCaption, kQuestion, kRelayCaption, kQuestion,
                                                kRelayCaption, kQuestion}));
 }
 
-// The answer "Нет" also turns off a control mode that was on; the title bar changes nothing.
+// The answer "Нет" also clears a confirmation given before; the title bar changes nothing.
 TEST_F(RelayDialogTest, ConfirmationAnswers) {
-  control_.Active = true;
+  confirmed_ = true;
   Show(quest_, {Act::CloseWindow()});
-  EXPECT_TRUE(control_.Active);
+  EXPECT_TRUE(confirmed_);
   Show(quest_, {Act::Click("Нет")});
-  EXPECT_FALSE(control_.Active);
+  EXPECT_FALSE(confirmed_);
   EXPECT_EQ(quest_.Caption(), kQuestion);
   EXPECT_EQ(quest_.Find<TextLabel>("Question")->Appearance().color, kDarkRed);
 }
@@ -105,7 +105,7 @@ TEST_F(RelayDialogTest, ConfirmationAnswers) {
 TEST_F(RelayDialogTest, TitleBarClosesWithoutAsking) {
   Show(relay_, {Act::Type("Edit1", "10"), Act::CloseWindow()});
   EXPECT_EQ(operator_.ShownDialogs(), Strings{kRelayCaption});
-  EXPECT_FALSE(control_.Active);
+  EXPECT_FALSE(confirmed_);
 }
 
 TEST_F(DialogTest, WarningBox) {

@@ -84,9 +84,8 @@ class DialogModalTest : public testing::Test {
   QtUiDispatcher dispatcher_{activity_};
   QtOperatorServices services_{dispatcher_, activity_};
   ChannelSettings work_;
-  ControlState control_;
   ModuleInfoBlock moduleInfo_[2] = {};
-  Dialogs dialogs_{services_, work_, control_, moduleInfo_};
+  Dialogs dialogs_{services_, work_, moduleInfo_};
   QMainWindow owner_;
 };
 
@@ -125,8 +124,8 @@ TEST_F(DialogModalTest, RelayCodesConfirmedInANestedShow) {
   services_.ShowModal(dialogs_.CRel);
   EXPECT_EQ(operatorPlays.captions,
             (std::vector<std::string>{"Непосредственное управление реле", "Подтверждение"}));
-  EXPECT_TRUE(control_.Active);
-  EXPECT_EQ(control_.SavedRelayCode[1], 0x1FF);
+  EXPECT_TRUE(dialogs_.RelayConfirmed);
+  EXPECT_EQ(dialogs_.RelayCodes[1], 0x1FF);
   EXPECT_FALSE(dialogs_.CRel.Shown());
   EXPECT_FALSE(dialogs_.Quest.Shown());
 }

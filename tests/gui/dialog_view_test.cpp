@@ -79,7 +79,6 @@ class DialogWindowTest : public testing::Test {
   test::RecordingOperator operator_;
   ChannelSettings work_;
   DialogFlags flags_;
-  ControlState control_;
   ModuleInfoBlock moduleInfo_[2] = {};
   std::unique_ptr<DialogView> window_;
 };
@@ -335,7 +334,7 @@ TEST_F(HybridWindowTest, CodeFieldLimitsWhileTypingAndShowsTheCodeOnLeaving) {
 
 class SmallWindowsTest : public DialogWindowTest {
  protected:
-  Dialogs dialogs_{operator_, work_, control_, moduleInfo_};
+  Dialogs dialogs_{operator_, work_, moduleInfo_};
 };
 
 TEST_F(SmallWindowsTest, WarningIsYellowBoldOnTheDesktopColour) {
@@ -371,7 +370,7 @@ TEST_F(SmallWindowsTest, RelayWarningInBoldDarkRed) {
   EXPECT_TRUE(warning.wordWrap());
   Type("Edit1", "1FF");  // the third key makes a code of 256 or more, which is refused
   EXPECT_EQ(operator_.Beeps(), 1);
-  EXPECT_EQ(control_.SavedRelayCode[0], 0x1F);
+  EXPECT_EQ(dialogs_.RelayCodes[0], 0x1F);
   Leave();
   EXPECT_EQ(Text("Edit1"), "0X1F");
 }

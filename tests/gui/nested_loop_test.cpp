@@ -266,7 +266,7 @@ TEST_F(NestedLoopTest, TheCloseBoxWhileThePlotIsOpenEndsTheProgramAfterTheBlockH
   });
   bool openAfterwards = true;
   RunOperationUntilTheEnd([&] {
-    core->BlockClick(OperatingMode::PSTN, BlockKind::VoiceChannel, 0);
+    core->BlockClick(BlockKind::VoiceChannel, 0);
     openAfterwards = core->Dialogs->CSetSimParm.Shown();
   });
   EXPECT_EQ(plots, 1);

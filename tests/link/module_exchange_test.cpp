@@ -152,6 +152,7 @@ class CommandInBoxOperator final : public OperatorServices {
   void MessageBox(const std::string&, const std::string&) override {
     if (!shown.exchange(true)) onFirstBox();
   }
+  Answer Question(const std::string&, const std::string&) override { return Answer::kCancel; }
   std::optional<std::string> OpenFileDialog(const FileDialogOptions&) override { return {}; }
   std::optional<std::string> SaveFileDialog(const FileDialogOptions&) override { return {}; }
   void ShowModal(DialogModel&) override {}

@@ -883,7 +883,7 @@ TEST(DirectRelayControlTest, SendsTheCodesThatDifferAsIfConfirmedInTheDialog) {
   for (auto& module : rig.module) module.ClearLogs();
   const size_t connected = rig.Lines().size();
 
-  rig.window->ControlRelaysDirectly(0x6A, 0x30);
+  rig.window->Actions.ControlRelaysDirectly(0x6A, 0x30);
   // The point in force is ended first.
   EXPECT_EQ(rig.Received(kA), kRest2 + Strings{"relays 106"});
   EXPECT_EQ(rig.Received(kB), (Strings{"relays 106", "relays 48"}));
@@ -903,7 +903,7 @@ TEST(DirectRelayControlTest, SendsTheCodesThatDifferAsIfConfirmedInTheDialog) {
   // Codes already in force: nothing to send, control mode ends.
   rig.window->Krato2Click();
   for (auto& module : rig.module) module.ClearLogs();
-  rig.window->ControlRelaysDirectly(0x6A, 0x6A);
+  rig.window->Actions.ControlRelaysDirectly(0x6A, 0x6A);
   EXPECT_TRUE(rig.module[kA].Commands().empty() && rig.module[kB].Commands().empty());
   EXPECT_FALSE(rig.window->ControlState.Active);
 }

@@ -1,5 +1,5 @@
-// The dialogs belong to the main window: created once after it, working on its records, its
-// control state and the modules' identification blocks.
+// The dialogs belong to the main window: created once after it, working on its records and the
+// modules' identification blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,12 +48,13 @@ TEST_F(DialogCreationTest, DialogsWorkOnTheWindowsState) {
   EXPECT_TRUE(dialogs.Flags.ApplyRequested);
   EXPECT_FALSE(dialogs.Flags.CloseRequested);
 
-  window.ControlState.SavedRelayCode[0] = 0x28;
+  dialogs.RelayCodes[0] = 0x28;
   operatorServices.ScriptDialog({Act::Type("Edit1", "29"), Act::Click("OK")});
   operatorServices.ScriptDialog({Act::Click("Да")});
   operatorServices.ShowModal(dialogs.CRel);
-  EXPECT_EQ(window.ControlState.SavedRelayCode[0], 0x29);
-  EXPECT_TRUE(window.ControlState.Active);
+  EXPECT_EQ(dialogs.RelayCodes[0], 0x29);
+  EXPECT_TRUE(dialogs.RelayConfirmed);
+  EXPECT_FALSE(window.ControlState.Active) << "only the handler turns control mode on";
 }
 
 // The about box reads the blocks as the modules send them.

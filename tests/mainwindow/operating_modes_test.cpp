@@ -66,7 +66,7 @@ class RelayReportTest : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(RelayReportTest, ShowsTheCodeInForceInPrintfHexadecimal) {
   Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
-  SendRelayCode(rig.context, GetParam().code, GetParam().channel);
+  EXPECT_TRUE(SendRelayCode(rig.context, GetParam().code, GetParam().channel).Ok());
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{GetParam().line});
   EXPECT_EQ(rig.sender.Frames(),
             (std::vector<SentFrame>{
@@ -85,8 +85,9 @@ TEST(RelayReportTest, FailureOnAIsReportedAndBStillSwitches) {
   Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   rig.sender.SetPresent(kA, false);
   rig.records.CurrentSettings[kB].Line_km = 2;
-  SendModeRelays(rig.context, OperatingMode::PSTN, kA);
-  SendModeRelays(rig.context, OperatingMode::PSTN, kB);
+  EXPECT_EQ(SendModeRelays(rig.context, OperatingMode::PSTN, kA).Alarm(),
+            "РЛ-A: АВАРИЯ! Неудачная попытка переключения реле");
+  EXPECT_TRUE(SendModeRelays(rig.context, OperatingMode::PSTN, kB).Ok());
   EXPECT_EQ(rig.Lines(),
             (std::vector<std::string>{"РЛ-A: АВАРИЯ! Неудачная попытка переключения реле",
                                       "РЛ-B: Код реле = 0X7A"}));
@@ -148,7 +149,8 @@ TEST(StationStepsTest, TakingTheStationOffFeedsZeroVoltsAndKeepsTheOperatorsVolt
   rig.records.CurrentSettings[kA].DC_V_invert = 1;
   rig.records.CurrentSettings[kB].DC_V = 57;
   rig.sender.RefuseCommand(4);  // B's station state
-  TakeStationOffLines(rig.context);
+  EXPECT_EQ(TakeStationOffLines(rig.context).Alarm(),
+            "АВАРИЯ! Неудачная попытка снятия состояния ТфОП-B");
   const std::vector<SentFrame> frames = rig.sender.Frames();
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0].channel, kA);
@@ -168,8 +170,8 @@ TEST(StationStepsTest, TakingTheStationOffFeedsZeroVoltsAndKeepsTheOperatorsVolt
 TEST(StationStepsTest, FailedIdleStateIsReported) {
   Rig rig{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   rig.sender.SetPresent(kA, false);
-  SetStationIdle(rig.context, kA);
-  SetStationIdle(rig.context, kB);
+  EXPECT_FALSE(SetStationIdle(rig.context, kA).Ok());
+  EXPECT_TRUE(SetStationIdle(rig.context, kB).Ok());
   EXPECT_EQ(rig.Lines(),
             std::vector<std::string>{"АВАРИЯ! Неудачная попытка установа состояния ТфОП-A"});
   EXPECT_EQ(rig.sender.Frames(),

@@ -23,6 +23,7 @@
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
 #include "settings/config_values.h"
+#include "support/action_result_printer.h"
 #include "support/ini_sections.h"
 #include "support/rig.h"
 
@@ -77,7 +78,7 @@ auto Values(const Cs& s) {
 }
 
 // The whole-configuration load into the rig's block diagram of mode.
-bool Load(Rig& rig, OperatingMode mode, const std::string& file) {
+ActionResult Load(Rig& rig, OperatingMode mode, const std::string& file) {
   return ApplyConfiguration(rig.context, rig.form.ModePanel(mode), mode, file);
 }
 
@@ -92,7 +93,7 @@ class WholeConfigurationTest : public testing::Test {
  protected:
   WholeConfigurationTest() { WriteCharacteristicFiles(); }
 
-  bool Apply(OperatingMode mode, const std::vector<NamedSection>& sections) {
+  ActionResult Apply(OperatingMode mode, const std::vector<NamedSection>& sections) {
     WriteIni(kFile, sections);
     rig_.sender.Clear();
     return Load(rig_, mode, kFile);
@@ -108,7 +109,7 @@ class WholeConfigurationTest : public testing::Test {
 // Loading, per mode.
 
 TEST_F(WholeConfigurationTest, PstnBringsTheLinesUpWithoutFeedThenWithTheOperatorsVoltage) {
-  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()).IsDone());
   const uint16_t kRing = Code(CommandCode::SetRingAndFeed);
   const uint16_t kState = Code(CommandCode::SetStationState);
   const std::vector<Command> impairmentsA = {{kA, 4}, {kA, 2}, {kA, 1}, {kA, 3}, {kA, 6},
@@ -166,7 +167,7 @@ TEST_F(WholeConfigurationTest, PstnRelayCodesFollowTheLinesOfTheFile) {
     if (section.name == "RestASetting") section.keys = With(section.keys, "Line_km", "0");
     if (section.name == "RestBSetting") section.keys = With(section.keys, "Line_km", "2");
   }
-  ASSERT_TRUE(Apply(OperatingMode::PSTN, sections));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, sections).IsDone());
   std::vector<SentFrame> relays;
   for (const SentFrame& frame : rig_.sender.Frames()) {
     if (frame.words.at(0) == Code(CommandCode::SetRelays)) relays.push_back(frame);
@@ -178,9 +179,9 @@ TEST_F(WholeConfigurationTest, PstnRelayCodesFollowTheLinesOfTheFile) {
 
 // A second load shows the line at 0 V first, since the feed then differs from the one in force.
 TEST_F(WholeConfigurationTest, ReloadInPstnLogsTheZeroFeedBeforeTheOperatorsVoltage) {
-  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()).IsDone());
   const size_t before = rig_.protocol.Lines().size();
-  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()).IsDone());
   std::vector<std::string> feedLines;
   const std::vector<std::string> lines = rig_.Lines();
   for (size_t i = before; i < lines.size(); ++i) {
@@ -223,7 +224,7 @@ TEST_P(ModeLoadTest, SendsWhatTheModeUsesAndNoMore) {
       section.keys = {{"Reflect_Code", "999"}};  // and every other key missing
     }
   }
-  ASSERT_TRUE(Apply(c.mode, sections));
+  ASSERT_TRUE(Apply(c.mode, sections).IsDone());
   const std::vector<SentFrame> frames = rig_.sender.Frames();
   const uint16_t kRing = Code(CommandCode::SetRingAndFeed);
   const uint16_t kState = Code(CommandCode::SetStationState);
@@ -273,18 +274,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WholeConfigurationTest, FailedCheckStopsTheLoadAtOnce) {
   std::vector<NamedSection> sections = ValidChannelSections();
   sections[1].keys = With(sections[1].keys, "NonLin_percent", "9");  // SimBSetting
-  EXPECT_FALSE(Apply(OperatingMode::PSTN, sections));
+  const char* refusal =
+      "INI: АВАРИЯ! Коэффициент нелинейных искажений ТЧ (NonLin_percent) в INI-файле вне "
+      "разрешённого диапазона";
+  EXPECT_EQ(Apply(OperatingMode::PSTN, sections), ActionResult::FileRefused(refusal));
   EXPECT_EQ(rig_.closeRequests, 1);
-  const std::vector<std::string> lines = rig_.Lines();
-  EXPECT_EQ(lines.back(),
-            "INI: АВАРИЯ! Коэффициент нелинейных искажений ТЧ (NonLin_percent) в INI-файле вне "
-            "разрешённого диапазона");
+  EXPECT_EQ(rig_.Lines().back(), refusal);
   for (const SentFrame& frame : rig_.sender.Frames()) EXPECT_EQ(frame.channel, kA);
   EXPECT_EQ(rig_.sender.Frames().size(), 10u) << "only A's impairments went out";
 }
 
 TEST_F(WholeConfigurationTest, FileWithoutChannelSectionsFailsAtTheFirstCheck) {
-  EXPECT_FALSE(Apply(OperatingMode::VF4, {}));
+  EXPECT_EQ(Apply(OperatingMode::VF4, {}).kind, ActionResult::Kind::kFileRefused);
   EXPECT_EQ(rig_.closeRequests, 1);
   EXPECT_EQ(rig_.Lines(),
             (std::vector<std::string>{
@@ -351,7 +352,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WholeConfigurationTest, ChannelSaveReportsEachFailedSectionAndGoesOn) {
   WriteFileBytes(kFile, "");
   chmod(kFile, 0444);
-  StoreChannelSettings(rig_.context, OperatingMode::PSTN, kB, kFile, "mirel.ini");
+  EXPECT_EQ(StoreChannelSettings(rig_.context, OperatingMode::PSTN, kB, kFile, "mirel.ini"),
+            ActionResult::FileRefused(
+                "АВАРИЯ! Ошибка записи в секцию [SimBSetting] файла конфигурации mirel.ini"));
   EXPECT_EQ(rig_.Lines(),
             (std::vector<std::string>{
                 "АВАРИЯ! Ошибка записи в секцию [SimBSetting] файла конфигурации mirel.ini",
@@ -408,14 +411,14 @@ TEST_P(RoundTripTest, SavedConfigurationLoadsToTheSameCommandsAndRecords) {
   // Channel B uses the characteristic files.
   sections[1].keys = With(sections[1].keys, "FormFiltr_N", "-1");
   WriteIni("first.ini", sections);
-  ASSERT_TRUE(Load(first, mode, "first.ini"));
+  ASSERT_TRUE(Load(first, mode, "first.ini").IsDone());
   const std::string saved = first.folder->Path() + "/saved.ini";
   SaveAll(first, mode, {}, saved);
   ASSERT_EQ(first.Lines().back().find("АВАРИЯ"), std::string::npos);
 
   Rig second{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   WriteCharacteristicFiles();
-  ASSERT_TRUE(Load(second, mode, saved));
+  ASSERT_TRUE(Load(second, mode, saved).IsDone());
   EXPECT_EQ(second.sender.Frames(), first.sender.Frames());
   for (const int channel : {kA, kB}) {
     EXPECT_EQ(Values(second.records.CurrentSettings[channel]),
@@ -443,7 +446,7 @@ TEST_F(WholeConfigurationTest, LongestRussianFileNamesGoThroughLoadApplyAndSave)
   sections[0].keys = With(With(With(sections[0].keys, "FormFiltr_N", "-1"), "FormFiltrAmp_Name",
                                Utf8ToCp1251(amplitude)),
                           "FormFiltrGrD_Name", Utf8ToCp1251(groupDelay));
-  ASSERT_TRUE(Apply(OperatingMode::PSTN, sections));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, sections).IsDone());
   EXPECT_TRUE(Contains(rig_.Lines(), "ТЧ-A: Переприёмные участки включены: файл АЧХ " + amplitude +
                                          ", ГВП " + groupDelay));
   int blocks = 0;
@@ -464,7 +467,7 @@ TEST_F(WholeConfigurationTest, LongestRussianFileNamesGoThroughLoadApplyAndSave)
   WriteCharacteristicFiles();
   WriteFileBytes(amplitude, "= flat 6 dB\r\n300 6\r\n3400 6\r\n=\r\n");
   WriteFileBytes(groupDelay, "= no delay\r\n300 0\r\n3400 0\r\n=\r\n");
-  ASSERT_TRUE(Load(again, OperatingMode::PSTN, rig_.folder->Path() + "/saved.ini"));
+  ASSERT_TRUE(Load(again, OperatingMode::PSTN, rig_.folder->Path() + "/saved.ini").IsDone());
   EXPECT_EQ(again.sender.Frames(), rig_.sender.Frames());
 }
 
@@ -522,7 +525,7 @@ TEST_F(WholeConfigurationTest, SaveThatCannotWriteKeepsTheOldFile) {
 // somewhere in a save. The file then holds one of the two saves whole, never a mix; a temporary
 // file the child may have left goes with the next save.
 TEST_F(WholeConfigurationTest, KilledSaveLeavesACompleteFile) {
-  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()));
+  ASSERT_TRUE(Apply(OperatingMode::PSTN, ValidChannelSections()).IsDone());
   ChannelSettings& a = rig_.records.CurrentSettings[kA];
   ChannelSettings& b = rig_.records.CurrentSettings[kB];
   const auto setValues = [&](int save) {

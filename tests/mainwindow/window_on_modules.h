@@ -33,6 +33,9 @@ class HookedOperator final : public OperatorServices {
   void MessageBox(const std::string& caption, const std::string& text) override {
     recorder.MessageBox(caption, text);
   }
+  Answer Question(const std::string& caption, const std::string& text) override {
+    return recorder.Question(caption, text);
+  }
   std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override {
     return recorder.OpenFileDialog(options);
   }

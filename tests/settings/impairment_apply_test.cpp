@@ -53,7 +53,7 @@ class ImpairmentApplyTest : public testing::Test {
     const size_t linesBefore = rig_.protocol.Lines().size();
     rig_.sender.Clear();
     rig_.records.WorkSettings = work;
-    ApplyImpairmentSettings(rig_.context, panel_, GroupLabel(0), kB);
+    result_ = ApplyImpairmentSettings(rig_.context, panel_, GroupLabel(0), kB);
     frames_ = rig_.sender.Frames();
     const std::vector<std::string> lines = rig_.Lines();
     return {lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end()};
@@ -62,6 +62,7 @@ class ImpairmentApplyTest : public testing::Test {
   Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   Panel& panel_;
   std::vector<SentFrame> frames_;
+  ApplyResult result_ = ApplyResult::Done();  // of the last Apply
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -331,7 +332,8 @@ TEST_F(ImpairmentApplyTest, FailedAttenuationStopsBeforeNoise) {
   work.Noise_Flag = 0;
   rig_.records.WorkSettings = work;
   rig_.sender.RefuseCommand(1);
-  ApplyImpairmentSettings(rig_.context, panel_, GroupLabel(0), kB);
+  const ApplyResult result = ApplyImpairmentSettings(rig_.context, panel_, GroupLabel(0), kB);
+  EXPECT_EQ(result.Alarm(), "ТЧ-B: АВАРИЯ! Неудачная попытка задания затухания");
   EXPECT_EQ(
       rig_.Lines(),
       (std::vector<std::string>{
@@ -362,8 +364,10 @@ TEST_P(CommandFailureTest, WritesTheFailureLineBeepsAndStops) {
   c.set(work, rig_.records.CurrentSettings[kB]);
   rig_.records.WorkSettings = work;
   rig_.sender.RefuseCommand(c.failingAttempt);
-  ApplyImpairmentSettings(rig_.context, panel_, GroupLabel(0), kB);
+  const ApplyResult result = ApplyImpairmentSettings(rig_.context, panel_, GroupLabel(0), kB);
   EXPECT_EQ(rig_.Lines(), c.lines);
+  EXPECT_EQ(result.Kind(), ApplyResult::Failure::kCommand);
+  EXPECT_EQ(result.Alarm(), c.lines.back());
   EXPECT_EQ(rig_.operatorServices.Beeps(), 1);
   EXPECT_EQ(rig_.sender.Attempts(), c.failingAttempt);
 }
@@ -491,6 +495,8 @@ TEST_P(CharacteristicFileFailureTest, SwitchesTheSectionsOffAndSendsZero) {
   const std::vector<std::string> lines = Apply(work);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end() - 1), expected);
   EXPECT_EQ(rig_.operatorServices.Beeps(), 1);
+  EXPECT_EQ(result_.Kind(), ApplyResult::Failure::kFile);
+  EXPECT_EQ(result_.Alarm(), c.fileLines.front()) << "the first file that failed";
   EXPECT_EQ(GroupLabel(8).Text(), "");
   EXPECT_EQ(rig_.records.WorkSettings.FormFiltr_N, 0.0f);
   EXPECT_EQ(frames_.at(frames_.size() - 2).words, (Words{Code(CommandCode::SetSectionCount), 0}));

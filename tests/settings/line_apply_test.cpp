@@ -27,12 +27,12 @@ class LineApplyTest : public testing::Test {
   Cs& Work() { return rig_.records.WorkSettings; }
   Cs& Current(int channel) { return rig_.records.CurrentSettings[channel]; }
 
-  // The lines and frames of one apply.
+  // The lines, frames and result of one apply.
   template <typename Apply>
   std::vector<std::string> Run(Apply apply) {
     const size_t before = rig_.protocol.Lines().size();
     rig_.sender.Clear();
-    apply();
+    result_ = apply();
     frames_ = rig_.sender.Frames();
     const std::vector<std::string> lines = rig_.Lines();
     return {lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()};
@@ -47,6 +47,7 @@ class LineApplyTest : public testing::Test {
   Rig rig_{{.folder = RigFolder::kFresh, .sender = RigSender::kRecording}};
   Panel& panel_;
   std::vector<SentFrame> frames_;
+  ApplyResult result_ = ApplyResult::Done();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -56,8 +57,8 @@ class RestApplyTest : public LineApplyTest {
  protected:
   std::vector<std::string> Apply(int channel) {
     return Run([&] {
-      ApplyRestSettings(rig_.context, panel_, Named(channel == kA ? "Label50" : "Label53"),
-                        channel);
+      return ApplyRestSettings(rig_.context, panel_, Named(channel == kA ? "Label50" : "Label53"),
+                               channel);
     });
   }
   std::vector<std::string> LabelTexts(int channel) {
@@ -110,11 +111,15 @@ TEST_F(RestApplyTest, AbsentModuleFailsEachDeviceAndStillShowsTheValues) {
                            "АЛ-B: АВАРИЯ! Неудачная попытка задания длины абонентской линии",
                        }));
   EXPECT_EQ(rig_.operatorServices.Beeps(), 3);
+  EXPECT_EQ(result_.Kind(), ApplyResult::Failure::kCommand);
+  EXPECT_EQ(result_.Alarm(), "У1-B: АВАРИЯ! Неудачная попытка задания затухания предудлинителя")
+      << "the first failure";
   EXPECT_EQ(LabelTexts(kB), (std::vector<std::string>{"3.0 дБ", "-6.0 дБ", "4.0 км"}));
   // The record holds what was meant; applying it again is no change.
   EXPECT_EQ(Current(kB).Line_km, 4.0f);
   rig_.sender.SetPresent(kB, true);
   EXPECT_EQ(Apply(kB), std::vector<std::string>{});
+  EXPECT_TRUE(result_.Ok());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -124,7 +129,7 @@ class RingAndFeedTest : public LineApplyTest {
  protected:
   std::vector<std::string> Apply(int channel) {
     return Run([&] {
-      ApplyRingAndFeed(rig_.context, Named(channel == kA ? "Label56" : "Label57"), channel);
+      return ApplyRingAndFeed(rig_.context, Named(channel == kA ? "Label56" : "Label57"), channel);
     });
   }
 };
@@ -199,7 +204,7 @@ void SetTones(Cs& s, float hz) {
 TEST_F(LineApplyTest, TonesOfASubscriberGoToTheOtherModule) {
   SetTones(Work(), 425);
   EXPECT_EQ(
-      Run([&] { ApplyStationSignals(rig_.context, kA); }),
+      Run([&] { return ApplyStationSignals(rig_.context, kA); }),
       (std::vector<std::string>{
           "ТС-A: Параметры сигнала контроля вызова заданы: 425.0Гц\\-10.0дБм\\1.0%",
           "ТС-A: Параметры сигнала \"ответ станции\" заданы: 425.0Гц\\-12.0дБм\\2.0%\\10.000с",
@@ -213,19 +218,21 @@ TEST_F(LineApplyTest, TonesOfASubscriberGoToTheOtherModule) {
   EXPECT_EQ(Current(kA).Dial_Hz, 0.0f);
 
   Work().BUSY_dBm = -20;
-  EXPECT_EQ(Run([&] { ApplyStationSignals(rig_.context, kA); }),
+  EXPECT_EQ(Run([&] { return ApplyStationSignals(rig_.context, kA); }),
             std::vector<std::string>{"ТС-A: Параметры сигнала \"занято\" заданы: "
                                      "425.0Гц\\-20.0дБм\\3.0%\\0.300с\\0.600с"});
-  EXPECT_EQ(Run([&] { ApplyStationSignals(rig_.context, kA); }), std::vector<std::string>{});
+  EXPECT_EQ(Run([&] { return ApplyStationSignals(rig_.context, kA); }), std::vector<std::string>{});
   EXPECT_EQ(frames_.size(), 1u);
 }
 
 TEST_F(LineApplyTest, FailedTonesAreReportedWithTheSubscribersLetter) {
   rig_.sender.SetPresent(kB, false);
   SetTones(Work(), 425);
-  EXPECT_EQ(Run([&] { ApplyStationSignals(rig_.context, kA); }),
+  EXPECT_EQ(Run([&] { return ApplyStationSignals(rig_.context, kA); }),
             std::vector<std::string>{
                 "ТС-A: АВАРИЯ! Неудачная попытка задания параметров телефонной станции"});
+  EXPECT_EQ(result_.Alarm(),
+            "ТС-A: АВАРИЯ! Неудачная попытка задания параметров телефонной станции");
   EXPECT_EQ(rig_.operatorServices.Beeps(), 1);
 }
 
@@ -234,20 +241,20 @@ TEST_F(LineApplyTest, NumberIsLoggedOnEveryApply) {
   std::copy(std::begin(digits), std::end(digits), Work().PhoneNumber);
   Work().PhoneNumberLength = 7;
   for (int pass = 0; pass < 2; ++pass) {
-    EXPECT_EQ(Run([&] { ApplyPhoneNumber(rig_.context, kB); }),
+    EXPECT_EQ(Run([&] { return ApplyPhoneNumber(rig_.context, kB); }),
               std::vector<std::string>{"ТС-B: Телефонный номер задан: 12*#D0A"});
   }
   EXPECT_TRUE(frames_.empty());
   EXPECT_EQ(Current(kB).PhoneNumberLength, 7);
   Work().PhoneNumberLength = 0;
-  EXPECT_EQ(Run([&] { ApplyPhoneNumber(rig_.context, kB); }),
+  EXPECT_EQ(Run([&] { return ApplyPhoneNumber(rig_.context, kB); }),
             std::vector<std::string>{"ТС-B: Телефонный номер задан: "});
 }
 
 TEST_F(LineApplyTest, NumberLongerThanThirtyLeavesTheSubscriberWithout) {
   Current(kA).PhoneNumberLength = 3;
   Work().PhoneNumberLength = 31;  // as loaded from a section of 31 digits
-  EXPECT_EQ(Run([&] { ApplyPhoneNumber(rig_.context, kA); }),
+  EXPECT_EQ(Run([&] { return ApplyPhoneNumber(rig_.context, kA); }),
             std::vector<std::string>{"ТС-A: АВАРИЯ! Неудачная попытка задания телефонного номера"});
   EXPECT_EQ(rig_.operatorServices.Beeps(), 1);
   EXPECT_EQ(Current(kA).PhoneNumberLength, 0);
@@ -257,7 +264,7 @@ TEST_F(LineApplyTest, LoadedThirtyOneDigitsFailAtApply) {
   WriteIni("mirel.ini",
            {{"PhStASetting", With(ValidPhStSection(), "PhoneNumber", std::string(31, '5'))}});
   ASSERT_TRUE(LoadPhStSettings(rig_.context, "PhStASetting", "mirel.ini"));
-  EXPECT_EQ(Run([&] { ApplyPhoneNumber(rig_.context, kA); }),
+  EXPECT_EQ(Run([&] { return ApplyPhoneNumber(rig_.context, kA); }),
             std::vector<std::string>{"ТС-A: АВАРИЯ! Неудачная попытка задания телефонного номера"});
 }
 
@@ -267,11 +274,12 @@ TEST_F(LineApplyTest, LoadedThirtyOneDigitsFailAtApply) {
 TEST_F(LineApplyTest, HybridCodeIsSentEveryTimeAndLoggedWhenItChanged) {
   Label& label = Named("Label530");
   Work().Reflect_Code = 64;
-  EXPECT_EQ(Run([&] { ApplyHybSettings(rig_.context, label, kB); }),
+  EXPECT_EQ(Run([&] { return ApplyHybSettings(rig_.context, label, kB); }),
             std::vector<std::string>{
                 "ДФ-B: Код управления затуханием обратного перехода дифсистемы задано: 64"});
   EXPECT_EQ(label.Text(), "64");
-  EXPECT_EQ(Run([&] { ApplyHybSettings(rig_.context, label, kB); }), std::vector<std::string>{});
+  EXPECT_EQ(Run([&] { return ApplyHybSettings(rig_.context, label, kB); }),
+            std::vector<std::string>{});
   EXPECT_EQ(frames_, (std::vector<SentFrame>{{kB, {Code(CommandCode::SetHybridCode), 64}}}));
 }
 
@@ -279,18 +287,19 @@ TEST_F(LineApplyTest, FailedHybridCodeShowsTheRequestedCode) {
   Label& label = Named("Label530");
   rig_.sender.SetPresent(kB, false);
   Work().Reflect_Code = 99;
-  EXPECT_EQ(Run([&] { ApplyHybSettings(rig_.context, label, kB); }),
+  EXPECT_EQ(Run([&] { return ApplyHybSettings(rig_.context, label, kB); }),
             std::vector<std::string>{
                 "ДФ-B: АВАРИЯ! Неудачная попытка задания кода затухания дифсистемы"});
   EXPECT_EQ(rig_.operatorServices.Beeps(), 1);
   EXPECT_EQ(label.Text(), "99");
   rig_.sender.SetPresent(kB, true);
-  EXPECT_EQ(Run([&] { ApplyHybSettings(rig_.context, label, kB); }), std::vector<std::string>{});
+  EXPECT_EQ(Run([&] { return ApplyHybSettings(rig_.context, label, kB); }),
+            std::vector<std::string>{});
 }
 
 TEST_F(LineApplyTest, HybridCodeAboveRangeIsClampedAndShown) {
   Work().Reflect_Code = 300;
-  EXPECT_EQ(Run([&] { ApplyHybSettings(rig_.context, Named("Label500"), kA); }),
+  EXPECT_EQ(Run([&] { return ApplyHybSettings(rig_.context, Named("Label500"), kA); }),
             std::vector<std::string>{
                 "ДФ-A: Код управления затуханием обратного перехода дифсистемы задано: 127"});
   EXPECT_EQ(Named("Label500").Text(), "127");

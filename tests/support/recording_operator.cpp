@@ -18,6 +18,25 @@ void RecordingOperator::MessageBox(const std::string& caption, const std::string
   messages_.push_back({caption, text});
 }
 
+Answer RecordingOperator::Question(const std::string& caption, const std::string& text) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  questions_.push_back({caption, text});
+  if (answers_.empty()) return Answer::kCancel;
+  const Answer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void RecordingOperator::AnswerQuestion(Answer answer) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  answers_.push_back(answer);
+}
+
+std::vector<ShownMessage> RecordingOperator::Questions() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return questions_;
+}
+
 int RecordingOperator::Beeps() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return beeps_;

@@ -1,6 +1,6 @@
-// An operator that records every beep, message box, file dialog, dialog and plot instead of
-// showing them, answers the file dialogs from a script, and acts in the shown dialogs from a
-// script.
+// An operator that records every beep, message box, question, file dialog, dialog and plot
+// instead of showing them, answers the questions and file dialogs from a script, and acts in the
+// shown dialogs from a script.
 #pragma once
 
 #include <deque>
@@ -67,6 +67,8 @@ class RecordingOperator final : public OperatorServices {
  public:
   void Beep() override;
   void MessageBox(const std::string& caption, const std::string& text) override;
+  // Each question takes the next scripted answer; without one it is cancelled.
+  Answer Question(const std::string& caption, const std::string& text) override;
   // Each dialog takes the next scripted answer; without one it is cancelled.
   std::optional<std::string> OpenFileDialog(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFileDialog(const FileDialogOptions& options) override;
@@ -77,6 +79,8 @@ class RecordingOperator final : public OperatorServices {
   void ShowReReceptionPlot(float FormFiltr_N, const std::string& amplitudeFile,
                            const std::string& groupDelayFile) override;
 
+  // The answer of the next question.
+  void AnswerQuestion(Answer answer);
   // The answer of the next file dialog: a full file name, or nothing to cancel.
   void AnswerFileDialog(std::optional<std::string> answer);
   // What the operator does in the next dialog shown; scripts are taken in order, also by
@@ -86,6 +90,7 @@ class RecordingOperator final : public OperatorServices {
   int Beeps() const;
   std::vector<ShownMessage> Messages() const;
   std::vector<std::string> Captions() const;
+  std::vector<ShownMessage> Questions() const;
   std::vector<ShownFileDialog> FileDialogs() const;
   // The captions of the dialogs shown, in the order they were shown.
   std::vector<std::string> ShownDialogs() const;
@@ -97,6 +102,8 @@ class RecordingOperator final : public OperatorServices {
   mutable std::mutex mutex_;
   int beeps_ = 0;
   std::vector<ShownMessage> messages_;
+  std::deque<Answer> answers_;
+  std::vector<ShownMessage> questions_;
   std::deque<std::optional<std::string>> fileAnswers_;
   std::vector<ShownFileDialog> fileDialogs_;
   std::deque<std::vector<DialogAction>> dialogScripts_;

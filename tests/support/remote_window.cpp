@@ -31,21 +31,17 @@ std::ostream& operator<<(std::ostream& out, const Observed& observed) {
 }
 
 RemoteWindow::RemoteWindow()
-    : Rig({.moduleA = true,
-           .moduleB = true,
-           .remoteOperator = true,
-           .start = RigStart::kWindowIdentified}) {
+    : Rig({.moduleA = true, .moduleB = true, .start = RigStart::kWindowIdentified}) {
   EXPECT_TRUE(Identified());
   window->CreateDialogs();
-  table =
-      std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window, remoteOperator));
+  table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window));
   session = std::make_unique<remote::ScpiSession>(*table, "127.0.0.1:50000");
   configured_ = protocol.Lines().size();
 }
 
 void RemoteWindow::Configure(const std::string& file) {
-  window->LoadMainWindowSettings(file);
-  EXPECT_TRUE(window->ApplyConfigurationFile(file));
+  EXPECT_TRUE(window->LoadMainWindowSettings(file).IsDone());
+  EXPECT_TRUE(window->ApplyConfigurationFile(file).IsDone());
   for (auto& m : module) m.ClearLogs();
   configured_ = protocol.Lines().size();
 }

@@ -1,9 +1,8 @@
-// The main window against two emulated modules on the manual clock (a Rig), its operator the
-// rig's remote operator, the dialogs created, and one client's session on the program's command
-// table. The working folder is the caller's.
+// The main window against two emulated modules on the manual clock (a Rig), the dialogs created,
+// and one client's session on the program's command table. The working folder is the caller's.
 //
-// The same window serves the operator's path: outside a remote command the remote operator hands
-// every dialog to the recording operator, whose scripts act in it (ScriptDialog).
+// The same window serves the operator's path: the recording operator's scripts act in the dialogs
+// the window shows (ScriptDialog).
 #pragma once
 
 #include <memory>

@@ -34,7 +34,6 @@
 #include "platform/serial_ports.h"
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
-#include "remote/remote_operator.h"
 #include "settings/settings_context.h"
 #include "support/recording_operator.h"
 #include "support/recording_sender.h"
@@ -99,10 +98,6 @@ struct RigOptions {
   UiActivity* activity = nullptr;
   std::string protocolFile = {};  // empty: the protocol goes to its window model only
   RigSender sender = RigSender::kLink;
-  // The program's operator is a remote operator in front of the recording one: while a remote
-  // command runs it answers the dialogs the handlers show; otherwise everything reaches the
-  // recording operator.
-  bool remoteOperator = false;
   RigStart start = RigStart::kNothing;
   // The emulated modules send their ready byte at once (so that HostQueued() counts every byte
   // the watchers have still to read); once the window's modules are identified, both lines are
@@ -184,7 +179,6 @@ class Rig {
                              emu::PeltaModule(clock, options.pacing)};
   RigPorts ports;
   RecordingOperator operatorServices;
-  remote::RemoteOperator remoteOperator{operatorServices};  // the program's, when the options say
   TestDispatcher ui;  // the constructing thread is the user-interface thread
   ProtocolLog protocol;
   std::vector<int> exitCodes;  // of every process end the shut-down asked for (UI thread)
@@ -208,7 +202,6 @@ class Rig {
   Clock& ProgramClock() { return options.programClock != nullptr ? *options.programClock : clock; }
   OperatorServices& ProgramOperator() {
     if (options.operatorServices != nullptr) return *options.operatorServices;
-    if (options.remoteOperator) return remoteOperator;
     return operatorServices;
   }
   void Identify(ModuleLink& link);

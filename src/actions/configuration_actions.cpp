@@ -1,0 +1,83 @@
+// The whole configuration's load and save, and the saves into the working configuration.
+#include <filesystem>
+#include <system_error>
+
+#include "actions/actions.h"
+#include "mainwindow/tform1.h"
+#include "mainwindow/whole_configuration.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+
+namespace mirel {
+namespace {
+
+constexpr const char* kConfigurationTitle = "mirel.ini";
+constexpr const char* kWindowSection = "WindowsParam";
+
+// The port numbers and speed a save-all writes. A port that never opened is saved as it was
+// configured (its number, and the speed it was to run at), so that the file still starts the
+// program on the same ports; a channel without a port object keeps what the working configuration
+// says.
+SavedPorts PortsToSave(const ModuleLink& link) {
+  const SavedPorts defaults;
+  SavedPorts ports{ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[0], defaults.portA),
+                   ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[1], defaults.portB),
+                   static_cast<uint32_t>(ReadIniInt(kConfigurationFile, kPortSection, kSpeedKey,
+                                                    static_cast<int32_t>(defaults.speed)))};
+  int32_t* numbers[2] = {&ports.portA, &ports.portB};
+  for (int channel = 0; channel < 2; ++channel) {
+    const SIM* port = link.Port[channel].get();
+    if (port == nullptr) continue;
+    const PortParams params = port->GetPortParams();
+    *numbers[channel] = params.portNumber;
+    // The speed in use on channel B's port.
+    if (channel == 1) {
+      ports.speed = params.bitRate != 0 ? params.bitRate : static_cast<uint32_t>(port->Speed);
+    }
+  }
+  return ports;
+}
+
+// The file is the working configuration, by whatever name it was given.
+bool IsWorkingConfiguration(const std::string& file) {
+  std::error_code error;
+  return std::filesystem::equivalent(file, kConfigurationFile, error);
+}
+
+}  // namespace
+
+ActionResult Actions::LoadConfiguration(const std::string& file) {
+  if (!FileExists(file)) return ActionResult::FileMissing(file);
+  window_.Protocol().WriteProtocol("Чтение всех параметров из файла конфигурации " + file);
+  const ActionResult windows = window_.LoadMainWindowSettings(file);
+  if (!windows.IsDone()) return windows;
+  window_.LoadProtocolWindowSettings(file);
+  const ActionResult loaded = window_.ApplyConfigurationFile(file);
+  changed_ = !IsWorkingConfiguration(file);
+  return loaded;
+}
+
+ActionResult Actions::SaveConfiguration(const std::string& file) {
+  window_.Protocol().WriteProtocol("Запись всех параметров в файл конфигурации " + file);
+  ConfigurationSave save(file, file);
+  save.Add(kWindowSection, window_.StoreWindowSettings(save.File()));
+  SettingsContext context = window_.Context();
+  StoreAllSettings(context, window_.OperatingMode, PortsToSave(window_.Link), save);
+  const ActionResult saved = save.Finish(window_.Protocol());
+  if (saved.IsDone() && IsWorkingConfiguration(file)) changed_ = false;
+  return saved;
+}
+
+ActionResult Actions::SaveChannelSettings(int channel) {
+  SettingsContext context = window_.Context();
+  return StoreChannelSettings(context, window_.OperatingMode, ChannelIndex(channel),
+                              kConfigurationFile, kConfigurationTitle);
+}
+
+ActionResult Actions::SaveWindowPositions() {
+  ConfigurationSave save(kConfigurationFile, kConfigurationTitle);
+  save.Add(kWindowSection, window_.StoreWindowSettings(save.File()));
+  return save.Finish(window_.Protocol());
+}
+
+}  // namespace mirel
