@@ -8,9 +8,7 @@ TCSetHybParm::TCSetHybParm(OperatorServices& operatorServices, DialogFlags& flag
                       {.caption = "Установка параметров диф. системы",
                        .clientWidth = 432,
                        .clientHeight = 129}) {
-  AddField<CodeField>(AddPanel(0, "Body"), "Reflect_Code",
-                      "Код затухания обратного перехода дифсистемы", parameters::kReflect_Code,
-                      work);
+  AddField<CodeField>(AddPanel(0, "Body"), parameters::kReflect_Code, work);
 }
 
 }  // namespace mirel

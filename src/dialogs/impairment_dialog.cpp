@@ -52,31 +52,17 @@ TCSetSimParm::TCSetSimParm(OperatorServices& operatorServices, DialogFlags& flag
           operatorServices, flags, work,
           {.caption = "Установка параметров канала ТЧ", .clientWidth = 753, .clientHeight = 424}) {
   GroupBox& attenuation = AddGroup(0, "Затухание");
-  AddDecimals(attenuation, {{"AttValue_dB", "Установленное значение", kAttValue_dB},
-                            {"AttHit_dB", "Величина скачка", kAttHit_dB},
-                            {"AttHit_1_s", "Длительность скачка", kAttHit_1_s},
-                            {"AttHit_2_s", "Период скачка", kAttHit_2_s},
-                            {"AttLinLim_dB", "Пределы лин. изменения", kAttLinLim_dB},
-                            {"AttLinPlus_dB_s", "Скорость увеличения", kAttLinPlus_dB_s},
-                            {"AttLinMinus_dB_s", "Скорость уменьшения", kAttLinMinus_dB_s}});
+  AddDecimals(attenuation, {&kAttValue_dB, &kAttHit_dB, &kAttHit_1_s, &kAttHit_2_s, &kAttLinLim_dB,
+                            &kAttLinPlus_dB_s, &kAttLinMinus_dB_s});
   GroupBox& noise = AddGroup(0, "Шум");
   AddSwitch(noise, "Включить шум", &ChannelSettings::Noise_Flag);
-  AddDecimals(noise, {{"Noise_2_dBm", "Нормальный уровень", kNoise_2_dBm},
-                      {"Noise_1_dBm", "Уровень всплеска", kNoise_1_dBm},
-                      {"Noise_1_s", "Длительность всплеска", kNoise_1_s},
-                      {"Noise_2_s", "Период всплесков", kNoise_2_s}});
-  AddDecimals(AddGroup(0, "Изменение частоты"), {{"dF_Hz", "Установленное значение", kdF_Hz}});
+  AddDecimals(noise, {&kNoise_2_dBm, &kNoise_1_dBm, &kNoise_1_s, &kNoise_2_s});
+  AddDecimals(AddGroup(0, "Изменение частоты"), {&kdF_Hz});
 
   GroupBox& harmonic = AddGroup(1, "Гармоническая помеха");
   AddSwitch(harmonic, "Включить гармоническую помеху", &ChannelSettings::Harm_Flag);
-  AddDecimals(harmonic, {{"Harm_2_dBm", "Нормальный уровень", kHarm_2_dBm},
-                         {"Harm_Hz", "Частота", kHarm_Hz},
-                         {"Harm_1_dBm", "Уровень всплеска", kHarm_1_dBm},
-                         {"Harm_1_s", "Длительность всплеска", kHarm_1_s},
-                         {"Harm_2_s", "Период всплесков", kHarm_2_s}});
-  AddDecimals(AddGroup(1, "Дрожание фазы"),
-              {{"Jitter_degree", "Установленное значение", kJitter_degree},
-               {"Jitter_Hz", "Частота дрожания", kJitter_Hz}});
+  AddDecimals(harmonic, {&kHarm_2_dBm, &kHarm_Hz, &kHarm_1_dBm, &kHarm_1_s, &kHarm_2_s});
+  AddDecimals(AddGroup(1, "Дрожание фазы"), {&kJitter_degree, &kJitter_Hz});
   GroupBox& reReception = AddGroup(1, "Переприёмные участки");
   // The two sources and, beside them, the plot of the chosen one.
   GroupBox& sourceRow = reReception.Add<GroupBox>("FormFiltrSourceRow", "", Frame::None, 2);
@@ -91,22 +77,14 @@ TCSetSimParm::TCSetSimParm(OperatorServices& operatorServices, DialogFlags& flag
   AddFileChoice(amplitude_, *fileBox_, "АЧХ", "*.cma", &ChannelSettings::FormFiltrAmp_Name);
   AddFileChoice(groupDelay_, *fileBox_, "ГВП", "*.cmd", &ChannelSettings::FormFiltrGrD_Name);
   sectionsBox_ = &reReception.Add<GroupBox>("SectionsBox", "", Frame::Box, 1);
-  sections_ = &AddDecimal(*sectionsBox_, "FormFiltr_N", "Количество участков", kFormFiltr_N);
+  sections_ = &AddDecimal(*sectionsBox_, kFormFiltr_N);
 
   GroupBox& pulse = AddGroup(2, "Импульсная помеха");
   AddSwitch(pulse, "Включить импульсную помеху", &ChannelSettings::Pulse_Flag);
-  AddDecimals(pulse, {{"Pulse_2_dBm", "Нормальный уровень", kPulse_2_dBm},
-                      {"Pulse_Hz", "Частота следования", kPulse_Hz},
-                      {"Pulse_1_dBm", "Уровень всплеска", kPulse_1_dBm},
-                      {"Pulse_1_s", "Длительность всплеска", kPulse_1_s},
-                      {"Pulse_2_s", "Период всплесков", kPulse_2_s}});
-  AddDecimals(AddGroup(2, "Скачки фазы"),
-              {{"PhHit_degree", "Установленное значение", kPhHit_degree},
-               {"PhHit_s", "Период следования", kPhHit_s}});
-  AddDecimals(AddGroup(2, "Коэффициент нелинейных искажений"),
-              {{"NonLin_percent", "Установленное значение", kNonLin_percent}});
-  AddDecimals(AddGroup(2, "Время чистой задержки в канале"),
-              {{"SimDelay_s", "Установленное значение", kSimDelay_s}});
+  AddDecimals(pulse, {&kPulse_2_dBm, &kPulse_Hz, &kPulse_1_dBm, &kPulse_1_s, &kPulse_2_s});
+  AddDecimals(AddGroup(2, "Скачки фазы"), {&kPhHit_degree, &kPhHit_s});
+  AddDecimals(AddGroup(2, "Коэффициент нелинейных искажений"), {&kNonLin_percent});
+  AddDecimals(AddGroup(2, "Время чистой задержки в канале"), {&kSimDelay_s});
 }
 
 void TCSetSimParm::AddFileChoice(FileChoice& choice, GroupBox& group, const char* caption,

@@ -5,9 +5,8 @@
 
 namespace mirel {
 
-DecimalField::DecimalField(DialogModel& dialog, std::string name, std::string caption,
-                           const Parameter& parameter, ChannelSettings& record)
-    : Field(dialog, std::move(name), {.caption = std::move(caption), .unit = parameter.unit}),
+DecimalField::DecimalField(DialogModel& dialog, const Parameter& parameter, ChannelSettings& record)
+    : Field(dialog, parameter.key, {.caption = parameter.caption, .unit = parameter.unit}),
       parameter_(parameter),
       record_(record) {}
 
@@ -38,9 +37,8 @@ void DecimalField::Step(int direction) {
   }
 }
 
-CodeField::CodeField(DialogModel& dialog, std::string name, std::string caption,
-                     const CodeParameter& parameter, ChannelSettings& record)
-    : Field(dialog, std::move(name), {.caption = std::move(caption), .unit = parameter.unit}),
+CodeField::CodeField(DialogModel& dialog, const CodeParameter& parameter, ChannelSettings& record)
+    : Field(dialog, parameter.key, {.caption = parameter.caption, .unit = parameter.unit}),
       parameter_(parameter),
       record_(record) {}
 

@@ -18,8 +18,8 @@ namespace mirel {
 // beep. The box shows the value with the parameter's decimals.
 class DecimalField : public Field {
  public:
-  DecimalField(DialogModel& dialog, std::string name, std::string caption,
-               const Parameter& parameter, ChannelSettings& record);
+  // Named after the parameter's key, with its caption and unit.
+  DecimalField(DialogModel& dialog, const Parameter& parameter, ChannelSettings& record);
 
  protected:
   float& Value() const { return record_.*parameter_.field; }
@@ -38,8 +38,7 @@ class DecimalField : public Field {
 // number, then limited like a decimal field; the arrows step by one. Shown with "%u".
 class CodeField final : public Field {
  public:
-  CodeField(DialogModel& dialog, std::string name, std::string caption,
-            const CodeParameter& parameter, ChannelSettings& record);
+  CodeField(DialogModel& dialog, const CodeParameter& parameter, ChannelSettings& record);
 
  private:
   int16_t& Value() const { return record_.*parameter_.field; }

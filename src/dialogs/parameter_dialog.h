@@ -37,17 +37,12 @@ class ParameterDialog : public DialogModel {
     fields_.push_back(&field);
     return field;
   }
-  DecimalField& AddDecimal(GroupBox& group, std::string name, std::string caption,
-                           const Parameter& parameter) {
-    return AddField<DecimalField>(group, std::move(name), std::move(caption), parameter, work_);
+  // The parameter's field, named after its key, with its caption.
+  DecimalField& AddDecimal(GroupBox& group, const Parameter& parameter) {
+    return AddField<DecimalField>(group, parameter, work_);
   }
-  struct DecimalRow {
-    const char* name;
-    const char* caption;
-    const Parameter& parameter;
-  };
-  void AddDecimals(GroupBox& group, std::initializer_list<DecimalRow> rows) {
-    for (const DecimalRow& row : rows) AddDecimal(group, row.name, row.caption, row.parameter);
+  void AddDecimals(GroupBox& group, std::initializer_list<const Parameter*> parameters) {
+    for (const Parameter* parameter : parameters) AddDecimal(group, *parameter);
   }
 
   // The rest of the dialog's activation, after its fields were filled.

@@ -33,13 +33,10 @@ TCSetRestParm::TCSetRestParm(OperatorServices& operatorServices, DialogFlags& fl
                        .clientWidth = 505,
                        .clientHeight = 296}) {
   GroupBox& attenuators = AddPanel(0, "Attenuators");
-  AddDecimals(attenuators, {{"InAttValue_dB", "Затухание предудлинителя У1 полуплеча канала ТЧ",
-                             parameters::kInAttValue_dB},
-                            {"OutAttValue_dB", "Затухание постудлинителя У2 полуплеча канала ТЧ",
-                             parameters::kOutAttValue_dB}});
+  AddDecimals(attenuators, {&parameters::kInAttValue_dB, &parameters::kOutAttValue_dB});
   GroupBox& line = AddPanel(0, "Line");
-  lineLength_ =
-      &line.Add<RadioGroup>("Длина абонентской линии", "Длина абонентской линии", LineItems(), 3);
+  lineLength_ = &line.Add<RadioGroup>(parameters::kLine_km.caption, parameters::kLine_km.caption,
+                                      LineItems(), 3);
   lineLength_->SetClickHandler(
       [this](int item) { Work().Line_km = ItemLength(lineLength_->Items()[item]); });
 }

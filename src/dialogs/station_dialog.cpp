@@ -22,7 +22,7 @@ constexpr std::array<float, 16> kRingingPoints_V = {113, 105, 95, 84, 73, 59, 42
 class RingHarmonicField final : public DecimalField {
  public:
   RingHarmonicField(DialogModel& dialog, ChannelSettings& record)
-      : DecimalField(dialog, "Ring_percent", "Коэффициент гармоник", kRing_percent, record) {}
+      : DecimalField(dialog, kRing_percent, record) {}
 
  private:
   static constexpr const std::array<float, 4>& kPoints = kRingHarmonics_percent;
@@ -84,7 +84,7 @@ class RingingVoltageLabel final : public Field {
 class FeedVoltageField final : public DecimalField {
  public:
   FeedVoltageField(DialogModel& dialog, ChannelSettings& record)
-      : DecimalField(dialog, "DC_V", "Величина напряжения", kDC_V, record) {}
+      : DecimalField(dialog, kDC_V, record) {}
 
   void SetRingingVoltage(Field& label) { ringingVoltage_ = &label; }
 
@@ -187,14 +187,11 @@ TCSetPhstParm::TCSetPhstParm(OperatorServices& operatorServices, DialogFlags& fl
                        .clientWidth = 556,
                        .clientHeight = 379}) {
   GroupBox& ringing = AddGroup(0, "Вызов абонента");
-  AddDecimals(ringing, {{"Ring_Hz", "Частота звонка", kRing_Hz}});
+  AddDecimals(ringing, {&kRing_Hz});
   AddField<RingHarmonicField>(ringing, work);
-  AddDecimals(ringing, {{"Ring_1_s", "Длительность звонка", kRing_1_s},
-                        {"Ring_2_s", "Период следования звонков", kRing_2_s}});
+  AddDecimals(ringing, {&kRing_1_s, &kRing_2_s});
   AddDecimals(AddGroup(0, "Сигнал контроля посылки вызова"),
-              {{"Dial_Hz", "Частота сигнала", kDial_Hz},
-               {"Dial_dBm", "Уровень сигнала", kDial_dBm},
-               {"Dial_percent", "Коэффициент гармоник", kDial_percent}});
+              {&kDial_Hz, &kDial_dBm, &kDial_percent});
   GroupBox& feed = AddGroup(0, "Постоянное напряжение питания линии");
   FeedVoltageField& voltage = AddField<FeedVoltageField>(feed, work);
   voltage.SetRingingVoltage(AddField<RingingVoltageLabel>(feed, work, voltage));
@@ -202,16 +199,9 @@ TCSetPhstParm::TCSetPhstParm(OperatorServices& operatorServices, DialogFlags& fl
   inversion_->SetClickHandler([this] { Work().DC_V_invert = inversion_->Checked() ? 1 : 0; });
 
   AddDecimals(AddGroup(1, "Сигнал ответа станции"),
-              {{"Stan_Hz", "Частота сигнала", kStan_Hz},
-               {"Stan_dBm", "Уровень сигнала", kStan_dBm},
-               {"Stan_percent", "Коэффициент гармоник", kStan_percent},
-               {"Stan_s", "Максимальное время выдачи", kStan_s}});
+              {&kStan_Hz, &kStan_dBm, &kStan_percent, &kStan_s});
   AddDecimals(AddGroup(1, "Сигнал занятости абонента"),
-              {{"BUSY_Hz", "Частота сигнала", kBUSY_Hz},
-               {"BUSY_dBm", "Уровень сигнала", kBUSY_dBm},
-               {"BUSY_percent", "Коэффициент гармоник", kBUSY_percent},
-               {"BUSY_1_s", "Длительность гудка", kBUSY_1_s},
-               {"BUSY_2_s", "Период следования гудков", kBUSY_2_s}});
+              {&kBUSY_Hz, &kBUSY_dBm, &kBUSY_percent, &kBUSY_1_s, &kBUSY_2_s});
   AddField<PhoneNumberField>(AddGroup(1, "Телефонный номер абонента"), work);
 }
 

@@ -27,11 +27,10 @@ constexpr int kGroupCount = 4;
 // A further check of a value in range; the error, or kNoError.
 using Check = ScpiError (*)(float value, std::string& detail);
 
-// A numeric setting: its parameter's record field, set with the value.
+// A numeric setting: its parameter's header and record field, set with the value.
 struct DecimalRow {
-  const char* header;  // below CHANnel<1-2>:
-  Group group;
   const Parameter& parameter;
+  Group group;
   Check check = nullptr;
 };
 
@@ -75,53 +74,53 @@ ScpiError FeedOutsideGap(float value, std::string& detail) {
 
 using G = Group;
 const DecimalRow kDecimalRows[] = {
-    {"IMPairments:ATTenuation[:LEVel]", G::kImpairments, kAttValue_dB},
-    {"IMPairments:ATTenuation:HIT[:LEVel]", G::kImpairments, kAttHit_dB},
-    {"IMPairments:ATTenuation:HIT:DURation", G::kImpairments, kAttHit_1_s},
-    {"IMPairments:ATTenuation:HIT:PERiod", G::kImpairments, kAttHit_2_s},
-    {"IMPairments:ATTenuation:DRIFt[:LIMit]", G::kImpairments, kAttLinLim_dB},
-    {"IMPairments:ATTenuation:DRIFt:RISE", G::kImpairments, kAttLinPlus_dB_s},
-    {"IMPairments:ATTenuation:DRIFt:FALL", G::kImpairments, kAttLinMinus_dB_s},
-    {"IMPairments:NOISe[:LEVel]", G::kImpairments, kNoise_2_dBm},
-    {"IMPairments:NOISe:BURSt[:LEVel]", G::kImpairments, kNoise_1_dBm},
-    {"IMPairments:NOISe:BURSt:DURation", G::kImpairments, kNoise_1_s},
-    {"IMPairments:NOISe:BURSt:PERiod", G::kImpairments, kNoise_2_s},
-    {"IMPairments:HARMonic[:LEVel]", G::kImpairments, kHarm_2_dBm},
-    {"IMPairments:HARMonic:FREQuency", G::kImpairments, kHarm_Hz},
-    {"IMPairments:HARMonic:BURSt[:LEVel]", G::kImpairments, kHarm_1_dBm},
-    {"IMPairments:HARMonic:BURSt:DURation", G::kImpairments, kHarm_1_s},
-    {"IMPairments:HARMonic:BURSt:PERiod", G::kImpairments, kHarm_2_s},
-    {"IMPairments:PULSe[:LEVel]", G::kImpairments, kPulse_2_dBm},
-    {"IMPairments:PULSe:FREQuency", G::kImpairments, kPulse_Hz},
-    {"IMPairments:PULSe:BURSt[:LEVel]", G::kImpairments, kPulse_1_dBm},
-    {"IMPairments:PULSe:BURSt:DURation", G::kImpairments, kPulse_1_s},
-    {"IMPairments:PULSe:BURSt:PERiod", G::kImpairments, kPulse_2_s},
-    {"IMPairments:JITTer[:AMPLitude]", G::kImpairments, kJitter_degree},
-    {"IMPairments:JITTer:FREQuency", G::kImpairments, kJitter_Hz},
-    {"IMPairments:PHASe:HIT[:AMPLitude]", G::kImpairments, kPhHit_degree},
-    {"IMPairments:PHASe:HIT:PERiod", G::kImpairments, kPhHit_s},
-    {"IMPairments:FREQuency:OFFSet", G::kImpairments, kdF_Hz},
-    {"IMPairments:NONLinear", G::kImpairments, kNonLin_percent},
-    {"IMPairments:DELay", G::kImpairments, kSimDelay_s},
-    {"ATTenuator:INPut", G::kLine, kInAttValue_dB},
-    {"ATTenuator:OUTPut", G::kLine, kOutAttValue_dB},
-    {"STATion:RING:FREQuency", G::kStation, kRing_Hz},
-    {"STATion:RING:HARMonics", G::kStation, kRing_percent, RingHarmonicPoint},
-    {"STATion:RING:DURation", G::kStation, kRing_1_s},
-    {"STATion:RING:PERiod", G::kStation, kRing_2_s},
-    {"STATion:FEED[:VOLTage]", G::kStation, kDC_V, FeedOutsideGap},
-    {"STATion:DIAL:FREQuency", G::kStation, kDial_Hz},
-    {"STATion:DIAL:LEVel", G::kStation, kDial_dBm},
-    {"STATion:DIAL:HARMonics", G::kStation, kDial_percent},
-    {"STATion:ANSWer:FREQuency", G::kStation, kStan_Hz},
-    {"STATion:ANSWer:LEVel", G::kStation, kStan_dBm},
-    {"STATion:ANSWer:HARMonics", G::kStation, kStan_percent},
-    {"STATion:ANSWer:DURation", G::kStation, kStan_s},
-    {"STATion:BUSY:FREQuency", G::kStation, kBUSY_Hz},
-    {"STATion:BUSY:LEVel", G::kStation, kBUSY_dBm},
-    {"STATion:BUSY:HARMonics", G::kStation, kBUSY_percent},
-    {"STATion:BUSY:DURation", G::kStation, kBUSY_1_s},
-    {"STATion:BUSY:PERiod", G::kStation, kBUSY_2_s},
+    {kAttValue_dB, G::kImpairments},
+    {kAttHit_dB, G::kImpairments},
+    {kAttHit_1_s, G::kImpairments},
+    {kAttHit_2_s, G::kImpairments},
+    {kAttLinLim_dB, G::kImpairments},
+    {kAttLinPlus_dB_s, G::kImpairments},
+    {kAttLinMinus_dB_s, G::kImpairments},
+    {kNoise_2_dBm, G::kImpairments},
+    {kNoise_1_dBm, G::kImpairments},
+    {kNoise_1_s, G::kImpairments},
+    {kNoise_2_s, G::kImpairments},
+    {kHarm_2_dBm, G::kImpairments},
+    {kHarm_Hz, G::kImpairments},
+    {kHarm_1_dBm, G::kImpairments},
+    {kHarm_1_s, G::kImpairments},
+    {kHarm_2_s, G::kImpairments},
+    {kPulse_2_dBm, G::kImpairments},
+    {kPulse_Hz, G::kImpairments},
+    {kPulse_1_dBm, G::kImpairments},
+    {kPulse_1_s, G::kImpairments},
+    {kPulse_2_s, G::kImpairments},
+    {kJitter_degree, G::kImpairments},
+    {kJitter_Hz, G::kImpairments},
+    {kPhHit_degree, G::kImpairments},
+    {kPhHit_s, G::kImpairments},
+    {kdF_Hz, G::kImpairments},
+    {kNonLin_percent, G::kImpairments},
+    {kSimDelay_s, G::kImpairments},
+    {kInAttValue_dB, G::kLine},
+    {kOutAttValue_dB, G::kLine},
+    {kRing_Hz, G::kStation},
+    {kRing_percent, G::kStation, RingHarmonicPoint},
+    {kRing_1_s, G::kStation},
+    {kRing_2_s, G::kStation},
+    {kDC_V, G::kStation, FeedOutsideGap},
+    {kDial_Hz, G::kStation},
+    {kDial_dBm, G::kStation},
+    {kDial_percent, G::kStation},
+    {kStan_Hz, G::kStation},
+    {kStan_dBm, G::kStation},
+    {kStan_percent, G::kStation},
+    {kStan_s, G::kStation},
+    {kBUSY_Hz, G::kStation},
+    {kBUSY_dBm, G::kStation},
+    {kBUSY_percent, G::kStation},
+    {kBUSY_1_s, G::kStation},
+    {kBUSY_2_s, G::kStation},
 };
 
 const SwitchRow kSwitchRows[] = {
@@ -208,7 +207,7 @@ class SettingRowsBuilder {
   void AddDecimal(const DecimalRow& row) {
     const Range& range = row.parameter.dialog;
     const auto field = row.parameter.field;
-    AddSetting(row.header, row.group, {SingleParameter(range.low, range.high)},
+    AddSetting(row.parameter.header, row.group, {SingleParameter(range.low, range.high)},
                Stage(row.group, row.check,
                      [field](const RemoteCall& call) -> Setter {
                        return
@@ -232,7 +231,7 @@ class SettingRowsBuilder {
   // The line length: one of the lengths the dialog offers.
   void AddLine() {
     const Range& range = kLine_km.dialog;
-    AddSetting("LINE[:LENGth]", G::kLine, {SingleParameter(range.low, range.high)},
+    AddSetting(kLine_km.header, G::kLine, {SingleParameter(range.low, range.high)},
                Stage(G::kLine, LineLength,
                      [](const RemoteCall& call) -> Setter {
                        return [value = Value(call)](ChannelSettings& s) { s.Line_km = value; };
@@ -243,8 +242,7 @@ class SettingRowsBuilder {
   // The number of built-in sections ("СИП-60"); -1 answers that the files are in use.
   void AddSections() {
     const Range& range = kFormFiltr_N.dialog;
-    AddSetting("IMPairments:SECTions[:COUNt]", G::kImpairments,
-               {SingleParameter(range.low, range.high)},
+    AddSetting(kFormFiltr_N.header, G::kImpairments, {SingleParameter(range.low, range.high)},
                Stage(G::kImpairments, nullptr,
                      [](const RemoteCall& call) -> Setter {
                        return [value = Value(call)](ChannelSettings& s) { s.FormFiltr_N = value; };
@@ -316,7 +314,7 @@ class SettingRowsBuilder {
   void AddHybrid() {
     const Range& range = kReflect_Code.dialog;
     AddSetting(
-        "HYBRid[:CODE]", G::kHybrid,
+        kReflect_Code.header, G::kHybrid,
         {IntegerParameter(static_cast<int64_t>(range.low), static_cast<int64_t>(range.high))},
         [&actions = actions_](RemoteCall& call) {
           Report(call, actions.ApplyHybrid(ChannelOf(call), static_cast<int16_t>(call.Integer(0))));

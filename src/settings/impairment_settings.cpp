@@ -38,10 +38,10 @@ struct SectionKey {
   const char* message = nullptr;  // written when the check fails
 };
 
-SectionKey Decimal(const char* key, const char* defaultText, const char* format,
-                   const Parameter& parameter, const char* message) {
+SectionKey Decimal(const Parameter& parameter, const char* defaultText, const char* format,
+                   const char* message) {
   return {.kind = KeyKind::kDecimal,
-          .key = key,
+          .key = parameter.key,
           .defaultText = defaultText,
           .format = format,
           .decimal = &parameter,
@@ -58,99 +58,99 @@ SectionKey FileName(const char* key, NameField field, const char* message) {
 
 const std::vector<SectionKey>& SectionKeys() {
   static const std::vector<SectionKey> keys = {
-      Decimal("AttValue_dB", "0.0", "%.1f", kAttValue_dB,
+      Decimal(kAttValue_dB, "0.0", "%.1f",
               "INI: АВАРИЯ! Установленное значение затухания ТЧ (AttValue_dB) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttHit_dB", "0.0", "%.1f", kAttHit_dB,
+      Decimal(kAttHit_dB, "0.0", "%.1f",
               "INI: АВАРИЯ! Величина скачка затухания ТЧ (AttHit_dB) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttHit_1_s", "0.0", "%.3f", kAttHit_1_s,
+      Decimal(kAttHit_1_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Длительность скачка затухания ТЧ (AttHit_1_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttHit_2_s", "0.0", "%.3f", kAttHit_2_s,
+      Decimal(kAttHit_2_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Период скачка затухания ТЧ (AttHit_2_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("AttLinLim_dB", "0.0", "%.1f", kAttLinLim_dB,
+      Decimal(kAttLinLim_dB, "0.0", "%.1f",
               "INI: АВАРИЯ! Предел линейного изменения затухания ТЧ (AttLinLim_dB) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("AttLinPlus_dB_s", "0.0", "%.3f", kAttLinPlus_dB_s,
+      Decimal(kAttLinPlus_dB_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Скорость линейного увеличения затухания ТЧ (AttLinPlus_dB_s) в "
               "INI-файле вне разрешённого диапазона"),
-      Decimal("AttLinMinus_dB_s", "0.0", "%.3f", kAttLinMinus_dB_s,
+      Decimal(kAttLinMinus_dB_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Скорость линейного уменьшения затухания ТЧ (AttLinMinus_dB_s) в "
               "INI-файле вне разрешённого диапазона"),
-      Decimal("Noise_2_dBm", "0.0", "%.1f", kNoise_2_dBm,
+      Decimal(kNoise_2_dBm, "0.0", "%.1f",
               "INI: АВАРИЯ! Нормальный уровень шума ТЧ (Noise_2_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Noise_1_dBm", "0.0", "%.1f", kNoise_1_dBm,
+      Decimal(kNoise_1_dBm, "0.0", "%.1f",
               "INI: АВАРИЯ! Уровень всплеска шума ТЧ (Noise_1_dBm) в INI-файле вне разрешённого "
               "диапазона"),
-      Decimal("Noise_1_s", "0.0", "%.3f", kNoise_1_s,
+      Decimal(kNoise_1_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Длительность всплеска шума ТЧ (Noise_1_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Noise_2_s", "0.0", "%.3f", kNoise_2_s,
+      Decimal(kNoise_2_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Период всплеска шума ТЧ (Noise_2_s) в INI-файле вне разрешённого "
               "диапазона"),
       Flag("Noise_Flag", &Cs::Noise_Flag),
-      Decimal("Harm_2_dBm", "0.0", "%.1f", kHarm_2_dBm,
+      Decimal(kHarm_2_dBm, "0.0", "%.1f",
               "INI: АВАРИЯ! Уровень гармонической помехи ТЧ (Harm_2_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Harm_Hz", "0.0", "%.1f", kHarm_Hz,
+      Decimal(kHarm_Hz, "0.0", "%.1f",
               "INI: АВАРИЯ! Частота гармонической помехи ТЧ (Harm_Hz) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Harm_1_dBm", "0.0", "%.1f", kHarm_1_dBm,
+      Decimal(kHarm_1_dBm, "0.0", "%.1f",
               "INI: АВАРИЯ! Уровень всплеска гармонической помехи ТЧ (Harm_1_dBm) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Harm_1_s", "0.0", "%.3f", kHarm_1_s,
+      Decimal(kHarm_1_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Длительность всплеска гармонической помехи ТЧ (Harm_1_s) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Harm_2_s", "0.0", "%.3f", kHarm_2_s,
+      Decimal(kHarm_2_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Период всплеска гармонической помехи ТЧ (Harm_2_s) в INI-файле вне "
               "разрешённого диапазона"),
       Flag("Harm_Flag", &Cs::Harm_Flag),
-      Decimal("Jitter_degree", "0.0", "%.1f", kJitter_degree,
+      Decimal(kJitter_degree, "0.0", "%.1f",
               "INI: АВАРИЯ! Установленное значение дрожания фазы ТЧ (Jitter_degree) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Jitter_Hz", "0.0", "%.1f", kJitter_Hz,
+      Decimal(kJitter_Hz, "0.0", "%.1f",
               "INI: АВАРИЯ! Частота дрожания фазы ТЧ (Jitter_Hz) в INI-файле вне разрешённого "
               "диапазона"),
-      Decimal("dF_Hz", "0.0", "%.1f", kdF_Hz,
+      Decimal(kdF_Hz, "0.0", "%.1f",
               "INI: АВАРИЯ! Установленное значение изменения частоты ТЧ (dF_Hz) в INI-файле вне "
               "разрешённого диапазона"),
       // A negative count selects the characteristic files named by the next two keys.
-      Decimal("FormFiltr_N", "0.0", "%.1f", kFormFiltr_N,
+      Decimal(kFormFiltr_N, "0.0", "%.1f",
               "INI: АВАРИЯ! Количество переприёмных участков ТЧ (FormFiltr_N) в INI-файле вне "
               "разрешённого диапазона"),
       FileName("FormFiltrAmp_Name", &Cs::FormFiltrAmp_Name,
                "INI: АВАРИЯ! Файл характеристики АЧХ (FormFiltrAmp_Name) в INI-файле не найден"),
       FileName("FormFiltrGrD_Name", &Cs::FormFiltrGrD_Name,
                "INI: АВАРИЯ! Файл характеристики ГВП (FormFiltrGrD_Name) в INI-файле не найден"),
-      Decimal("Pulse_2_dBm", "0.0", "%.1f", kPulse_2_dBm,
+      Decimal(kPulse_2_dBm, "0.0", "%.1f",
               "INI: АВАРИЯ! Уровень импульсной помехи ТЧ (Pulse_2_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Pulse_Hz", "0.0", "%.1f", kPulse_Hz,
+      Decimal(kPulse_Hz, "0.0", "%.1f",
               "INI: АВАРИЯ! Частота следования импульсной помехи ТЧ (Pulse_Hz) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Pulse_1_dBm", "0.0", "%.1f", kPulse_1_dBm,
+      Decimal(kPulse_1_dBm, "0.0", "%.1f",
               "INI: АВАРИЯ! Уровень всплеска импульсной помехи ТЧ (Pulse_1_dBm) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("Pulse_1_s", "0.0", "%.3f", kPulse_1_s,
+      Decimal(kPulse_1_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Длительность всплеска импульсной помехи ТЧ (Pulse_1_s) в INI-файле "
               "вне разрешённого диапазона"),
-      Decimal("Pulse_2_s", "0.0", "%.3f", kPulse_2_s,
+      Decimal(kPulse_2_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Период всплеска импульсной помехи ТЧ (Pulse_2_s) в INI-файле вне "
               "разрешённого диапазона"),
       Flag("Pulse_Flag", &Cs::Pulse_Flag),
-      Decimal("PhHit_degree", "0.0", "%.1f", kPhHit_degree,
+      Decimal(kPhHit_degree, "0.0", "%.1f",
               "INI: АВАРИЯ! Значение скачка фазы ТЧ (PhHit_degree) в INI-файле вне разрешённого "
               "диапазона"),
-      Decimal("PhHit_s", "0.0", "%.3f", kPhHit_s,
+      Decimal(kPhHit_s, "0.0", "%.3f",
               "INI: АВАРИЯ! Интервал времени между скачками фазы ТЧ (PhHit_s) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("NonLin_percent", "0.0", "%.1f", kNonLin_percent,
+      Decimal(kNonLin_percent, "0.0", "%.1f",
               "INI: АВАРИЯ! Коэффициент нелинейных искажений ТЧ (NonLin_percent) в INI-файле вне "
               "разрешённого диапазона"),
-      Decimal("SimDelay_s", "0.015", "%.3f", kSimDelay_s,
+      Decimal(kSimDelay_s, "0.015", "%.3f",
               "INI: АВАРИЯ! Время чистой задержки ТЧ (SimDelay_s) в INI-файле вне разрешённого "
               "диапазона"),
   };

@@ -25,7 +25,6 @@ constexpr const char* kNumberMessage =
 enum class Check { kRange, kRingHarmonics, kFeed };
 
 struct StationKey {
-  const char* key;
   const char* defaultText;
   Check check;
   const char* format;
@@ -37,53 +36,53 @@ struct StationKey {
 // The decimal keys in the order they are read and written; DC_V_invert follows DC_V and the
 // number comes last.
 constexpr StationKey kRingAndFeedKeys[] = {
-    {"Ring_Hz", "0.0", Check::kRange, "%.1f", kRing_Hz, false,
+    {"0.0", Check::kRange, "%.1f", kRing_Hz, false,
      "INI: АВАРИЯ! Частота звонка (Ring_Hz) в INI-файле вне разрешённого диапазона"},
-    {"Ring_percent", "2.0", Check::kRingHarmonics, "%.1f", kRing_percent, false,
+    {"2.0", Check::kRingHarmonics, "%.1f", kRing_percent, false,
      "INI: АВАРИЯ! Коэффициент гармоник звонка (Ring_percent) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Ring_1_s", "0.0", Check::kRange, "%.3f", kRing_1_s, false,
+    {"0.0", Check::kRange, "%.3f", kRing_1_s, false,
      "INI: АВАРИЯ! Длительность сигнала вызова (Ring_1_s) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Ring_2_s", "0.0", Check::kRange, "%.3f", kRing_2_s, false,
+    {"0.0", Check::kRange, "%.3f", kRing_2_s, false,
      "INI: АВАРИЯ! Период сигнала вызова (Ring_2_s) в INI-файле вне разрешённого диапазона"},
-    {"DC_V", "12.0", Check::kFeed, "%.1f", kDC_V, false,
+    {"12.0", Check::kFeed, "%.1f", kDC_V, false,
      "INI: АВАРИЯ! Уровень сигнала вызова (DC_V) в INI-файле вне разрешённого диапазона"},
 };
 
 constexpr StationKey kToneKeys[] = {
-    {"Dial_Hz", "0.0", Check::kRange, "%.1f", kDial_Hz, true,
+    {"0.0", Check::kRange, "%.1f", kDial_Hz, true,
      "INI: АВАРИЯ! Частота сигнала вызова (Dial_Hz) в INI-файле вне разрешённого диапазона"},
-    {"Dial_dBm", "0.0", Check::kRange, "%.1f", kDial_dBm, true,
+    {"0.0", Check::kRange, "%.1f", kDial_dBm, true,
      "INI: АВАРИЯ! Уровень сигнала вызова (Dial_dBm) в INI-файле вне разрешённого диапазона"},
-    {"Dial_percent", "0.0", Check::kRange, "%.1f", kDial_percent, true,
+    {"0.0", Check::kRange, "%.1f", kDial_percent, true,
      "INI: АВАРИЯ! Коэффициент гармоник сигнала вызова (Dial_percent) в INI-файле вне "
      "разрешённого диапазона"},
-    {"Stan_Hz", "0.0", Check::kRange, "%.1f", kStan_Hz, true,
+    {"0.0", Check::kRange, "%.1f", kStan_Hz, true,
      "INI: АВАРИЯ! Частота сигнала ответа станции (Stan_Hz) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Stan_dBm", "0.0", Check::kRange, "%.1f", kStan_dBm, true,
+    {"0.0", Check::kRange, "%.1f", kStan_dBm, true,
      "INI: АВАРИЯ! Уровень сигнала ответа станции (Stan_dBm) в INI-файле вне разрешённого "
      "диапазона"},
-    {"Stan_percent", "0.0", Check::kRange, "%.1f", kStan_percent, true,
+    {"0.0", Check::kRange, "%.1f", kStan_percent, true,
      "INI: АВАРИЯ! Коэффициент гармоник сигнала ответа станции (Stan_percent) в INI-файле вне "
      "разрешённого диапазона"},
-    {"Stan_s", "0.0", Check::kRange, "%.3f", kStan_s, true,
+    {"0.0", Check::kRange, "%.3f", kStan_s, true,
      "INI: АВАРИЯ! Время выдачи сигнала ответа станции (Stan_s) в INI-файле вне разрешённого "
      "диапазона"},
-    {"BUSY_Hz", "0.0", Check::kRange, "%.1f", kBUSY_Hz, true,
+    {"0.0", Check::kRange, "%.1f", kBUSY_Hz, true,
      "INI: АВАРИЯ! Частота сигнала \"Занято\" (BUSY_Hz) в INI-файле вне разрешённого "
      "диапазона"},
-    {"BUSY_dBm", "0.0", Check::kRange, "%.1f", kBUSY_dBm, true,
+    {"0.0", Check::kRange, "%.1f", kBUSY_dBm, true,
      "INI: АВАРИЯ! Уровень сигнала \"Занято\" (BUSY_dBm) в INI-файле вне разрешённого "
      "диапазона"},
-    {"BUSY_percent", "0.0", Check::kRange, "%.1f", kBUSY_percent, true,
+    {"0.0", Check::kRange, "%.1f", kBUSY_percent, true,
      "INI: АВАРИЯ! Коэффициент гармоник сигнала \"Занято\" (BUSY_percent) в INI-файле вне "
      "разрешённого диапазона"},
-    {"BUSY_1_s", "0.0", Check::kRange, "%.3f", kBUSY_1_s, true,
+    {"0.0", Check::kRange, "%.3f", kBUSY_1_s, true,
      "INI: АВАРИЯ! Длительность гудка сигнала \"Занято\" (BUSY_1_s) в INI-файле вне "
      "разрешённого диапазона"},
-    {"BUSY_2_s", "0.0", Check::kRange, "%.3f", kBUSY_2_s, true,
+    {"0.0", Check::kRange, "%.3f", kBUSY_2_s, true,
      "INI: АВАРИЯ! Период сигнала \"Занято\" (BUSY_2_s) в INI-файле вне разрешённого "
      "диапазона"},
 };
@@ -104,7 +103,7 @@ bool Accepted(const StationKey& key, float value) {
 template <std::size_t N>
 bool LoadKeys(SettingsContext& context, const StationKey (&keys)[N], const SectionReader& values) {
   for (const StationKey& key : keys) {
-    const float value = values.Decimal(key.key, key.defaultText);
+    const float value = values.Decimal(key.parameter.key, key.defaultText);
     context.Work().*key.parameter.field = value;
     if (!Accepted(key, value)) return context.Reject(key.message);
   }
@@ -116,7 +115,7 @@ bool StoreKeys(const StationKey (&keys)[N], const Cs& own, const Cs& other,
                const std::string& section, IniFileEdit& file) {
   for (const StationKey& key : keys) {
     const Cs& record = key.tone ? other : own;
-    if (!WriteDecimal(file, section, key.key, key.format, record.*key.parameter.field))
+    if (!WriteDecimal(file, section, key.parameter.key, key.format, record.*key.parameter.field))
       return false;
   }
   return true;

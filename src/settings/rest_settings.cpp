@@ -11,21 +11,20 @@ namespace {
 constexpr const char* kSectionPattern = "Rest%cSetting";
 
 struct RestKey {
-  const char* key;
   const Parameter& parameter;
   const char* message;
 };
 
 constexpr RestKey kInAttenuatorKey = {
-    "InAttValue_dB", parameters::kInAttValue_dB,
+    parameters::kInAttValue_dB,
     "INI: АВАРИЯ! Затухание предудлинителя (InAttValue_dB) в INI-файле вне разрешённого "
     "диапазона"};
 constexpr RestKey kOutAttenuatorKey = {
-    "OutAttValue_dB", parameters::kOutAttValue_dB,
+    parameters::kOutAttValue_dB,
     "INI: АВАРИЯ! Затухание постудлинителя (OutAttValue_dB) в INI-файле вне разрешённого "
     "диапазона"};
 constexpr RestKey kLineKey = {
-    "Line_km", parameters::kLine_km,
+    parameters::kLine_km,
     "INI: АВАРИЯ! Длина абонентской линии (Line_km) в INI-файле вне разрешённого диапазона"};
 constexpr RestKey kKeys[] = {kInAttenuatorKey, kOutAttenuatorKey, kLineKey};
 
@@ -61,10 +60,10 @@ bool LoadRestSettings(SettingsContext& context, const std::string& section,
   ChannelSettings& work = context.Work();
   for (const RestKey* key : {&kInAttenuatorKey, &kOutAttenuatorKey}) {
     float& value = work.*key->parameter.field;
-    value = values.Decimal(key->key, "0.0");
+    value = values.Decimal(key->parameter.key, "0.0");
     if (!key->parameter.file.Contains(value)) return context.Reject(key->message);
   }
-  const float length_km = values.Decimal(kLineKey.key, "0.0");
+  const float length_km = values.Decimal(kLineKey.parameter.key, "0.0");
   if (!kLineKey.parameter.file.Contains(length_km)) return context.Reject(kLineKey.message);
   work.Line_km = AllowedLength(length_km);
   return true;
@@ -101,7 +100,8 @@ bool StoreRestSettings(SettingsContext& context, int channel, IniFileEdit& file)
   const ChannelSettings& current = context.Current(channel);
   const std::string section = SectionName(kSectionPattern, channel);
   for (const RestKey& key : kKeys) {
-    if (!WriteDecimal(file, section, key.key, "%.1f", current.*key.parameter.field)) return false;
+    if (!WriteDecimal(file, section, key.parameter.key, "%.1f", current.*key.parameter.field))
+      return false;
   }
   return true;
 }
