@@ -23,8 +23,8 @@ void TForm1::CloseByOperator() {
   }
   askingToSave_ = true;
   // Never on top of an operation that waits (the close box reaches the window meanwhile): the
-  // question comes once it has returned.
-  if (services_.activity != nullptr && services_.activity->Busy()) {
+  // question comes, as a hand-over, once the wait is over.
+  if (services_.activity != nullptr && services_.activity->Waiting()) {
     services_.link.ui.Post([this] {
       askingToSave_ = false;
       CloseByOperator();

@@ -106,7 +106,7 @@ class NestedLoopTest : public ::testing::Test {
     protocolWindow->show();
     core->FormCreate();
     mainWindow = std::make_unique<MainWindow>(core->Form);
-    mainWindow->onCloseRequested = [this] { core->Form.Close(); };
+    mainWindow->onCloseRequested = [this] { core->CloseByOperator(); };
     mainWindow->AddShowProtocolCommand(*protocolWindow);
   }
 

@@ -22,7 +22,7 @@ ProgramRig::ProgramRig() {
   core.CreateDialogs();
   mainWindow = std::make_unique<MainWindow>(core.Form);
   operatorServices.CreateDialogWindows(*core.Dialogs, *mainWindow);
-  mainWindow->onCloseRequested = [this] { core.Form.Close(); };
+  mainWindow->onCloseRequested = [this] { core.CloseByOperator(); };
   mainWindow->AddShowProtocolCommand(*protocolWindow);
   bool painted = false;
   mainWindow->onFirstPaint = [this, &painted] {

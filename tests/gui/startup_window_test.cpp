@@ -79,7 +79,7 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
     core.FormPaint();
     started = true;
   };
-  mainWindow.onCloseRequested = [&] { core.Form.Close(); };
+  mainWindow.onCloseRequested = [&] { core.CloseByOperator(); };
   mainWindow.show();
   ASSERT_TRUE(test::RunEventsUntil([&] { return started; }));
 
