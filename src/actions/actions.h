@@ -89,10 +89,6 @@ class Actions {
   ActionResult SaveWindowPositions();
 
  private:
-  ActionResult Changed(ActionResult result) {
-    changed_ = true;
-    return result;
-  }
   // The direct relay control's codes (SavedRelayCode) sent where they differ from those in force,
   // then the warning and the check mark.
   ActionResult SendDirectRelayCodes();

@@ -49,10 +49,10 @@ bool IsWorkingConfiguration(const std::string& file) {
 ActionResult Actions::LoadConfiguration(const std::string& file) {
   if (!FileExists(file)) return ActionResult::FileMissing(file);
   window_.Protocol().WriteProtocol("Чтение всех параметров из файла конфигурации " + file);
-  const ActionResult windows = window_.LoadMainWindowSettings(file);
+  ActionResult windows = window_.LoadMainWindowSettings(file);
   if (!windows.IsDone()) return windows;
   window_.LoadProtocolWindowSettings(file);
-  const ActionResult loaded = window_.ApplyConfigurationFile(file);
+  ActionResult loaded = window_.ApplyConfigurationFile(file);
   changed_ = !IsWorkingConfiguration(file);
   return loaded;
 }
@@ -63,7 +63,7 @@ ActionResult Actions::SaveConfiguration(const std::string& file) {
   save.Add(kWindowSection, window_.StoreWindowSettings(save.File()));
   SettingsContext context = window_.Context();
   StoreAllSettings(context, window_.OperatingMode, PortsToSave(window_.Link), save);
-  const ActionResult saved = save.Finish(window_.Protocol());
+  ActionResult saved = save.Finish(window_.Protocol());
   if (saved.IsDone() && IsWorkingConfiguration(file)) changed_ = false;
   return saved;
 }

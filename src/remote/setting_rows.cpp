@@ -102,8 +102,12 @@ const DecimalRow kDecimalRows[] = {
     {kdF_Hz, G::kImpairments},
     {kNonLin_percent, G::kImpairments},
     {kSimDelay_s, G::kImpairments},
+    // The number of built-in sections ("СИП-60"); -1 answers that the files are in use.
+    {kFormFiltr_N, G::kImpairments},
     {kInAttValue_dB, G::kLine},
     {kOutAttValue_dB, G::kLine},
+    // One of the lengths the dialog offers.
+    {kLine_km, G::kLine, LineLength},
     {kRing_Hz, G::kStation},
     {kRing_percent, G::kStation, RingHarmonicPoint},
     {kRing_1_s, G::kStation},
@@ -130,15 +134,17 @@ const SwitchRow kSwitchRows[] = {
     {"STATion:FEED:INVersion", G::kStation, &ChannelSettings::DC_V_invert, false},
 };
 
-// The headers that apply each group; the АЛ, У1 and У2 settings are under two nodes.
+// The headers that apply each group, and its action; the АЛ, У1 and У2 settings are under two
+// nodes.
 struct ApplyRow {
   const char* header;
   Group group;
+  ActionResult (Actions::*apply)(int channel, const ChannelSettings& settings);
 };
-const ApplyRow kApplyRows[] = {{"IMPairments:APPLy", G::kImpairments},
-                               {"ATTenuator:APPLy", G::kLine},
-                               {"LINE:APPLy", G::kLine},
-                               {"STATion:APPLy", G::kStation}};
+const ApplyRow kApplyRows[] = {{"IMPairments:APPLy", G::kImpairments, &Actions::ApplyImpairments},
+                               {"ATTenuator:APPLy", G::kLine, &Actions::ApplyLine},
+                               {"LINE:APPLy", G::kLine, &Actions::ApplyLine},
+                               {"STATion:APPLy", G::kStation, &Actions::ApplyStation}};
 
 std::string Channel(const char* header) { return std::string("CHANnel<1-2>:") + header; }
 int ChannelOf(const RemoteCall& call) { return call.Suffix() - 1; }
@@ -171,8 +177,6 @@ class SettingRowsBuilder {
   std::vector<CommandRow> Build() {
     for (const DecimalRow& row : kDecimalRows) AddDecimal(row);
     for (const SwitchRow& row : kSwitchRows) AddSwitch(row);
-    AddLine();
-    AddSections();
     AddSectionFiles();
     AddNumber();
     AddHybrid();
@@ -226,28 +230,6 @@ class SettingRowsBuilder {
                [row](const ChannelSettings& inForce) {
                  return (inForce.*row.flag != 0) != row.offFlag ? "1" : "0";
                });
-  }
-
-  // The line length: one of the lengths the dialog offers.
-  void AddLine() {
-    const Range& range = kLine_km.dialog;
-    AddSetting(kLine_km.header, G::kLine, {SingleParameter(range.low, range.high)},
-               Stage(G::kLine, LineLength,
-                     [](const RemoteCall& call) -> Setter {
-                       return [value = Value(call)](ChannelSettings& s) { s.Line_km = value; };
-                     }),
-               [](const ChannelSettings& inForce) { return AnswerText(inForce.Line_km); });
-  }
-
-  // The number of built-in sections ("СИП-60"); -1 answers that the files are in use.
-  void AddSections() {
-    const Range& range = kFormFiltr_N.dialog;
-    AddSetting(kFormFiltr_N.header, G::kImpairments, {SingleParameter(range.low, range.high)},
-               Stage(G::kImpairments, nullptr,
-                     [](const RemoteCall& call) -> Setter {
-                       return [value = Value(call)](ChannelSettings& s) { s.FormFiltr_N = value; };
-                     }),
-               [](const ChannelSettings& inForce) { return AnswerText(inForce.FormFiltr_N); });
   }
 
   // The characteristic files ("Файл"): plain names of the working folder.
@@ -325,37 +307,21 @@ class SettingRowsBuilder {
   // The group's settings in force with the collected ones, applied once. A refused apply (the
   // mode has no such block) keeps them collected.
   void AddApply(const ApplyRow& row) {
-    Add(Channel(row.header), {},
-        [&actions = actions_, staged = staged_, group = row.group](RemoteCall& call) {
-          const int channel = ChannelOf(call);
-          std::vector<Setter>& setters = staged->Setters(channel, group);
-          ChannelSettings settings = InForce(actions, group, channel);
-          for (const Setter& set : setters) set(settings);
-          const ActionResult result = Apply(actions, group, channel, settings);
-          if (result.kind != ActionResult::Kind::kRefused) setters.clear();
-          Report(call, result);
-        });
+    Add(Channel(row.header), {}, [&actions = actions_, staged = staged_, row](RemoteCall& call) {
+      const int channel = ChannelOf(call);
+      std::vector<Setter>& setters = staged->Setters(channel, row.group);
+      ChannelSettings settings = InForce(actions, row.group, channel);
+      for (const Setter& set : setters) set(settings);
+      const ActionResult result = (actions.*row.apply)(channel, settings);
+      if (result.kind != ActionResult::Kind::kRefused) setters.clear();
+      Report(call, result);
+    });
   }
 
   // The record of the group's settings in force, as its dialog opens with it.
   static ChannelSettings InForce(const Actions& actions, Group group, int channel) {
     return group == G::kStation ? actions.StationSettingsInForce(channel)
                                 : actions.SettingsInForce(channel);
-  }
-
-  static ActionResult Apply(Actions& actions, Group group, int channel,
-                            const ChannelSettings& settings) {
-    switch (group) {
-      case G::kImpairments:
-        return actions.ApplyImpairments(channel, settings);
-      case G::kLine:
-        return actions.ApplyLine(channel, settings);
-      case G::kStation:
-        return actions.ApplyStation(channel, settings);
-      case G::kHybrid:
-        break;
-    }
-    return actions.ApplyHybrid(channel, settings.Reflect_Code);
   }
 
   static float Value(const RemoteCall& call) { return static_cast<float>(call.Number(0)); }
