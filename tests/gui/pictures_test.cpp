@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "dialog_extremes.h"
 #include "gui/dialog_view.h"
 #include "gui/panel_view.h"
 #include "gui/re_reception_plot_window.h"
@@ -60,8 +62,10 @@ class PicturesTest : public ::testing::Test {
   }
 
   // A dialog's window as it opens for channel A with the demo's configuration in force, as its
-  // block handler fills the working record; closed by its title bar once it was saved.
-  static void DialogPicture(DialogModel& dialog, const std::string& name) {
+  // block handler fills the working record, and after what operate does in it; closed by its title
+  // bar once it was saved.
+  static void DialogPicture(DialogModel& dialog, const std::string& name,
+                            const std::function<void(DialogView&)>& operate = {}) {
     ChannelRecords& records = rig_->core.Records;
     records.WorkSettings = records.CurrentSettings[0];
     CopyStationSignals(records.WorkSettings, records.CurrentSettings[1]);
@@ -69,6 +73,7 @@ class PicturesTest : public ::testing::Test {
       rig_->core.ControlState.SavedRelayCode[channel] = records.CurrentSettings[channel].RelayCode;
     bool saved = false;
     test::OnShow<DialogView> picture([&](DialogView& window) {
+      if (operate) operate(window);
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
       saved = test::ProgramRig::Save(window, "dialog-" + name);
       window.close();
@@ -84,6 +89,25 @@ class PicturesTest : public ::testing::Test {
                                  rig_->mainWindow.get());
     window.show();
     EXPECT_TRUE(test::ProgramRig::Save(window, name));
+  }
+
+  // Every numeric field of the dialog typed to one end of its range; the station's number as
+  // given.
+  static std::function<void(DialogView&)> AtRangeEnd(const char* typed,
+                                                     const std::string& number = "") {
+    return [typed, number](DialogView& window) {
+      test::TypeIntoNumericFields(window, window.Model(), typed);
+      if (auto* box = window.Model().Find<Field>("PhoneNumber"))
+        test::TypeInto(window, *box, number);
+    };
+  }
+
+  // Both relay codes set to the code.
+  static std::function<void(DialogView&)> RelayCodes(int16_t code) {
+    return [code](DialogView& window) {
+      for (int16_t& saved : rig_->core.ControlState.SavedRelayCode) saved = code;
+      for (Field* box : test::FieldsOf(window.Model())) box->Load();
+    };
   }
 
   static std::unique_ptr<test::ProgramRig> rig_;
@@ -146,6 +170,48 @@ TEST_F(PicturesTest, DialogRelays) { DialogPicture(rig_->core.Dialogs->CRel, "TC
 TEST_F(PicturesTest, DialogConfirmation) { DialogPicture(rig_->core.Dialogs->Quest, "TQuest"); }
 TEST_F(PicturesTest, DialogWarning) { DialogPicture(rig_->core.Dialogs->CWarn, "TCWarn"); }
 TEST_F(PicturesTest, DialogAbout) { DialogPicture(rig_->core.Dialogs->AboutBox, "TAboutBox"); }
+
+// Every field at the lower end of its range, then at the upper end: the widest texts its box
+// shows. The station's number is empty, then as long as the record holds; the relay codes are 0,
+// then the code with the most digits.
+TEST_F(PicturesTest, DialogImpairmentsMinimum) {
+  DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm-minimum",
+                AtRangeEnd(test::kBelowEveryRange));
+}
+TEST_F(PicturesTest, DialogImpairmentsMaximum) {
+  DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm-maximum",
+                AtRangeEnd(test::kAboveEveryRange));
+}
+TEST_F(PicturesTest, DialogAttenuatorsAndLineMinimum) {
+  DialogPicture(rig_->core.Dialogs->CSetRestParm, "TCSetRestParm-minimum",
+                AtRangeEnd(test::kBelowEveryRange));
+}
+TEST_F(PicturesTest, DialogAttenuatorsAndLineMaximum) {
+  DialogPicture(rig_->core.Dialogs->CSetRestParm, "TCSetRestParm-maximum",
+                AtRangeEnd(test::kAboveEveryRange));
+}
+TEST_F(PicturesTest, DialogStationMinimum) {
+  DialogPicture(rig_->core.Dialogs->CSetPhstParm, "TCSetPhstParm-minimum",
+                AtRangeEnd(test::kBelowEveryRange));
+}
+TEST_F(PicturesTest, DialogStationMaximum) {
+  DialogPicture(rig_->core.Dialogs->CSetPhstParm, "TCSetPhstParm-maximum",
+                AtRangeEnd(test::kAboveEveryRange, "D1234567890*#ABCD1234567890*#A"));
+}
+TEST_F(PicturesTest, DialogHybridMinimum) {
+  DialogPicture(rig_->core.Dialogs->CSetHybParm, "TCSetHybParm-minimum",
+                AtRangeEnd(test::kBelowEveryRange));
+}
+TEST_F(PicturesTest, DialogHybridMaximum) {
+  DialogPicture(rig_->core.Dialogs->CSetHybParm, "TCSetHybParm-maximum",
+                AtRangeEnd(test::kAboveEveryRange));
+}
+TEST_F(PicturesTest, DialogRelaysMinimum) {
+  DialogPicture(rig_->core.Dialogs->CRel, "TCRel-minimum", RelayCodes(0));
+}
+TEST_F(PicturesTest, DialogRelaysMaximum) {
+  DialogPicture(rig_->core.Dialogs->CRel, "TCRel-maximum", RelayCodes(-1));
+}
 
 }  // namespace
 }  // namespace mirel
