@@ -146,8 +146,8 @@ class FeedVoltageField final : public DecimalField {
 
 // The number is taken character by character while it is typed; a character that is no dial
 // character beeps and leaves the subscriber without a number. Characters beyond the record's 30
-// are counted but not kept, so the apply refuses such a number. The box shows numbers of up to
-// 16 characters whole; a longer one scrolls.
+// are counted but not kept, so the apply refuses such a number. The box shows at least 16
+// characters whole.
 class PhoneNumberField final : public Field {
  public:
   PhoneNumberField(DialogModel& dialog, ChannelSettings& record)

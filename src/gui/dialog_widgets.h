@@ -47,7 +47,8 @@ class FieldEdit final : public QLineEdit {
   QStringList widestTexts_;
 };
 
-// A field's value that the operator cannot edit, sized as a FieldEdit is.
+// A field's value that the operator cannot edit, at least wide enough for each of the widest
+// texts.
 class ValueLabel final : public QLabel {
  public:
   explicit ValueLabel(QStringList widestTexts);
