@@ -1,6 +1,6 @@
-// Pictures of the program's windows for review, one test per picture, written to the build's
-// pictures/ folder (`cmake --build <build> --target pictures` makes them all). The program is
-// brought up once for all pictures of a run.
+// Pictures of the program's windows for review, one test per picture or set of pictures, written to
+// the build's pictures/ folder (`cmake --build <build> --target pictures` makes them all). The
+// program is brought up once for all pictures of a run.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialog_extremes.h"
 #include "gui/dialog_view.h"
@@ -91,8 +92,7 @@ class PicturesTest : public ::testing::Test {
     EXPECT_TRUE(test::ProgramRig::Save(window, name));
   }
 
-  // Every numeric field of the dialog typed to one end of its range; the station's number as
-  // given.
+  // Every numeric field of the dialog typed to one end of its range; a station's number as given.
   static std::function<void(DialogView&)> AtRangeEnd(const char* typed,
                                                      const std::string& number = "") {
     return [typed, number](DialogView& window) {
@@ -171,46 +171,22 @@ TEST_F(PicturesTest, DialogConfirmation) { DialogPicture(rig_->core.Dialogs->Que
 TEST_F(PicturesTest, DialogWarning) { DialogPicture(rig_->core.Dialogs->CWarn, "TCWarn"); }
 TEST_F(PicturesTest, DialogAbout) { DialogPicture(rig_->core.Dialogs->AboutBox, "TAboutBox"); }
 
-// Every field at the lower end of its range, then at the upper end: the widest texts its box
-// shows. The station's number is empty, then as long as the record holds; the relay codes are 0,
-// then the code with the most digits.
-TEST_F(PicturesTest, DialogImpairmentsMinimum) {
-  DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm-minimum",
-                AtRangeEnd(test::kBelowEveryRange));
-}
-TEST_F(PicturesTest, DialogImpairmentsMaximum) {
-  DialogPicture(rig_->core.Dialogs->CSetSimParm, "TCSetSimParm-maximum",
-                AtRangeEnd(test::kAboveEveryRange));
-}
-TEST_F(PicturesTest, DialogAttenuatorsAndLineMinimum) {
-  DialogPicture(rig_->core.Dialogs->CSetRestParm, "TCSetRestParm-minimum",
-                AtRangeEnd(test::kBelowEveryRange));
-}
-TEST_F(PicturesTest, DialogAttenuatorsAndLineMaximum) {
-  DialogPicture(rig_->core.Dialogs->CSetRestParm, "TCSetRestParm-maximum",
-                AtRangeEnd(test::kAboveEveryRange));
-}
-TEST_F(PicturesTest, DialogStationMinimum) {
-  DialogPicture(rig_->core.Dialogs->CSetPhstParm, "TCSetPhstParm-minimum",
-                AtRangeEnd(test::kBelowEveryRange));
-}
-TEST_F(PicturesTest, DialogStationMaximum) {
-  DialogPicture(rig_->core.Dialogs->CSetPhstParm, "TCSetPhstParm-maximum",
-                AtRangeEnd(test::kAboveEveryRange, "D1234567890*#ABCD1234567890*#A"));
-}
-TEST_F(PicturesTest, DialogHybridMinimum) {
-  DialogPicture(rig_->core.Dialogs->CSetHybParm, "TCSetHybParm-minimum",
-                AtRangeEnd(test::kBelowEveryRange));
-}
-TEST_F(PicturesTest, DialogHybridMaximum) {
-  DialogPicture(rig_->core.Dialogs->CSetHybParm, "TCSetHybParm-maximum",
-                AtRangeEnd(test::kAboveEveryRange));
-}
-TEST_F(PicturesTest, DialogRelaysMinimum) {
-  DialogPicture(rig_->core.Dialogs->CRel, "TCRel-minimum", RelayCodes(0));
-}
-TEST_F(PicturesTest, DialogRelaysMaximum) {
-  DialogPicture(rig_->core.Dialogs->CRel, "TCRel-maximum", RelayCodes(-1));
+// Every dialog with numeric fields, all of them at the lower end of their ranges, then at the
+// upper end: the widest texts the boxes show. The station's number is empty, then as long as the
+// record holds; the relay codes are 0, then the code with the most digits.
+TEST_F(PicturesTest, DialogsAtTheEndsOfTheirRanges) {
+  Dialogs& dialogs = *rig_->core.Dialogs;
+  const std::pair<DialogModel*, const char*> numeric[] = {{&dialogs.CSetSimParm, "TCSetSimParm"},
+                                                          {&dialogs.CSetRestParm, "TCSetRestParm"},
+                                                          {&dialogs.CSetPhstParm, "TCSetPhstParm"},
+                                                          {&dialogs.CSetHybParm, "TCSetHybParm"}};
+  for (const auto& [dialog, name] : numeric) {
+    DialogPicture(*dialog, std::string(name) + "-minimum", AtRangeEnd(test::kBelowEveryRange));
+    DialogPicture(*dialog, std::string(name) + "-maximum",
+                  AtRangeEnd(test::kAboveEveryRange, "D1234567890*#ABCD1234567890*#A"));
+  }
+  DialogPicture(dialogs.CRel, "TCRel-minimum", RelayCodes(0));
+  DialogPicture(dialogs.CRel, "TCRel-maximum", RelayCodes(-1));
 }
 
 }  // namespace
