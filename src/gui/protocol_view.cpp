@@ -13,7 +13,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <string>
-#include <utility>
 
 namespace mirel {
 namespace {
@@ -30,8 +29,15 @@ qsizetype CharacterCount(std::string_view line) {
                        [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
 }
 
-QString FromUtf8(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+// A line as shown: a line end inside it shows as a blank, so that it stays one row (and one line
+// when copied), as the remote PROT:LAST? gives it.
+QString ShownText(std::string_view bytes) {
+  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  for (QChar& character : text) {
+    if (character == QLatin1Char('\n') || character == QLatin1Char('\r'))
+      character = QLatin1Char(' ');
+  }
+  return text;
 }
 
 bool IsWordCharacter(QChar character) {
@@ -82,13 +88,12 @@ void ProtocolView::Refresh() {
   const qsizetype first = FirstVisibleLine();
   UpdateScrollBars();
   // New lines in sight are painted; when the view followed them, the scroll bar repaints it.
-  if (FirstVisibleLine() == first && refreshedCount_ <= first + RowsInSight())
-    viewport()->update();
+  if (FirstVisibleLine() == first && refreshedCount_ <= first + RowsInSight()) viewport()->update();
   refreshedCount_ = lineCount_;
 }
 
 QString ProtocolView::LineText(qsizetype line) const {
-  return FromUtf8(lines_[static_cast<size_t>(line)]);
+  return ShownText(lines_[static_cast<size_t>(line)]);
 }
 
 qsizetype ProtocolView::FirstVisibleLine() const { return verticalScrollBar()->value(); }
@@ -108,10 +113,10 @@ void ProtocolView::UpdateScrollBars() {
   if (following) vertical->setValue(vertical->maximum());
 
   QScrollBar* horizontal = horizontalScrollBar();
-  const qsizetype width =
-      2 * kMargin + widestColumns_ * fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  const int characterWidth = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  const qsizetype width = kMargin + widestColumns_ * characterWidth + kMargin;
   horizontal->setPageStep(viewport()->width());
-  horizontal->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 2);
+  horizontal->setSingleStep(2 * characterWidth);
   horizontal->setRange(0, static_cast<int>(std::max<qsizetype>(0, width - viewport()->width())));
 }
 
@@ -130,12 +135,11 @@ ProtocolView::Position ProtocolView::PositionAt(QPoint point) const {
 QString ProtocolView::SelectedText() const {
   const auto [start, end] = std::minmax(anchor_, cursor_);
   if (start == end) return {};
-  std::string joined;
+  QString text;
   for (qsizetype line = start.line; line <= end.line; ++line) {
-    if (line > start.line) joined += '\n';
-    joined += lines_[static_cast<size_t>(line)];
+    if (line > start.line) text += QLatin1Char('\n');
+    text += LineText(line);
   }
-  const QString text = QString::fromStdString(joined);
   const qsizetype cutAtEnd = LineText(end.line).size() - end.column;
   return text.mid(start.column, text.size() - start.column - cutAtEnd);
 }
@@ -273,10 +277,14 @@ void ProtocolView::timerEvent(QTimerEvent* event) {
     return;
   }
   const QRect area = viewport()->rect();
-  if (dragPoint_.y() < area.top()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  if (dragPoint_.y() > area.bottom()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  if (dragPoint_.x() < area.left()) horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  if (dragPoint_.x() > area.right()) horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (dragPoint_.y() < area.top())
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (dragPoint_.y() > area.bottom())
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (dragPoint_.x() < area.left())
+    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (dragPoint_.x() > area.right())
+    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   DragTo(dragPoint_);
 }
 
@@ -284,8 +292,8 @@ void ProtocolView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   QAction* copy = menu.addAction(MenuText("&Copy", QKeySequence::Copy), this, &ProtocolView::Copy);
   copy->setEnabled(HasSelection());
-  QAction* all =
-      menu.addAction(MenuText("Select All", QKeySequence::SelectAll), this, &ProtocolView::SelectAll);
+  QAction* all = menu.addAction(MenuText("Select All", QKeySequence::SelectAll), this,
+                                &ProtocolView::SelectAll);
   all->setEnabled(lineCount_ > 0);
   menu.exec(event->globalPos());
 }

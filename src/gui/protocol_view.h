@@ -33,6 +33,7 @@ class ProtocolView final : public QAbstractScrollArea {
   void LinesAppended();
 
   qsizetype LineCount() const { return lineCount_; }
+  // A line as shown, a line end inside it as a blank.
   QString LineText(qsizetype line) const;
   // The line shown in the top row.
   qsizetype FirstVisibleLine() const;
@@ -82,8 +83,8 @@ class ProtocolView final : public QAbstractScrollArea {
   qsizetype refreshedCount_ = 0;  // lines taken in at the latest refresh
   qsizetype widestColumns_ = 0;   // characters of the longest line taken in
   QBasicTimer refresh_;           // runs from the first line taken in after a refresh
-  Position anchor_;              // where the selection began
-  Position cursor_;              // its moving end; the selection lies between the two
+  Position anchor_;               // where the selection began
+  Position cursor_;               // its moving end; the selection lies between the two
   bool dragging_ = false;
   QPoint dragPoint_;        // the mouse's latest place in the viewport while dragging
   QBasicTimer autoScroll_;  // scrolls towards the mouse while it is dragged beyond the viewport

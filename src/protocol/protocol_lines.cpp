@@ -17,8 +17,7 @@ void ProtocolLines::Append(std::string_view line) {
     blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
   }
   Block& block = blocks_.back();
-  starts_.push_back(
-      {static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.used)});
+  starts_.push_back({static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.used)});
   if (line.empty()) return;
   std::memcpy(block.bytes.get() + block.used, line.data(), line.size());
   block.used += line.size();

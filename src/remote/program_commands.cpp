@@ -88,8 +88,8 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remot
       {"PROTocol:LAST?",
        {IntegerParameter(1, kMaxProtocolLines)},
        [&window](RemoteCall& call) {
-         call.Respond(
-             ProtocolResponse(window.Protocol().Lines().Last(static_cast<size_t>(call.Integer(0)))));
+         call.Respond(ProtocolResponse(
+             window.Protocol().Lines().Last(static_cast<size_t>(call.Integer(0)))));
        }},
       {"CHANnel<1-2>:MODule?",
        {},

@@ -354,7 +354,8 @@ TEST_F(WatchedNestedLoopTest, TheWindowsPaintWhileTheStartUpWaitsAndHandOversWai
     }
     UiActivity& activity;
     ProtocolView& view;
-    QStringList texts;  // the lowest line in sight at each paint during a wait, under the busy cursor
+    QStringList
+        texts;  // the lowest line in sight at each paint during a wait, under the busy cursor
   } watch(activity, *protocolWindow->View());
   protocolWindow->View()->viewport()->installEventFilter(&watch);
   bool startUpRunning = false;

@@ -179,8 +179,8 @@ const QString kStamp = QString::fromUtf8("05.03.2000 14:07:09  ");
 class ProtocolViewTest : public ProtocolWindowTest {
  protected:
   ProtocolViewTest() {
-    for (const char* text : {"Запуск программы Mirel", "COM1 / 19200: Канал A инициализирован",
-                             "", "ТЧ-A: Шум включён"})
+    for (const char* text : {"Запуск программы Mirel", "COM1 / 19200: Канал A инициализирован", "",
+                             "ТЧ-A: Шум включён"})
       log_.WriteProtocol(text);
     window_.show();
     view_.setFocus();
@@ -221,38 +221,37 @@ TEST_P(ProtocolSelectionTest, CopiesTheSelectedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gestures, ProtocolSelectionTest,
-    testing::Values(
-        SelectionCase{"DragAcrossLines", [](Gestures& g) { g.Drag(1, 21, 3, 26); },
-                      "COM1 / 19200: Канал A инициализирован\n"
-                                        "05.03.2000 14:07:09  \n"
-                                        "05.03.2000 14:07:09  ТЧ-A:"},
-        SelectionCase{"DragUpwards", [](Gestures& g) { g.Drag(1, 34, 0, 28); },
-                      "программы Mirel\n05.03.2000 14:07:09  COM1 / 19200:"},
-        SelectionCase{"ShiftClickExtendsFromTheClick",
-                      [](Gestures& g) {
-                        g.Click(1, 40);
-                        g.Click(3, 26, Qt::ShiftModifier);
-                        g.Click(0, 28, Qt::ShiftModifier);
-                      },
-                      "программы Mirel\n05.03.2000 14:07:09  COM1 / 19200: "
-                                        "Канал"},
-        SelectionCase{"DoubleClickTakesAWord", [](Gestures& g) { g.DoubleClick(3, 33); },
-                      "включён"},
-        SelectionCase{"CtrlATakesEveryLine",
-                      [](Gestures& g) {
-                        g.Drag(0, 3, 0, 5);
-                        g.Keys(QKeySequence::SelectAll);
-                      },
-                      "05.03.2000 14:07:09  Запуск программы Mirel\n"
-                                        "05.03.2000 14:07:09  COM1 / 19200: Канал A "
-                                        "инициализирован\n05.03.2000 14:07:09  \n"
-                                        "05.03.2000 14:07:09  ТЧ-A: Шум включён"},
-        SelectionCase{"AClickSelectsNothing",
-                      [](Gestures& g) {
-                        g.Drag(0, 3, 1, 5);
-                        g.Click(2, 4);
-                      },
-                      ""}),
+    testing::Values(SelectionCase{"DragAcrossLines", [](Gestures& g) { g.Drag(1, 21, 3, 26); },
+                                  "COM1 / 19200: Канал A инициализирован\n"
+                                  "05.03.2000 14:07:09  \n"
+                                  "05.03.2000 14:07:09  ТЧ-A:"},
+                    SelectionCase{"DragUpwards", [](Gestures& g) { g.Drag(1, 34, 0, 28); },
+                                  "программы Mirel\n05.03.2000 14:07:09  COM1 / 19200:"},
+                    SelectionCase{"ShiftClickExtendsFromTheClick",
+                                  [](Gestures& g) {
+                                    g.Click(1, 40);
+                                    g.Click(3, 26, Qt::ShiftModifier);
+                                    g.Click(0, 28, Qt::ShiftModifier);
+                                  },
+                                  "программы Mirel\n05.03.2000 14:07:09  COM1 / 19200: "
+                                  "Канал"},
+                    SelectionCase{"DoubleClickTakesAWord",
+                                  [](Gestures& g) { g.DoubleClick(3, 33); }, "включён"},
+                    SelectionCase{"CtrlATakesEveryLine",
+                                  [](Gestures& g) {
+                                    g.Drag(0, 3, 0, 5);
+                                    g.Keys(QKeySequence::SelectAll);
+                                  },
+                                  "05.03.2000 14:07:09  Запуск программы Mirel\n"
+                                  "05.03.2000 14:07:09  COM1 / 19200: Канал A "
+                                  "инициализирован\n05.03.2000 14:07:09  \n"
+                                  "05.03.2000 14:07:09  ТЧ-A: Шум включён"},
+                    SelectionCase{"AClickSelectsNothing",
+                                  [](Gestures& g) {
+                                    g.Drag(0, 3, 1, 5);
+                                    g.Click(2, 4);
+                                  },
+                                  ""}),
     [](const testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
 // The context menu copies the selection and selects everything, as a text box's does.
@@ -273,6 +272,16 @@ TEST_F(ProtocolViewTest, ContextMenuCopiesAndSelectsAll) {
   EXPECT_EQ(Clipboard().toStdString(), "ТЧ-A");
   chooseInMenu(1);
   EXPECT_EQ(view_.SelectedText(), ShownLines(window_).join(QLatin1Char('\n')));
+}
+
+// A line end inside a text keeps its line one row, shown and copied with a blank.
+TEST_F(ProtocolViewTest, ALineEndInsideATextStaysInItsRow) {
+  log_.WriteProtocol("ТЧ-B: две\nстроки\r");
+  ASSERT_EQ(view_.LineCount(), 5);
+  EXPECT_EQ(view_.LineText(4), kStamp + QString::fromUtf8("ТЧ-B: две строки "));
+  operator_.Drag(3, 27, 4, 37);
+  operator_.Keys(QKeySequence::Copy);
+  EXPECT_EQ(Clipboard().toStdString(), "Шум включён\n05.03.2000 14:07:09  ТЧ-B: две строки");
 }
 
 // At the bottom the view follows the new lines; scrolled up, it stays on the lines the operator

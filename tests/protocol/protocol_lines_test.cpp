@@ -42,29 +42,28 @@ TEST_P(ProtocolLinesTest, GivesBackEveryLineAsAppended) {
 
   for (const size_t count : {size_t{0}, size_t{1}, expected.size(), expected.size() + 5}) {
     const size_t kept = std::min(count, expected.size());
-    EXPECT_EQ(Copies(lines.Last(count)), Strings(expected.end() - static_cast<long>(kept),
-                                                    expected.end()))
+    EXPECT_EQ(Copies(lines.Last(count)),
+              Strings(expected.end() - static_cast<long>(kept), expected.end()))
         << "last " << count;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProtocolLinesTest,
-    testing::Values(
-        StoreCase{"none", {}},
-        StoreCase{"one", {"05.03.2000 14:07:09  Запуск программы Mirel"}},
-        StoreCase{"empty lines around others", {"", "a", "", "", "bc", ""}},
-        StoreCase{"Cyrillic and a stray byte",
-                  {"ТЧ-A: Шум включён", "АЛ-B: Длина линии 0.5 км", "\xFF\xFE", "Ёё"}},
-        StoreCase{"line end and zero byte inside a line",
-                  {"две\nстроки", std::string("a\0b", 3), "\r\n"}},
-        // The lines are kept in blocks of 1 MiB.
-        StoreCase{"a line longer than a block between short ones",
-                  {"x", std::string(size_t{3} << 20, 'y'), "z", ""}},
-        StoreCase{"a block filled exactly, then an empty line",
-                  {std::string((size_t{1} << 20) - 3, 'a'), "bcd", "", "e"}},
-        StoreCase{"a line that does not fit the rest of a block",
-                  {std::string((size_t{1} << 20) - 2, 'a'), "bcd", "f"}}),
+    testing::Values(StoreCase{"none", {}},
+                    StoreCase{"one", {"05.03.2000 14:07:09  Запуск программы Mirel"}},
+                    StoreCase{"empty lines around others", {"", "a", "", "", "bc", ""}},
+                    StoreCase{"Cyrillic and a stray byte",
+                              {"ТЧ-A: Шум включён", "АЛ-B: Длина линии 0.5 км", "\xFF\xFE", "Ёё"}},
+                    StoreCase{"line end and zero byte inside a line",
+                              {"две\nстроки", std::string("a\0b", 3), "\r\n"}},
+                    // The lines are kept in blocks of 1 MiB.
+                    StoreCase{"a line longer than a block between short ones",
+                              {"x", std::string(size_t{3} << 20, 'y'), "z", ""}},
+                    StoreCase{"a block filled exactly, then an empty line",
+                              {std::string((size_t{1} << 20) - 3, 'a'), "bcd", "", "e"}},
+                    StoreCase{"a line that does not fit the rest of a block",
+                              {std::string((size_t{1} << 20) - 2, 'a'), "bcd", "f"}}),
     [](const testing::TestParamInfo<StoreCase>& info) {
       std::string name = info.param.name;
       for (char& c : name)
