@@ -40,7 +40,7 @@ void ProtocolLog::CloseFile() {
 
 void ProtocolLog::WriteProtocol(const std::string& text) {
   const std::string line = FormatProtocolLine(clock_.Now(), text);
-  lines_.push_back(line);
+  lines_.Append(line);
   if (listener_) listener_(line);
   if (file_ == nullptr) return;
   // Each line goes to the disk at once, so that a crash loses none of the lines before it.

@@ -32,7 +32,7 @@ std::string ShownText(const DialogModel& dialog) {
 
 void RunAsOperator(const RemoteDesk& desk, RemoteCall& call, const std::function<void()>& click,
                    std::vector<DialogAnswer> answers, std::optional<std::string> file) {
-  const std::vector<std::string>& lines = desk.window.Protocol().Lines();
+  const ProtocolLines& lines = desk.window.Protocol().Lines();
   const size_t before = lines.size();
   RemoteOperator::Command command(desk.remoteOperator, std::move(answers), std::move(file));
   click();
@@ -43,7 +43,7 @@ void RunAsOperator(const RemoteDesk& desk, RemoteCall& call, const std::function
   for (size_t i = before; i < lines.size(); ++i) {
     if (lines[i].find(kAlarmMark) != std::string::npos) {
       call.Fail(ScpiError::kExecutionError,
-                lines[i].substr(std::min(kStampLength, lines[i].size())));
+                std::string(lines[i].substr(std::min(kStampLength, lines[i].size()))));
       return;
     }
   }

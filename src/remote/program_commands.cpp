@@ -21,10 +21,10 @@ namespace {
 int ChannelOf(const RemoteCall& call) { return call.Suffix() - 1; }
 
 // Protocol lines as string response data; a line end inside a line would end the response.
-std::string ProtocolResponse(const std::vector<std::string>& lines, size_t count) {
+std::string ProtocolResponse(const std::vector<std::string_view>& lines) {
   std::string response;
-  for (size_t i = lines.size() - std::min(count, lines.size()); i < lines.size(); ++i) {
-    std::string line = lines[i];
+  for (const std::string_view shown : lines) {
+    std::string line(shown);
     std::replace(line.begin(), line.end(), '\n', ' ');
     if (!response.empty()) response += ',';
     response += QuotedString(line);
@@ -88,8 +88,8 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remot
       {"PROTocol:LAST?",
        {IntegerParameter(1, kMaxProtocolLines)},
        [&window](RemoteCall& call) {
-         call.Respond(
-             ProtocolResponse(window.Protocol().Lines(), static_cast<size_t>(call.Integer(0))));
+         call.Respond(ProtocolResponse(
+             window.Protocol().Lines().Last(static_cast<size_t>(call.Integer(0)))));
        }},
       {"CHANnel<1-2>:MODule?",
        {},

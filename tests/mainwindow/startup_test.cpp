@@ -118,7 +118,7 @@ TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
   }
   // The file holds what the window shows, after the separator of the run.
   std::string expectedFile = "\r\r\n";
-  for (const std::string& line : protocol.Lines()) expectedFile += Utf8ToCp1251(line) + "\r\n";
+  for (const std::string_view line : protocol.Lines()) expectedFile += Utf8ToCp1251(line) + "\r\n";
   EXPECT_EQ(test::ReadFileBytes("Protocol.txt"), expectedFile);
 }
 

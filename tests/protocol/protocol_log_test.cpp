@@ -13,6 +13,7 @@ namespace mirel {
 namespace {
 
 using test::ReadFileBytes;
+using Strings = std::vector<std::string>;
 
 constexpr LocalTime kFirstFebruary{2000, 2, 1, 9, 5, 3};
 const std::string kStamp = "01.02.2000 09:05:03  ";
@@ -48,6 +49,8 @@ class ProtocolLogTest : public testing::Test {
  protected:
   ProtocolLogTest() { clock_.SetNow(kFirstFebruary); }
 
+  static Strings Lines(const ProtocolLog& log) { return {log.Lines().begin(), log.Lines().end()}; }
+
   test::TempDir folder_;
   ManualClock clock_;
 };
@@ -61,7 +64,7 @@ TEST_F(ProtocolLogTest, NewFileStartsWithTheSeparatorAndHoldsCp1251Lines) {
   log.CloseFile();
   EXPECT_EQ(ReadFileBytes("Protocol.txt"),
             kSeparator + kStamp + kStartTextCp1251 + "\r\n" + kStamp + "\r\n");
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{kStamp + "Запуск программы Mirel", kStamp}));
+  EXPECT_EQ(Lines(log), (Strings{kStamp + "Запуск программы Mirel", kStamp}));
 }
 
 TEST_F(ProtocolLogTest, EachRunIsAppendedAfterItsSeparator) {
@@ -96,7 +99,7 @@ TEST_F(ProtocolLogTest, AfterCloseLinesReachTheWindowOnly) {
   clock_.SetNow({2000, 2, 1, 9, 5, 4});
   log.WriteProtocol("after");
   const std::vector<std::string> expected = {kStamp + "before", "01.02.2000 09:05:04  after"};
-  EXPECT_EQ(log.Lines(), expected);
+  EXPECT_EQ(Lines(log), expected);
   EXPECT_EQ(heard, expected);
   EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator + kStamp + "before\r\n");
 }
@@ -110,8 +113,8 @@ TEST_F(ProtocolLogTest, UnopenableFileLeavesTheWindowWorking) {
   EXPECT_FALSE(log.FileOpen());
   log.WriteProtocol("still here");
   log.CloseFile();
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{kStamp + "still here"});
-  EXPECT_EQ(heard, log.Lines());
+  EXPECT_EQ(Lines(log), Strings{kStamp + "still here"});
+  EXPECT_EQ(heard, Lines(log));
   EXPECT_TRUE(std::filesystem::is_directory("Protocol.txt"));
 }
 
@@ -123,7 +126,7 @@ TEST_F(ProtocolLogTest, FullDiskLosesLinesForTheFileOnly) {
   ASSERT_TRUE(log.FileOpen());
   log.WriteProtocol("one");
   log.WriteProtocol("two");
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{kStamp + "one", kStamp + "two"}));
+  EXPECT_EQ(Lines(log), (Strings{kStamp + "one", kStamp + "two"}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(ProgramCommandsTest, LastProtocolLinesAreQuotedOldestFirst) {
   ProtocolLog& protocol = rig->window->Protocol();
   protocol.WriteProtocol("ТЧ-A: Шум \"включён\"");
   protocol.WriteProtocol("ТЧ-B: две\nстроки");
-  const std::string stamp = protocol.Lines().back().substr(0, 21);
+  const std::string stamp(protocol.Lines().back().substr(0, 21));
   EXPECT_EQ(Run("PROT:LAST? 2"),
             "\"" + stamp + "ТЧ-A: Шум \"\"включён\"\"\",\"" + stamp + "ТЧ-B: две строки\"");
   EXPECT_EQ(Run("PROTOCOL:LAST? 1.4"), "\"" + stamp + "ТЧ-B: две строки\"");

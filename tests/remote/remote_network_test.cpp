@@ -44,7 +44,7 @@ class RemoteNetworkTest : public ::testing::Test {
   }
 
   bool ProtocolHas(const std::string& text) {
-    for (const std::string& line : protocol.Lines())
+    for (const std::string_view line : protocol.Lines())
       if (line.find(text) != std::string::npos) return true;
     return false;
   }

@@ -88,7 +88,7 @@ class RemoteServerTest : public ::testing::Test {
   Lines Protocol(size_t from = 0) {
     Lines texts;
     for (size_t i = from; i < protocol.Lines().size(); ++i)
-      texts.push_back(protocol.Lines()[i].substr(21));
+      texts.emplace_back(protocol.Lines()[i].substr(21));
     return texts;
   }
 
