@@ -1,5 +1,6 @@
 #include "commands/characteristic_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ int16_t ReadPoints(TextReader& reader, CharacteristicTable& table) {
     float frequency;
     float value;
     if (std::sscanf(text, "%g %g", &frequency, &value) == 2) {
+      // An infinite or undefined number ("1e400", "nan", "inf") would make the whole response
+      // undefined: the file is broken.
+      if (!std::isfinite(frequency) || !std::isfinite(value)) return kReadBadFormat;
       if (table.count == kCharacteristicCapacity) return kReadTooManyPoints;
       table.frequency_Hz[table.count] = frequency;
       table.value[table.count] = value;
