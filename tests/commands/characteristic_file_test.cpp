@@ -15,6 +15,7 @@
 #include "platform/cp1251.h"
 #include "support/comma_locale.h"
 #include "support/recording_sender.h"
+#include "support/special_files.h"
 
 namespace mirel::test {
 namespace {
@@ -170,6 +171,24 @@ TEST(CharacteristicFileNameTest, FilesThatCannotBeOpened) {
   EXPECT_EQ(commands.ReadGroupDelayFile("", 0), kReadCannotOpen);
   EXPECT_STREQ(records.CurrentSettings[0].FormFiltrGrD_Name, "");
 }
+
+class CharacteristicFileKindTest : public testing::TestWithParam<NameKindCase> {
+ protected:
+  TemporaryFolder folder_;
+};
+
+// Only a plain file is read; anything else cannot be opened, and a FIFO never stalls the read.
+TEST_P(CharacteristicFileKindTest, OnlyAPlainFileIsRead) {
+  const std::string path = folder_.Path() + "/x.cma";
+  MakeAtName(path, GetParam().kind, "300 1\n400 1\n=\n");
+  CharacteristicTable table;
+  EXPECT_EQ(ReadCharacteristicFile(path.c_str(), table),
+            GetParam().regular ? kReadOk : kReadCannotOpen);
+  EXPECT_TRUE(StillAtName(path, GetParam().kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CharacteristicFileKindTest, testing::ValuesIn(kNameKinds),
+                         NameKindTestName);
 
 // The name field holds 39 characters of code page 1251, Russian letters as much as Latin ones: a
 // longer name is refused, also when the file exists; a name that fits is opened as the file
