@@ -25,7 +25,7 @@ struct CharacteristicTable {
 
 // Results of a read.
 inline constexpr int16_t kReadOk = 1;
-inline constexpr int16_t kReadCannotOpen = -1;
+inline constexpr int16_t kReadCannotOpen = -1;  // missing, unreadable, or not a regular file
 // A data line of 80 characters or more, a number that is not finite, no end line, or fewer than two
 // points.
 inline constexpr int16_t kReadBadFormat = -2;

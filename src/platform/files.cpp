@@ -24,8 +24,9 @@ OpenedFile OpenRegularFile(const std::string& path, FileAccess access) {
   OpenedFile opened;
   const bool reading = access == FileAccess::kRead;
   // O_NONBLOCK only for the open itself: a FIFO or a device would otherwise wait for its peer.
+  // O_NOCTTY: a terminal at the name never becomes the program's controlling terminal.
   const int flags = reading ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
-  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
     opened.missing_ = error == ENOENT;

@@ -20,7 +20,7 @@ class OpenedFile {
  public:
   std::FILE* Stream() const { return stream_.get(); }
   explicit operator bool() const { return stream_ != nullptr; }
-  // No file of that name exists (only a reading open fails so).
+  // Nothing stands at the name (for appending: its folder is missing).
   bool Missing() const { return missing_; }
   // Why the open failed, for a message: "no such file", "not a regular file", or the system's text.
   const std::string& Problem() const { return problem_; }
