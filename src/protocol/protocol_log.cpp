@@ -1,6 +1,7 @@
 #include "protocol/protocol_log.h"
 
 #include "platform/cp1251.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace mirel {
@@ -26,7 +27,7 @@ ProtocolLog::~ProtocolLog() { CloseFile(); }
 
 void ProtocolLog::OpenFile() {
   if (file_ != nullptr) return;
-  file_ = std::fopen(filePath_.c_str(), "ab");
+  file_ = OpenRegularFile(filePath_, FileAccess::kAppend).Release();
   if (file_ == nullptr) return;
   std::fputs(kRunSeparator, file_);
   std::fflush(file_);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "support/eventually.h"
 #include "support/line_client.h"
 #include "support/remote_window.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -167,17 +169,40 @@ TEST_F(ProgramEndTest, APowerFailureEndsItWithCodeThree) {
       << reasons[0];
 }
 
-TEST(ProgramConfigurationTest, AMissingConfigurationEndsTheProgramAtOnce) {
+struct RefusedConfiguration {
+  const char* name;
+  std::optional<test::NameKind> kind;  // what stands at the name; nothing: no file at all
+  const char* reason;
+};
+
+void PrintTo(const RefusedConfiguration& c, std::ostream* out) { *out << c.name; }
+
+class ProgramConfigurationTest : public ::testing::TestWithParam<RefusedConfiguration> {};
+
+// A mirel.ini that cannot be read ends the program at once with its reason; a FIFO in its place
+// must not hang the start-up, nor a folder end it as an internal error.
+TEST_P(ProgramConfigurationTest, AConfigurationThatCannotBeReadEndsTheProgramAtOnce) {
   test::TempDir folder;
+  if (GetParam().kind) test::MakeAtName("mirel.ini", *GetParam().kind);
   ChildProcess program;
   ASSERT_TRUE(program.Start({MIREL_PROGRAM}));
   EXPECT_EQ(program.Wait(30000), kExitConfigurationRefused) << program.Transcript();
   EXPECT_EQ(ProtocolFileTexts(), (Lines{"\r", "Неверное содержимое файла конфигурации!",
                                         "Завершение работы программы Mirel"}));
-  EXPECT_NE(program.Transcript().find("\nmirel: configuration refused: mirel.ini: no such file\n"),
+  EXPECT_NE(program.Transcript().find(std::string("\nmirel: configuration refused: mirel.ini: ") +
+                                      GetParam().reason + "\n"),
             std::string::npos)
       << program.Transcript();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProgramConfigurationTest,
+    ::testing::Values(RefusedConfiguration{"Missing", std::nullopt, "no such file"},
+                      RefusedConfiguration{"Fifo", test::NameKind::kFifo, "not a regular file"},
+                      RefusedConfiguration{"Folder", test::NameKind::kFolder, "not a regular file"},
+                      RefusedConfiguration{"Device", test::NameKind::kDevice,
+                                           "not a regular file"}),
+    [](const ::testing::TestParamInfo<RefusedConfiguration>& info) { return info.param.name; });
 
 // mirel --remote with a free port, which its protocol names.
 class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
