@@ -249,37 +249,6 @@ TEST(PairMeterTest, MeasuresNoiseAndSignalToNoise) {
   }
 }
 
-// The response of a filter, H(f) = sum of h[n] e^(-j omega n).
-std::complex<double> ResponseOf(const std::vector<double>& taps, double frequency_Hz) {
-  const double omega = 2 * std::numbers::pi * frequency_Hz / kRate;
-  std::complex<double> h = 0.0;
-  for (size_t n = 0; n < taps.size(); ++n) h += taps[n] * std::polar(1.0, -omega * n);
-  return h;
-}
-
-// Its group delay in samples as the meter defines it: the phase difference of the neighbours
-// 50 Hz away (one-sided at the ends of 300 ... 3400 Hz).
-double GroupDelayOf(const std::vector<double>& taps, double frequency_Hz) {
-  const auto phase = [&](double f) { return std::arg(ResponseOf(taps, f)); };
-  const auto turn = [](double difference) {
-    return std::remainder(difference, 2 * std::numbers::pi);
-  };
-  constexpr double kStep = 50.0;
-  double slope = 0.0;  // of the phase per step
-  if (frequency_Hz - kStep < channel::kBandLow_Hz) {
-    const double a = phase(frequency_Hz), b = a + turn(phase(frequency_Hz + kStep) - a);
-    const double c = b + turn(phase(frequency_Hz + 2 * kStep) - b);
-    slope = (-3 * a + 4 * b - c) / 2;
-  } else if (frequency_Hz + kStep > channel::kBandHigh_Hz) {
-    const double a = phase(frequency_Hz), b = a + turn(phase(frequency_Hz - kStep) - a);
-    const double c = b + turn(phase(frequency_Hz - 2 * kStep) - b);
-    slope = (3 * a - 4 * b + c) / 2;
-  } else {
-    slope = turn(phase(frequency_Hz + kStep) - phase(frequency_Hz - kStep)) / 2;
-  }
-  return -slope / (2 * std::numbers::pi * kStep / kRate);
-}
-
 // Attenuation and group delay of known filters after a fractional delay, from the multitone and
 // from a sweep.
 TEST(PairMeterTest, MeasuresAttenuationAndGroupDelayOfAKnownFilter) {
@@ -298,13 +267,14 @@ TEST(PairMeterTest, MeasuresAttenuationAndGroupDelayOfAKnownFilter) {
   for (const auto& c : cases) {
     const PairMeasurement m = Measure(c.sections, {.delay_samples = kDelay, .filter = c.taps});
     ASSERT_EQ(m.response.size(), static_cast<size_t>(kMultitoneLines)) << c.name;
-    const double centre = GroupDelayOf(c.taps, 1850.0);
+    const double centre = test::FilterGroupDelay(c.taps, 1850.0);
     for (const ResponsePoint& point : m.response) {
       EXPECT_NEAR(point.attenuation_dB,
-                  -20 * std::log10(std::abs(ResponseOf(c.taps, point.frequency_Hz))), 0.02)
+                  -20 * std::log10(std::abs(test::FilterResponse(c.taps, point.frequency_Hz))),
+                  0.02)
           << c.name << " " << point.frequency_Hz;
-      EXPECT_NEAR(point.groupDelay_ms, (GroupDelayOf(c.taps, point.frequency_Hz) - centre) / 10.0,
-                  0.002)
+      EXPECT_NEAR(point.groupDelay_ms,
+                  (test::FilterGroupDelay(c.taps, point.frequency_Hz) - centre) / 10.0, 0.002)
           << c.name << " " << point.frequency_Hz;
     }
     if (c.centreDelay) {

@@ -182,4 +182,32 @@ std::vector<float> ThroughChannel(const std::vector<SectionSpec>& sections,
   return {out.begin(), out.end()};
 }
 
+std::complex<double> FilterResponse(const std::vector<double>& taps, double frequency_Hz) {
+  const double omega = 2 * std::numbers::pi * frequency_Hz / kRate;
+  std::complex<double> h = 0.0;
+  for (size_t n = 0; n < taps.size(); ++n) h += taps[n] * std::polar(1.0, -omega * n);
+  return h;
+}
+
+double FilterGroupDelay(const std::vector<double>& taps, double frequency_Hz) {
+  const auto phase = [&](double f) { return std::arg(FilterResponse(taps, f)); };
+  const auto turn = [](double difference) {
+    return std::remainder(difference, 2 * std::numbers::pi);
+  };
+  constexpr double kStep = 50.0;
+  double slope = 0.0;  // of the phase per step
+  if (frequency_Hz - kStep < channel::kBandLow_Hz) {
+    const double a = phase(frequency_Hz), b = a + turn(phase(frequency_Hz + kStep) - a);
+    const double c = b + turn(phase(frequency_Hz + 2 * kStep) - b);
+    slope = (-3 * a + 4 * b - c) / 2;
+  } else if (frequency_Hz + kStep > channel::kBandHigh_Hz) {
+    const double a = phase(frequency_Hz), b = a + turn(phase(frequency_Hz - kStep) - a);
+    const double c = b + turn(phase(frequency_Hz - 2 * kStep) - b);
+    slope = (3 * a - 4 * b + c) / 2;
+  } else {
+    slope = turn(phase(frequency_Hz + kStep) - phase(frequency_Hz - kStep)) / 2;
+  }
+  return -slope / (2 * std::numbers::pi * kStep / kRate);
+}
+
 }  // namespace mirel::meters::test

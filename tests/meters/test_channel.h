@@ -4,6 +4,7 @@
 // power, a filter, a polynomial distortion and impulses. None of it uses the meters' own DSP.
 #pragma once
 
+#include <complex>
 #include <vector>
 
 #include "channel/meters/test_signals.h"
@@ -45,5 +46,12 @@ std::vector<double> BodyStarts(const std::vector<SectionSpec>& sections);
 // An impulse as ThroughChannel adds it: a 1850 Hz burst with a Gaussian envelope (1.5 ms), all of
 // it inside 300 ... 3400 Hz, whose peak is that of a sine of the level.
 double ImpulseSample(double t_s, const ImpulseAt& impulse);
+
+// The response of a filter, H(f) = sum of h[n] e^(-j omega n).
+std::complex<double> FilterResponse(const std::vector<double>& taps, double frequency_Hz);
+
+// Its group delay in samples as the meters define it: from the phases 50 Hz to either side
+// (one-sided, of second order, at the ends of 300 ... 3400 Hz).
+double FilterGroupDelay(const std::vector<double>& taps, double frequency_Hz);
 
 }  // namespace mirel::meters::test

@@ -1,5 +1,6 @@
 #include "response_plot.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -10,8 +11,10 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -32,9 +35,18 @@ const QColor kFileColour(200, 40, 40);
 const QColor kMeasuredColour(30, 80, 200);
 const QColor kGridColour(225, 225, 225);
 
+// Qt's remarks about the session (no runtime folder and the like) are not the user's concern;
+// its errors are.
+void PassOnErrors(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "pelta-meter: %s\n", message.toLocal8Bit().constData());
+  }
+}
+
 // Text rendering needs an application object; the offscreen platform needs no display.
 void EnsureApplication() {
   if (QGuiApplication::instance() != nullptr) return;
+  qInstallMessageHandler(PassOnErrors);
   static char name[] = "pelta-meter";
   static char platformOption[] = "-platform";
   static char platform[] = "offscreen";
@@ -138,22 +150,27 @@ Axis ValueAxis(const Panel& panel) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
+enum class Marks { kLine, kDots, kRings };
+
 void DrawSeries(QPainter& painter, const std::vector<QPointF>& points, const QColor& colour,
-                bool line, bool markers, const std::function<QPointF(QPointF)>& place) {
-  painter.setPen(QPen(colour, line ? 2.0 : 1.5));
-  if (line && points.size() > 1) {
+                Marks marks, const std::function<QPointF(QPointF)>& place) {
+  if (marks == Marks::kLine) {
+    painter.setPen(QPen(colour, 1.5));
+    if (points.size() < 2) return;
     QPainterPath path(place(points[0]));
     for (size_t i = 1; i < points.size(); ++i) path.lineTo(place(points[i]));
     painter.drawPath(path);
+    return;
   }
-  if (!markers) return;
-  painter.setBrush(colour);
-  for (const QPointF& point : points) painter.drawEllipse(place(point), 3.0, 3.0);
+  painter.setPen(QPen(colour, marks == Marks::kRings ? 2.0 : 1.0));
+  painter.setBrush(marks == Marks::kRings ? QBrush(Qt::NoBrush) : QBrush(colour));
+  const double radius = marks == Marks::kRings ? 5.5 : 2.5;
+  for (const QPointF& point : points) painter.drawEllipse(place(point), radius, radius);
   painter.setBrush(Qt::NoBrush);
 }
 
 void DrawPanel(QPainter& painter, const QRectF& area, const Panel& panel) {
-  const QRectF plot = area.adjusted(80, 40, -30, -50);
+  const QRectF plot = area.adjusted(80, 60, -30, -50);
   const Axis axis = ValueAxis(panel);
   const auto place = [&](QPointF point) {
     const double x = (point.x() - kLowFrequency_Hz) / (kHighFrequency_Hz - kLowFrequency_Hz);
@@ -186,24 +203,26 @@ void DrawPanel(QPainter& painter, const QRectF& area, const Panel& panel) {
                    panel.title);
 
   painter.setClipRect(plot);
-  DrawSeries(painter, panel.fileSpline, kFileColour, true, false, place);
-  DrawSeries(painter, panel.filePoints, kFileColour, false, true, place);
-  DrawSeries(painter, panel.measured, kMeasuredColour, true, true, place);
+  DrawSeries(painter, panel.measured, kMeasuredColour, Marks::kLine, place);
+  DrawSeries(painter, panel.measured, kMeasuredColour, Marks::kDots, place);
+  DrawSeries(painter, panel.fileSpline, kFileColour, Marks::kLine, place);
+  DrawSeries(painter, panel.filePoints, kFileColour, Marks::kRings, place);
   painter.setClipping(false);
 
-  // The legend, top right.
+  // The legend above the plot, at its right.
   painter.setFont(QFont("DejaVu Sans", 10));
-  double y = area.top() + 12;
-  const auto legend = [&](const QString& text, const QColor& colour) {
-    if (text.isEmpty()) return;
-    painter.setPen(QPen(colour, 2.0));
-    painter.drawLine(QPointF(plot.right() - 300, y + 8), QPointF(plot.right() - 270, y + 8));
+  double y = area.top() + 8;
+  const auto legend = [&](const QString& text, const QColor& colour, Marks marks) {
+    const QPointF mark(plot.right() - 270, y + 10);
+    painter.setPen(QPen(colour, 1.5));
+    painter.drawLine(mark - QPointF(14, 0), mark + QPointF(14, 0));
+    DrawSeries(painter, {mark}, colour, marks, [](QPointF point) { return point; });
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(plot.right() - 262, y, 262, 18), Qt::AlignLeft, text);
-    y += 18;
+    painter.drawText(QRectF(mark.x() + 24, y, 250, 20), Qt::AlignVCenter, text);
+    y += 20;
   };
-  legend(panel.fileLegend, kFileColour);
-  legend(panel.measuredLegend, kMeasuredColour);
+  if (!panel.fileLegend.isEmpty()) legend(panel.fileLegend, kFileColour, Marks::kRings);
+  legend(panel.measuredLegend, kMeasuredColour, Marks::kDots);
 }
 
 std::string FileName(const std::string& path) {
