@@ -30,7 +30,8 @@ class SoundFile {
 
 std::string Resample(std::vector<float>& samples, double fromRate_Hz) {
   const double ratio = channel::kSampleRate_Hz / fromRate_Hz;
-  std::vector<float> resampled(static_cast<size_t>(std::ceil(samples.size() * ratio)) + 1);
+  std::vector<float> resampled(
+      static_cast<size_t>(std::ceil(static_cast<double>(samples.size()) * ratio)) + 1);
   size_t used = 0;
   size_t made = 0;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);

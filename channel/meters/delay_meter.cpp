@@ -32,8 +32,9 @@ std::vector<Complex> BandCrossCorrelation(std::span<const double> reference,
   const std::vector<Complex> b = RealFft(output, n);
   std::vector<Complex> spectrum(n, 0.0);
   for (size_t k = 1; k < a.size() && 2 * k < n; ++k) {
-    spectrum[k] =
-        2.0 * BandGain(kVoiceBand, k * kRate_Hz / static_cast<double>(n)) * b[k] * std::conj(a[k]);
+    spectrum[k] = 2.0 *
+                  BandGain(kVoiceBand, static_cast<double>(k) * kRate_Hz / static_cast<double>(n)) *
+                  b[k] * std::conj(a[k]);
   }
   return InverseFft(std::move(spectrum));
 }

@@ -23,7 +23,9 @@ bool IsFastSize(size_t n) {
 
 size_t PaddedSize(size_t n) { return FastFftSize(std::max<size_t>(n, 1)); }
 
-double BinFrequency(size_t bin, size_t n) { return bin * channel::kSampleRate_Hz / n; }
+double BinFrequency(size_t bin, size_t n) {
+  return static_cast<double>(bin) * channel::kSampleRate_Hz / static_cast<double>(n);
+}
 
 }  // namespace
 

@@ -16,19 +16,22 @@ namespace mirel::meters {
 namespace {
 
 constexpr double kRate_Hz = channel::kSampleRate_Hz;
-constexpr size_t Samples(double seconds) { return static_cast<size_t>(seconds * kRate_Hz + 0.5); }
+constexpr size_t Milliseconds(size_t milliseconds) {
+  return milliseconds * static_cast<size_t>(kRate_Hz) / 1000;
+}
 
-constexpr size_t kMinimumSamples = Samples(0.5);
-constexpr size_t kBlock = Samples(0.01);
+constexpr size_t kMinimumSamples = Milliseconds(500);
+constexpr size_t kBlock = Milliseconds(10);
 constexpr double kActiveLevel_dBm0 = -60.0;
 // An output whose loudest 10 ms stay below this carries nothing at all.
 constexpr double kSilentOutput_dBm0 = -110.0;
 // Without a chirp the output's own active run is measured: blocks within 30 dB of its loudest.
 constexpr double kOutputActiveRange = 1e-3;
-constexpr size_t kSettle = Samples(0.1);
-constexpr size_t kSettleEnd = Samples(0.05);
-constexpr size_t kChirpMargin = Samples(0.02);
-constexpr size_t kMinimumBlock = Samples(0.2);
+constexpr size_t kSettle = Milliseconds(100);
+constexpr size_t kSettleEnd = Milliseconds(50);
+constexpr size_t kChirpMargin = Milliseconds(20);
+constexpr size_t kMinimumBlock = Milliseconds(200);
+constexpr auto kChirpLength = static_cast<size_t>(kChirpSeconds * kRate_Hz);
 constexpr double kMaxLead = 1.0 * kRate_Hz;
 constexpr double kMaxLag = 3.0 * kRate_Hz;
 constexpr double kChirpPresent = 0.3;
@@ -125,11 +128,10 @@ SectionKind Classify(std::span<const double> body) {
 
 std::vector<Section> FindSections(const std::vector<double>& input,
                                   const std::vector<size_t>& chirps) {
-  const size_t chirpLength = Samples(kChirpSeconds);
   std::vector<Range> regions;
   if (chirps.empty()) regions.push_back({0, input.size()});
   for (size_t i = 0; i < chirps.size(); ++i) {
-    const size_t start = std::min(input.size(), chirps[i] + chirpLength);
+    const size_t start = std::min(input.size(), chirps[i] + kChirpLength);
     const size_t end = i + 1 < chirps.size() ? chirps[i + 1] : input.size();
     if (end > start) regions.push_back({start, end - start});
   }
@@ -213,7 +215,7 @@ std::optional<double> ChirpDelay(const std::vector<size_t>& chirps,
   std::vector<double> delays;
   for (const size_t chirp : chirps) {
     const size_t start = chirp > kChirpMargin ? chirp - kChirpMargin : 0;
-    const Range part{start, Samples(kChirpSeconds) + chirp - start + kChirpMargin};
+    const Range part{start, kChirpLength + chirp - start + kChirpMargin};
     const auto aligned = Align(part, lag, output.size());
     if (!aligned || aligned->first.length < part.length) continue;
     if (const auto delay =
@@ -294,9 +296,8 @@ std::string PairMeter::FindLag() {
   std::optional<double> lag;
   if (m_.synchronised) {
     std::vector<double> reference(input_.size(), 0.0);
-    const size_t chirpLength = Samples(kChirpSeconds);
     for (const size_t chirp : chirps_) {
-      std::copy_n(input_.begin() + static_cast<ptrdiff_t>(chirp), chirpLength,
+      std::copy_n(input_.begin() + static_cast<ptrdiff_t>(chirp), kChirpLength,
                   reference.begin() + static_cast<ptrdiff_t>(chirp));
     }
     lag = CoarseLag(reference, output_, kMaxLead, kMaxLag);
@@ -304,8 +305,8 @@ std::string PairMeter::FindLag() {
     double match = 0.0;
     for (const size_t chirp : chirps_) {
       const auto aligned =
-          lag ? Align({chirp, chirpLength}, std::lround(*lag), output_.size()) : std::nullopt;
-      if (!aligned || aligned->first.length < chirpLength) continue;
+          lag ? Align({chirp, kChirpLength}, std::lround(*lag), output_.size()) : std::nullopt;
+      if (!aligned || aligned->first.length < kChirpLength) continue;
       match = std::max(
           match, EnvelopeMatch(Slice(input_, aligned->first), Slice(output_, aligned->second)));
     }
@@ -348,7 +349,8 @@ void PairMeter::MeasureResponseSection() {
       if (!m_.frequencyOffset_Hz) m_.frequencyOffset_Hz = MultitoneOffset(blocks->output);
       m_.response = MeasureMultitoneResponse(blocks->input, blocks->output, *m_.frequencyOffset_Hz);
       if (alignment_.lag) {
-        m_.delay_ms = *alignment_.lag / kRate_Hz * 1000.0 + GroupDelayAt(m_.response, kCentre_Hz);
+        m_.delay_ms = static_cast<double>(*alignment_.lag) / kRate_Hz * 1000.0 +
+                      GroupDelayAt(m_.response, kCentre_Hz);
       }
     }
   }
@@ -373,7 +375,8 @@ void PairMeter::MeasureDelay() {
       residual = CentreDelay(blocks->input, blocks->output);
     }
   }
-  if (residual) m_.delay_ms = (*alignment_.lag / kRate_Hz + *residual) * 1000.0;
+  if (residual)
+    m_.delay_ms = (static_cast<double>(*alignment_.lag) / kRate_Hz + *residual) * 1000.0;
 }
 
 void PairMeter::MeasureNoiseSections() {

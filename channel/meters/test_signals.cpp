@@ -19,7 +19,8 @@ size_t SampleCount(double seconds) {
 void Fade(std::vector<double>& samples) {
   const size_t fade = std::min(SampleCount(kFadeSeconds), samples.size() / 2);
   for (size_t i = 0; i < fade; ++i) {
-    const double gain = 0.5 * (1.0 - std::cos(std::numbers::pi * (i + 0.5) / fade));
+    const double gain = 0.5 * (1.0 - std::cos(std::numbers::pi * (static_cast<double>(i) + 0.5) /
+                                              static_cast<double>(fade)));
     samples[i] *= gain;
     samples[samples.size() - 1 - i] *= gain;
   }
@@ -31,7 +32,7 @@ std::vector<double> LinearSweep(double low_Hz, double high_Hz, double seconds, d
   const double rate_Hz_s = (high_Hz - low_Hz) / seconds;
   std::vector<double> samples(count);
   for (size_t i = 0; i < count; ++i) {
-    const double t = i / channel::kSampleRate_Hz;
+    const double t = static_cast<double>(i) / channel::kSampleRate_Hz;
     samples[i] = peak * std::sin(2.0 * std::numbers::pi * (low_Hz * t + 0.5 * rate_Hz_s * t * t));
   }
   return samples;
@@ -40,8 +41,8 @@ std::vector<double> LinearSweep(double low_Hz, double high_Hz, double seconds, d
 std::vector<double> ToneSamples(double frequency_Hz, double seconds, double peak) {
   std::vector<double> samples(SampleCount(seconds));
   for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] =
-        peak * std::sin(2.0 * std::numbers::pi * frequency_Hz * i / channel::kSampleRate_Hz);
+    samples[i] = peak * std::sin(2.0 * std::numbers::pi * frequency_Hz * static_cast<double>(i) /
+                                 channel::kSampleRate_Hz);
   }
   return samples;
 }
@@ -54,9 +55,9 @@ std::vector<double> MultitoneSamples(double seconds, double level_dBm0) {
   for (size_t k = 0; k < frequencies.size(); ++k) {
     const double phase = std::numbers::pi * static_cast<double>(k * k) / lines;  // Newman
     for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] +=
-          amplitude *
-          std::cos(2.0 * std::numbers::pi * frequencies[k] * i / channel::kSampleRate_Hz + phase);
+      samples[i] += amplitude * std::cos(2.0 * std::numbers::pi * frequencies[k] *
+                                             static_cast<double>(i) / channel::kSampleRate_Hz +
+                                         phase);
     }
   }
   return samples;

@@ -163,8 +163,8 @@ constexpr double kLineNeighbourhood_Hz = 25.0;
 constexpr double kMinimumLine_rad = 1.0 / kDegreesPerRadian;
 
 double LineValue(const JitterLine& line, size_t n) {
-  return std::real(line.amplitude *
-                   std::polar(1.0, 2.0 * std::numbers::pi * line.frequency_Hz * n / kRate_Hz));
+  return std::real(line.amplitude * std::polar(1.0, 2.0 * std::numbers::pi * line.frequency_Hz *
+                                                        static_cast<double>(n) / kRate_Hz));
 }
 
 void SubtractLines(std::vector<double>& values, const std::vector<JitterLine>& lines) {
@@ -177,7 +177,8 @@ void SubtractLines(std::vector<double>& values, const std::vector<JitterLine>& l
 Complex Project(std::span<const double> values, const std::vector<bool>& valid, double frequency_Hz,
                 size_t from, size_t to, double& count) {
   const Complex step = std::polar(1.0, -2.0 * std::numbers::pi * frequency_Hz / kRate_Hz);
-  Complex rotation = std::polar(1.0, -2.0 * std::numbers::pi * frequency_Hz * from / kRate_Hz);
+  Complex rotation = std::polar(
+      1.0, -2.0 * std::numbers::pi * frequency_Hz * static_cast<double>(from) / kRate_Hz);
   Complex sum = 0.0;
   count = 0.0;
   for (size_t n = from; n < to; ++n) {
@@ -209,7 +210,8 @@ std::vector<JitterLine> FindJitterLines(std::vector<double> residual,
   for (int found = 0; found < kMaxJitterLines; ++found) {
     std::vector<double> windowed(count);
     for (size_t i = 0; i < count; ++i) {
-      const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (count - 1));
+      const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                               static_cast<double>(count - 1));
       windowed[i] = valid[i] ? hann * residual[i] : 0.0;
     }
     const std::vector<Complex> bins = RealFft(windowed, n);
@@ -226,7 +228,7 @@ std::vector<JitterLine> FindJitterLines(std::vector<double> residual,
       around.push_back(std::abs(bins[k]));
     }
     if (std::abs(bins[peak]) < kLineProminence * Median(around)) break;
-    double frequency_Hz = peak * binWidth_Hz;
+    double frequency_Hz = static_cast<double>(peak) * binWidth_Hz;
     const size_t half = count / 2;
     for (int refinement = 0; refinement < 3; ++refinement) {
       double used = 0.0;

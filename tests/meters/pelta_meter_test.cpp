@@ -162,6 +162,30 @@ TEST_F(PeltaMeterTest, ReadsOtherRatesAndFormats) {
   EXPECT_NEAR(json["frequency_offset_Hz"].get<double>(), 0.0, 0.001);
 }
 
+// Recordings need not be as long as the input: a longer one is measured whole, a shorter one for
+// what it holds.
+TEST_F(PeltaMeterTest, MeasuresOutputsLongerOrShorterThanTheInput) {
+  ASSERT_EQ(RunMeter({"--generate", "sequence", "in.wav"}).exitCode, 0);
+  const std::vector<SectionSpec> sections = StandardSequence();
+  ASSERT_EQ(WriteAudioFile("long.wav", test::ThroughChannel(
+                                           sections, {.delay_samples = 900, .extraSeconds = 5})),
+            "");
+  ASSERT_EQ(WriteAudioFile("short.wav", test::ThroughChannel(
+                                            sections, {.delay_samples = 900, .extraSeconds = -6})),
+            "");
+  const Json longer = Json::parse(RunMeter({"in.wav", "long.wav", "--json"}).output);
+  EXPECT_NEAR(longer["delay_ms"].get<double>(), 90.0, 0.01);
+  EXPECT_TRUE(longer["notes"].empty());
+  const MeterRun run = RunMeter({"in.wav", "short.wav", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Json shorter = Json::parse(run.output);
+  EXPECT_NEAR(shorter["delay_ms"].get<double>(), 90.0, 0.01);
+  EXPECT_NEAR(shorter["level_change_dB"].get<double>(), 0.0, 0.01);
+  EXPECT_TRUE(shorter["response"].is_null());
+  EXPECT_EQ(shorter["notes"],
+            Json::parse("[\"attenuation and group delay: no multitone or sweep came through\"]"));
+}
+
 TEST_F(PeltaMeterTest, RefusesFilesItCannotMeasure) {
   ASSERT_EQ(RunMeter({"--generate", "sequence", "in.wav"}).exitCode, 0);
   const std::vector<float> sequence = TestSignal(StandardSequence());
