@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <utility>
 
@@ -39,6 +40,31 @@ std::vector<Complex> BandCrossCorrelation(std::span<const double> reference,
   return InverseFft(std::move(spectrum));
 }
 
+// The lag in [low, high] of the envelope's peak, refined by a parabola through it and its
+// neighbours; none when the envelope is nowhere above 0.
+std::optional<double> PeakLag(const std::function<double(ptrdiff_t)>& envelope, ptrdiff_t low,
+                              ptrdiff_t high) {
+  if (high < low) return std::nullopt;
+  ptrdiff_t best = low;
+  double peak = envelope(low);
+  for (ptrdiff_t lag = low + 1; lag <= high; ++lag) {
+    const double value = envelope(lag);
+    if (value > peak) {
+      peak = value;
+      best = lag;
+    }
+  }
+  if (!(peak > 0.0)) return std::nullopt;
+  double offset = 0.0;
+  if (best > low && best < high) {
+    const double before = envelope(best - 1);
+    const double after = envelope(best + 1);
+    const double curvature = before - 2.0 * peak + after;
+    if (curvature < 0.0) offset = std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+  }
+  return static_cast<double>(best) + offset;
+}
+
 }  // namespace
 
 std::vector<size_t> FindChirps(std::span<const double> input) {
@@ -73,33 +99,40 @@ std::vector<size_t> FindChirps(std::span<const double> input) {
   return starts;
 }
 
-std::optional<double> CoarseLag(std::span<const double> reference, std::span<const double> output,
+std::optional<double> ChirpLag(const std::vector<size_t>& chirps, std::span<const double> output,
+                               double maxLead, double maxLag) {
+  const std::vector<float> chirpSamples = SyncChirp();
+  const std::vector<double> chirp(chirpSamples.begin(), chirpSamples.end());
+  const size_t n = FastFftSize(chirp.size() + output.size());
+  const std::vector<Complex> correlation = BandCrossCorrelation(chirp, output, n);
+  // The envelope where a whole chirp fits in the output, and the sum over the chirps.
+  const auto envelope = [&](ptrdiff_t lag) {
+    double sum = 0.0;
+    for (const size_t start : chirps) {
+      const ptrdiff_t at = lag + static_cast<ptrdiff_t>(start);
+      if (at >= 0 && at + chirp.size() <= output.size()) {
+        sum += std::abs(correlation[static_cast<size_t>(at)]);
+      }
+    }
+    return sum;
+  };
+  return PeakLag(envelope, static_cast<ptrdiff_t>(-maxLead), static_cast<ptrdiff_t>(maxLag));
+}
+
+std::optional<double> CoarseLag(std::span<const double> input, std::span<const double> output,
                                 double maxLead, double maxLag) {
-  const size_t n = FastFftSize(reference.size() + output.size());
-  const std::vector<Complex> correlation = BandCrossCorrelation(reference, output, n);
-  // Lags at which the two overlap at all.
-  const auto low =
-      static_cast<ptrdiff_t>(std::max(-maxLead, -static_cast<double>(reference.size()) + 1.0));
-  const auto high =
-      static_cast<ptrdiff_t>(std::min(maxLag, static_cast<double>(output.size()) - 1.0));
+  const size_t n = FastFftSize(input.size() + output.size());
+  const std::vector<Complex> correlation = BandCrossCorrelation(input, output, n);
   const auto envelope = [&](ptrdiff_t lag) {
     const ptrdiff_t index = lag >= 0 ? lag : static_cast<ptrdiff_t>(n) + lag;
     return std::abs(correlation[static_cast<size_t>(index)]);
   };
-  ptrdiff_t best = low;
-  for (ptrdiff_t lag = low; lag <= high; ++lag) {
-    if (envelope(lag) > envelope(best)) best = lag;
-  }
-  if (high < low || !(envelope(best) > 0.0)) return std::nullopt;
-  double offset = 0.0;
-  if (best > low && best < high) {
-    const double before = envelope(best - 1);
-    const double peak = envelope(best);
-    const double after = envelope(best + 1);
-    const double curvature = before - 2.0 * peak + after;
-    if (curvature < 0.0) offset = std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
-  }
-  return static_cast<double>(best) + offset;
+  // Lags at which the two overlap at all.
+  const auto low =
+      static_cast<ptrdiff_t>(std::max(-maxLead, 1.0 - static_cast<double>(input.size())));
+  const auto high =
+      static_cast<ptrdiff_t>(std::min(maxLag, static_cast<double>(output.size()) - 1.0));
+  return PeakLag(envelope, low, high);
 }
 
 double EnvelopeMatch(std::span<const double> a, std::span<const double> b) {

@@ -236,6 +236,7 @@ class PairMeter {
 
  private:
   std::string FindLag();
+  void RealignWithoutOffset();
   void MeasureToneSection();
   void MeasureResponseSection();
   void MeasureDelay();
@@ -264,6 +265,7 @@ PairResult PairMeter::Measure() {
   if (std::string error = FindLag(); !error.empty()) return {std::nullopt, error};
 
   MeasureToneSection();
+  RealignWithoutOffset();
   MeasureResponseSection();
   MeasureDelay();
   MeasureNoiseSections();
@@ -295,12 +297,7 @@ PairResult PairMeter::Measure() {
 std::string PairMeter::FindLag() {
   std::optional<double> lag;
   if (m_.synchronised) {
-    std::vector<double> reference(input_.size(), 0.0);
-    for (const size_t chirp : chirps_) {
-      std::copy_n(input_.begin() + static_cast<ptrdiff_t>(chirp), kChirpLength,
-                  reference.begin() + static_cast<ptrdiff_t>(chirp));
-    }
-    lag = CoarseLag(reference, output_, kMaxLead, kMaxLag);
+    lag = ChirpLag(chirps_, output_, kMaxLead, kMaxLag);
     // The output must hold one of the chirps where the lag puts it.
     double match = 0.0;
     for (const size_t chirp : chirps_) {
@@ -323,6 +320,15 @@ std::string PairMeter::FindLag() {
         ActiveRun(output_, 0, output_.size(), LoudestBlock(output_) * kOutputActiveRange);
   }
   return {};
+}
+
+// A frequency offset moves the chirps' correlation peak (by 0.08 ms per hertz); once the tone has
+// told the offset, the chirps align the output without it.
+void PairMeter::RealignWithoutOffset() {
+  if (!m_.synchronised || !m_.frequencyOffset_Hz || *m_.frequencyOffset_Hz == 0.0) return;
+  if (const auto lag = ChirpLag(chirps_, OutputWithoutOffset(), kMaxLead, kMaxLag)) {
+    alignment_.lag = std::lround(*lag);
+  }
 }
 
 const std::vector<double>& PairMeter::OutputWithoutOffset() {
@@ -375,15 +381,17 @@ void PairMeter::MeasureDelay() {
       residual = CentreDelay(blocks->input, blocks->output);
     }
   }
-  if (residual)
+  if (residual) {
     m_.delay_ms = (static_cast<double>(*alignment_.lag) / kRate_Hz + *residual) * 1000.0;
+  }
 }
 
 void PairMeter::MeasureNoiseSections() {
-  const std::vector<double> impulseBand = ImpulseBand(output_, std::nullopt);
   ImpulseNoise tally = NewImpulseTally();
+  std::vector<double> impulseBand;
   for (const Section& section : m_.sections) {
     if (section.kind != SectionKind::kSilence || !alignment_.lag) continue;
+    if (impulseBand.empty()) impulseBand = ImpulseBand(output_, std::nullopt);
     const auto blocks = SectionBlocks(section, input_, output_, alignment_);
     if (!blocks) continue;
     if (!m_.noise) m_.noise = MeasureNoise(MeasurePowerSpectrum(blocks->output), std::nullopt);

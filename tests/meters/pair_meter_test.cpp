@@ -78,9 +78,11 @@ TEST(PairMeterTest, MeasuresTheDelay) {
       {"sequence, fraction", kSequence, 160.37, 0.0},
       {"sequence, offset up", kSequence, 1234.5, 7.5},
       {"sequence, 1 s, offset down", kSequence, 10150.25, -3.0},
+      {"sequence, large offset", kSequence, 3210.9, -175.0},
       {"sweep", kSweep, 160.37, 0.0},
       {"sweep, long", kSweep, 20481.8, 0.0},
       {"tone and sweep, offset", kToneAndSweep, 777.7, 4.0},
+      {"tone and sweep, large offset", kToneAndSweep, 777.7, 250.0},
   };
   for (const DelayCase& c : cases) {
     const PairMeasurement m =
