@@ -23,6 +23,12 @@ class SoundFile {
 
   SNDFILE* get() const { return file_; }
   std::string Error() const { return sf_strerror(file_); }
+  // Closes it now (a written file gets its header then); false when that failed.
+  bool Close() {
+    const int result = sf_close(file_);
+    file_ = nullptr;
+    return result == 0;
+  }
 
  private:
   SNDFILE* file_;
@@ -96,13 +102,13 @@ std::string WriteAudioFile(const std::string& path, const std::vector<float>& sa
   info.samplerate = static_cast<int>(channel::kSampleRate_Hz);
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  const SoundFile file(path, SFM_WRITE, info);
+  SoundFile file(path, SFM_WRITE, info);
   if (file.get() == nullptr) return path + ": " + file.Error();
   const auto count = static_cast<sf_count_t>(samples.size());
   if (sf_writef_float(file.get(), samples.data(), count) != count) {
     return path + ": " + file.Error();
   }
-  return {};
+  return file.Close() ? std::string() : path + ": could not be written whole";
 }
 
 }  // namespace mirel::meters

@@ -14,7 +14,7 @@ struct AudioRead {
 };
 
 // Files longer than this are refused: the meter holds them in memory.
-inline constexpr double kMaxFileSeconds = 3600.0;
+inline constexpr double kMaxFileSeconds = 600.0;
 
 AudioRead ReadAudioFile(const std::string& path);
 

@@ -87,10 +87,8 @@ Demodulated Demodulate(std::span<const double> samples, double centre_Hz) {
     const size_t n = i + edge;
     const Complex value = analytic[n] * std::polar(1.0, step * static_cast<double>(n));
     const double angle = std::arg(value);
-    if (i > 0)
-      unwrapped += std::remainder(angle - previous, 2.0 * std::numbers::pi);
-    else
-      unwrapped = angle;
+    unwrapped =
+        i > 0 ? unwrapped + std::remainder(angle - previous, 2.0 * std::numbers::pi) : angle;
     previous = angle;
     tone.phase_rad[i] = unwrapped;
     tone.envelopeSquared[i] = std::norm(value);
@@ -154,8 +152,12 @@ struct JitterLine {
 };
 
 constexpr int kMaxJitterLines = 4;
-constexpr double kLineSearchLow_Hz = 1.0;
 constexpr double kLineSearchHigh_Hz = 600.0;
+// The hit detector looks past lines from the jitter band up: below it a staircase of hits has
+// most of its own lines, and jitter there is too slow to look like a step. The jitter meter
+// takes the slow lines out too, so that none of them leaks into its band.
+constexpr double kHitLinesLow_Hz = kJitterBandLow_Hz;
+constexpr double kJitterLinesLow_Hz = 1.0;
 // A line stands 20 dB above the phase's spectrum around it (+-25 Hz) and is 1 degree or more;
 // smaller jitter cannot reach the hit detector's threshold.
 constexpr double kLineProminence = 10.0;
@@ -198,10 +200,11 @@ double Median(std::vector<double> values) {
   return *middle;
 }
 
-// The strongest lines of a residual phase, one by one: the peak of its spectrum (Hann window),
-// its frequency refined from the rotation between the two halves, its amplitude by projection.
+// The strongest lines of a residual phase from low_Hz up, one by one: the peak of its spectrum
+// (Hann window), its frequency refined from the rotation between the two halves, its amplitude by
+// projection.
 std::vector<JitterLine> FindJitterLines(std::vector<double> residual,
-                                        const std::vector<bool>& valid) {
+                                        const std::vector<bool>& valid, double low_Hz) {
   std::vector<JitterLine> lines;
   const size_t count = residual.size();
   if (count < 4 * kJitterTrim) return lines;
@@ -215,7 +218,7 @@ std::vector<JitterLine> FindJitterLines(std::vector<double> residual,
       windowed[i] = valid[i] ? hann * residual[i] : 0.0;
     }
     const std::vector<Complex> bins = RealFft(windowed, n);
-    const auto first = static_cast<size_t>(kLineSearchLow_Hz / binWidth_Hz);
+    const auto first = static_cast<size_t>(low_Hz / binWidth_Hz);
     const auto last =
         std::min(bins.size() - 2, static_cast<size_t>(kLineSearchHigh_Hz / binWidth_Hz));
     size_t peak = first;
@@ -255,10 +258,10 @@ struct Jitter {
 
 // The jitter in its band: the periodic lines at the band filter's gain at their frequency, the
 // rest through the filter.
-std::optional<Jitter> MeasureJitter(std::vector<double> residual, const std::vector<bool>& valid,
-                                    const std::vector<JitterLine>& lines) {
+std::optional<Jitter> MeasureJitter(std::vector<double> residual, const std::vector<bool>& valid) {
   const size_t count = residual.size();
   if (count < 4 * kJitterTrim) return std::nullopt;
+  const std::vector<JitterLine> lines = FindJitterLines(residual, valid, kJitterLinesLow_Hz);
   SubtractLines(residual, lines);
   Bridge(residual, valid);
   const Band highPass{.low_Hz = kJitterBandLow_Hz, .high_Hz = 1e9, .skirt_Hz = 2.0};
@@ -476,11 +479,11 @@ struct PhaseAnalysis {
 
 // The hits of the phase less the jitter lines, their sizes and the line fitted with the lines
 // taken out.
-void FitHits(const std::vector<double>& phase, const std::vector<bool>& valid, bool detectOnPhase,
+void FitHits(const std::vector<double>& phase, const std::vector<bool>& valid,
              PhaseAnalysis& analysis) {
   std::vector<double> cleaned(phase);
   SubtractLines(cleaned, analysis.lines);
-  analysis.steps = DetectPhaseHits(detectOnPhase ? phase : cleaned, valid);
+  analysis.steps = DetectPhaseHits(cleaned, valid);
   analysis.valid = valid;
   for (const PhaseStep& step : analysis.steps) {
     const size_t from = step.index > kHitBlank ? step.index - kHitBlank : 0;
@@ -498,18 +501,18 @@ void FitHits(const std::vector<double>& phase, const std::vector<bool>& valid, b
 
 // Hits, offset and periodic jitter of a phase. Periodic hits look like jitter lines in the
 // spectrum, and strong jitter like steps to the detector; so both orders are tried, hits first
-// (then the lines of what they leave) and lines first (then the hits of what they leave), and the
-// one that leaves less unexplained is kept.
+// (then the lines of what they leave, then the hits again without those lines) and lines first
+// (then the hits of what they leave), and the one that leaves less unexplained is kept.
 PhaseAnalysis AnalysePhase(const std::vector<double>& phase, const std::vector<bool>& valid) {
   PhaseAnalysis hitsFirst{.steps = {}, .line = FitLine(phase, valid), .lines = {}, .valid = valid};
-  FitHits(phase, valid, true, hitsFirst);
-  hitsFirst.lines =
-      FindJitterLines(Residual(phase, hitsFirst.steps, hitsFirst.line), hitsFirst.valid);
-  FitHits(phase, valid, true, hitsFirst);
+  FitHits(phase, valid, hitsFirst);
+  hitsFirst.lines = FindJitterLines(Residual(phase, hitsFirst.steps, hitsFirst.line),
+                                    hitsFirst.valid, kHitLinesLow_Hz);
+  FitHits(phase, valid, hitsFirst);
 
   PhaseAnalysis linesFirst{.steps = {}, .line = FitLine(phase, valid), .lines = {}, .valid = valid};
-  linesFirst.lines = FindJitterLines(Residual(phase, {}, linesFirst.line), valid);
-  FitHits(phase, valid, false, linesFirst);
+  linesFirst.lines = FindJitterLines(Residual(phase, {}, linesFirst.line), valid, kHitLinesLow_Hz);
+  FitHits(phase, valid, linesFirst);
   return linesFirst.residualEnergy < hitsFirst.residualEnergy ? linesFirst : hitsFirst;
 }
 
@@ -559,8 +562,8 @@ ToneMeasurement MeasureTone(std::span<const double> input, std::span<const doubl
 
   tone.outputFrequency_Hz = outputPeak_Hz + phase.line.slope * kRate_Hz / kTwoPi;
   tone.frequencyOffset_Hz = tone.outputFrequency_Hz - tone.inputFrequency_Hz;
-  if (const std::optional<Jitter> jitter = MeasureJitter(
-          Residual(received.phase_rad, phase.steps, phase.line), phase.valid, phase.lines)) {
+  if (const std::optional<Jitter> jitter =
+          MeasureJitter(Residual(received.phase_rad, phase.steps, phase.line), phase.valid)) {
     tone.jitterPeakToPeak_degree = jitter->peakToPeak_degree;
     tone.jitterRms_degree = jitter->rms_degree;
   }

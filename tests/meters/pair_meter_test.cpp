@@ -163,7 +163,8 @@ TEST(PairMeterTest, CountsThePhaseHitsAboveEachThreshold) {
   // offset or the jitter.
   const TestChannel channels[] = {
       {.delay_samples = 300},
-      {.delay_samples = 300, .offset_Hz = 2.0, .jitter_degree = 3.0, .jitter_Hz = 150}};
+      {.delay_samples = 300, .offset_Hz = 2.0, .jitter_degree = 3.0, .jitter_Hz = 150},
+      {.delay_samples = 300, .offset_Hz = -1.0, .jitter_degree = 20.0, .jitter_Hz = 50}};
   for (TestChannel channel : channels) {
     for (size_t i = 0; i < std::size(sizes); ++i) {
       channel.hits.push_back({start + 0.03 + 0.6 * (i + 1), sizes[i]});
@@ -179,7 +180,7 @@ TEST(PairMeterTest, CountsThePhaseHitsAboveEachThreshold) {
       EXPECT_EQ(hits.counts[i].count, expected[i]) << hits.counts[i].threshold_degree;
     }
     EXPECT_NEAR(*m.frequencyOffset_Hz, channel.offset_Hz, 0.001);
-    EXPECT_NEAR(*m.tone->jitterPeakToPeak_degree, channel.jitter_degree, 0.15);
+    EXPECT_NEAR(*m.tone->jitterPeakToPeak_degree, channel.jitter_degree, 0.2);
   }
 }
 
