@@ -478,20 +478,23 @@ struct PhaseAnalysis {
 };
 
 // The hits of the phase less the jitter lines, their sizes and the line fitted with the lines
-// taken out.
+// taken out. The detector sees the phase less its line, since a frequency offset is a slope that
+// it would take for steps; the line between hits is known only once they are, so twice over.
 void FitHits(const std::vector<double>& phase, const std::vector<bool>& valid,
              PhaseAnalysis& analysis) {
   std::vector<double> cleaned(phase);
   SubtractLines(cleaned, analysis.lines);
-  analysis.steps = DetectPhaseHits(cleaned, valid);
-  analysis.valid = valid;
-  for (const PhaseStep& step : analysis.steps) {
-    const size_t from = step.index > kHitBlank ? step.index - kHitBlank : 0;
-    for (size_t i = from; i < std::min(phase.size(), step.index + kHitBlank); ++i) {
-      analysis.valid[i] = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    analysis.steps = DetectPhaseHits(Residual(cleaned, {}, analysis.line), valid);
+    analysis.valid = valid;
+    for (const PhaseStep& step : analysis.steps) {
+      const size_t from = step.index > kHitBlank ? step.index - kHitBlank : 0;
+      for (size_t i = from; i < std::min(phase.size(), step.index + kHitBlank); ++i) {
+        analysis.valid[i] = false;
+      }
     }
+    FitSteps(cleaned, analysis.valid, analysis.steps, analysis.line);
   }
-  FitSteps(cleaned, analysis.valid, analysis.steps, analysis.line);
   analysis.residualEnergy = 0.0;
   const std::vector<double> residual = Residual(cleaned, analysis.steps, analysis.line);
   for (size_t n = 0; n < residual.size(); ++n) {

@@ -10,14 +10,15 @@
 //   band lets in; level in dBm0.
 // - Phase hits (in the manner of ITU-T O.95): a hit is a step of the phase. The step detector
 //   compares the mean phase of the 10 ms after a point (from 1.5 ms on) with that of the 10 ms
-//   before it, on the phase without its periodic jitter (up to four sinusoids of 1 ... 600 Hz
+//   before it, on the phase without its periodic jitter (up to four sinusoids of 4 ... 600 Hz
 //   found in its spectrum, each 1 degree or more and 20 dB above the spectrum around it). A step
 //   larger than 5 degrees is a hit; its size is fitted by least squares with the others (the
 //   phase as a line plus a staircase). Steps less than 23 ms apart count as one; jitter that is
 //   not periodic and whose peak-to-peak exceeds about twice a threshold can read as hits.
 // - Phase jitter (in the manner of ITU-T O.91): the phase without hits, offset and mean, in a
-//   band flat from 4 to 300 Hz (raised-cosine skirts 2 ... 4 Hz and 300 ... 360 Hz): the periodic
-//   lines at the band's gain at their frequency, the rest through the band filter. Its
+//   band flat from 4 to 300 Hz (raised-cosine skirts 2 ... 4 Hz and 300 ... 360 Hz): its periodic
+//   lines (as above, from 1 Hz up) at the band's gain at their frequency, the rest through the
+//   band filter. Its
 //   peak-to-peak (largest minus smallest value) and RMS over the block less 0.25 s at each end.
 // - Signal-to-noise (in the manner of ITU-T O.132): the tone's level over the noise measured with
 //   the tone notched out (noise_meter.h); the noise includes the tone's distortion and its jitter

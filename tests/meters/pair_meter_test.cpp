@@ -184,6 +184,28 @@ TEST(PairMeterTest, CountsThePhaseHitsAboveEachThreshold) {
   }
 }
 
+// The channel's own kind: a hit of one size once per interval, whose staircase has lines of its
+// own in the phase's spectrum.
+TEST(PairMeterTest, CountsPeriodicPhaseHits) {
+  const double start = test::BodyStarts(kTone)[0] + 0.03;
+  const struct {
+    double size_degree;
+    double interval_s;
+    int hits;
+  } cases[] = {{25, 0.25, 19}, {-40, 0.1, 45}, {6, 0.5, 9}};
+  for (const auto& c : cases) {
+    TestChannel channel{.delay_samples = 300};
+    for (int i = 0; i < c.hits; ++i)
+      channel.hits.push_back({start + 0.2 + c.interval_s * i, c.size_degree});
+    const PairMeasurement m = Measure(kTone, channel);
+    ASSERT_TRUE(m.tone);
+    ASSERT_EQ(m.tone->hits.sizes_degree.size(), static_cast<size_t>(c.hits)) << c.size_degree;
+    for (const double size : m.tone->hits.sizes_degree) EXPECT_NEAR(size, c.size_degree, 0.5);
+    EXPECT_NEAR(*m.frequencyOffset_Hz, 0.0, 0.001) << c.size_degree;
+    EXPECT_LT(*m.tone->jitterPeakToPeak_degree, 0.3) << c.size_degree;
+  }
+}
+
 TEST(PairMeterTest, CountsImpulsesAboveEachThresholdWithTheDeadTime) {
   // Five events: the two at -22 dBm0 come within the dead time and count once.
   const double peaks[] = {-29, -12, 1, -22, -22, 4};
