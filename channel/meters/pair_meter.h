@@ -13,7 +13,8 @@
 // Which section serves which meter:
 // - delay: the group delay at 1850 Hz from the multitone (robust to phase jitter and hits), or
 //   CentreDelay of the chirps (the median of their delays) or of a broadband section, with the
-//   output rid of the frequency offset;
+//   output rid of the frequency offset (once the tone has told the offset, the chirps also align
+//   the output without it);
 // - frequency offset: the tone, else the multitone (a sweep cannot tell an offset from a delay);
 // - level, signal-to-noise, phase jitter and hits, harmonic distortion: the tone (tone_meter.h);
 //   without a tone the level is the power (20 ... 4980 Hz) of the first section with signal;

@@ -247,7 +247,7 @@ TEST(PsophometricTest, WeightsAtTheTablesFrequenciesAndWhiteNoise) {
   // Between points: linear in the logarithm of the frequency (900 ... 1000 Hz at the middle).
   EXPECT_NEAR(PsophometricWeight_dB(std::sqrt(900.0 * 1000.0)), 0.8, 1e-9);
   // The reading of the channel's noise: about 2.5 dB below the unweighted level.
-  EXPECT_NEAR(WhiteNoiseWeight_dB(), -2.5, 0.3);
+  EXPECT_NEAR(WhiteNoiseWeight_dB(), -2.5, 0.05);
 }
 
 TEST(PairMeterTest, MeasuresNoiseAndSignalToNoise) {
