@@ -1,6 +1,7 @@
 #include "remote/common_commands.h"
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "link/module_info.h"
@@ -25,12 +26,21 @@ void AddStatusRegister(std::vector<CommandRow>& rows, const std::string& node,
   rows.push_back({header + ":CONDition?", {}, [condition](RemoteCall& call) {
                     call.Respond(Number((call.Device().*condition)()));
                   }});
-  rows.push_back({header + ":ENABle", {IntegerParameter(0, 65535)}, [which](RemoteCall& call) {
-                    (call.Status().*which)().SetEnable(static_cast<uint16_t>(call.Integer(0)));
-                  }});
-  rows.push_back({header + ":ENABle?", {}, [which](RemoteCall& call) {
-                    call.Respond(Number((call.Status().*which)().Enable()));
-                  }});
+  // The masks: ENABle, PTRansition, NTRansition.
+  using Setter = void (EventRegister::*)(uint16_t);
+  using Getter = uint16_t (EventRegister::*)() const;
+  for (const auto& [mask, set, get] :
+       {std::tuple<const char*, Setter, Getter>{":ENABle", &EventRegister::SetEnable,
+                                                &EventRegister::Enable},
+        {":PTRansition", &EventRegister::SetPositive, &EventRegister::Positive},
+        {":NTRansition", &EventRegister::SetNegative, &EventRegister::Negative}}) {
+    rows.push_back({header + mask, {IntegerParameter(0, 65535)}, [which, set](RemoteCall& call) {
+                      ((call.Status().*which)().*set)(static_cast<uint16_t>(call.Integer(0)));
+                    }});
+    rows.push_back({header + mask + "?", {}, [which, get](RemoteCall& call) {
+                      call.Respond(Number(((call.Status().*which)().*get)()));
+                    }});
+  }
 }
 
 }  // namespace

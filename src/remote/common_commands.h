@@ -15,9 +15,11 @@
 //   STATus:OPERation[:EVENt]?, STATus:QUEStionable[:EVENt]?   the event register, read and cleared
 //   STATus:OPERation:CONDition?, STATus:QUEStionable:CONDition?   the device's conditions
 //                          (remote/device_status.h)
-//   STATus:OPERation:ENABle <0-65535>, :ENABle?, the same under QUEStionable: the enable masks
-//                          (bit 15 is always 0)
-//   STATus:PRESet          both enable masks 0
+//   STATus:OPERation:ENABle <0-65535>, :ENABle?, the same under QUEStionable: the enable masks;
+//                          :PTRansition, :PTRansition?, :NTRansition, :NTRansition? the transition
+//                          filters (which rises and falls of a condition are events; bit 15 of
+//                          every mask is always 0)
+//   STATus:PRESet          both registers: enable 0, every rise and no fall an event
 // Commands run one at a time in order and each has finished, with its module commands, when it
 // returns, so *OPC, *OPC? and *WAI find every earlier command complete.
 //

@@ -32,18 +32,19 @@ DeviceCondition ModuleLost(int channel) {
   return channel == 0 ? DeviceCondition::kModuleLostA : DeviceCondition::kModuleLostB;
 }
 
-void DeviceStatus::Set(DeviceCondition condition) {
+void DeviceStatus::Set(DeviceCondition condition) { Change(condition, true); }
+
+void DeviceStatus::Clear(DeviceCondition condition) { Change(condition, false); }
+
+void DeviceStatus::Change(DeviceCondition condition, bool holds) {
   const ConditionBit bit = BitOf(condition);
   uint16_t& bits = bit.questionable ? questionable_ : operation_;
-  if ((bits & bit.bit) != 0) return;
-  bits |= bit.bit;
-  for (ScpiStatus* client : clients_)
-    (bit.questionable ? client->Questionable() : client->Operation()).Latch(bit.bit);
-}
-
-void DeviceStatus::Clear(DeviceCondition condition) {
-  const ConditionBit bit = BitOf(condition);
-  (bit.questionable ? questionable_ : operation_) &= static_cast<uint16_t>(~bit.bit);
+  if (((bits & bit.bit) != 0) == holds) return;
+  bits ^= bit.bit;
+  for (ScpiStatus* client : clients_) {
+    EventRegister& events = bit.questionable ? client->Questionable() : client->Operation();
+    events.Change(holds ? bit.bit : 0, holds ? 0 : bit.bit);
+  }
 }
 
 void DeviceStatus::Attach(ScpiStatus& client) { clients_.push_back(&client); }

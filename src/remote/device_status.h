@@ -1,7 +1,7 @@
 // The simulator's own status conditions, which the program sets and clears, as the condition
-// registers of the SCPI OPERation and QUEStionable status. A condition that becomes true (a
-// positive transition) is latched into the event register of every client attached; a client that
-// connects later sees only the transitions after it connected.
+// registers of the SCPI OPERation and QUEStionable status. Each change goes to the registers of
+// every client attached, whose transition filters make events of it (by default of a condition
+// that becomes true); a client that connects later sees only the changes after it connected.
 //
 // The bits, all in the ranges SCPI leaves to the instrument:
 //   OPERation    bit 8  (256)   a campaign runs
@@ -41,11 +41,13 @@ class DeviceStatus {
   uint16_t OperationCondition() const { return operation_; }
   uint16_t QuestionableCondition() const { return questionable_; }
 
-  // A client's status gets the positive transitions from now until it is detached.
+  // A client's status gets the changes from now until it is detached.
   void Attach(ScpiStatus& client);
   void Detach(ScpiStatus& client);
 
  private:
+  void Change(DeviceCondition condition, bool holds);
+
   uint16_t operation_ = 0;
   uint16_t questionable_ = 0;
   std::vector<ScpiStatus*> clients_;

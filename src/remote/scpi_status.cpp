@@ -67,8 +67,8 @@ void ScpiStatus::Clear() {
 }
 
 void ScpiStatus::Preset() {
-  operation_.SetEnable(0);
-  questionable_.SetEnable(0);
+  operation_.Preset();
+  questionable_.Preset();
 }
 
 }  // namespace mirel::remote

@@ -32,24 +32,40 @@ inline constexpr uint8_t kEventStatusSummary = 0x20;
 inline constexpr uint8_t kMasterSummary = 0x40;
 inline constexpr uint8_t kOperationSummary = 0x80;
 
-// The client's side of an SCPI status register: the event register, which latches the
-// condition's positive transitions until it is read, and its enable mask. Bit 15 is always 0.
+// The client's side of an SCPI status register: the transition filters, which choose the
+// changes of the device's condition that become events (a rise by default, no fall), the event
+// register, which keeps them until it is read, and the enable mask. Bit 15 is always 0.
 class EventRegister {
  public:
   static constexpr uint16_t kBits = 0x7FFF;
 
-  void Latch(uint16_t bits) { events_ |= bits & kBits; }
+  // The condition bits that rose and fell.
+  void Change(uint16_t rose, uint16_t fell) {
+    events_ |= static_cast<uint16_t>((rose & positive_) | (fell & negative_));
+  }
   // The events, cleared by the reading.
   uint16_t Take() { return std::exchange(events_, 0); }
   void ClearEvents() { events_ = 0; }
   uint16_t Enable() const { return enable_; }
   void SetEnable(uint16_t bits) { enable_ = bits & kBits; }
+  uint16_t Positive() const { return positive_; }
+  void SetPositive(uint16_t bits) { positive_ = bits & kBits; }
+  uint16_t Negative() const { return negative_; }
+  void SetNegative(uint16_t bits) { negative_ = bits & kBits; }
   // An enabled event is latched: the register's bit in the status byte.
   bool Summary() const { return (events_ & enable_) != 0; }
+  // STATus:PRESet: nothing enabled, every rise and no fall an event.
+  void Preset() {
+    enable_ = 0;
+    positive_ = kBits;
+    negative_ = 0;
+  }
 
  private:
   uint16_t events_ = 0;
   uint16_t enable_ = 0;
+  uint16_t positive_ = kBits;
+  uint16_t negative_ = 0;
 };
 
 class ScpiStatus {
@@ -86,7 +102,7 @@ class ScpiStatus {
   // *CLS: empties the queue and clears the event status register and both event registers; the
   // enable masks stay.
   void Clear();
-  // STATus:PRESet: the OPERation and QUEStionable enable masks become 0.
+  // STATus:PRESet: the OPERation and QUEStionable registers as EventRegister::Preset says.
   void Preset();
 
  private:

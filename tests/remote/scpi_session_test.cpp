@@ -495,6 +495,21 @@ TEST(SessionStatusTest, EventRegistersLatchTheRiseOfAConditionUntilRead) {
   EXPECT_EQ(rig.Run({"STAT:QUES?"}), Lines{"2048"});
 }
 
+TEST(SessionStatusTest, TransitionFiltersChooseTheChangesThatAreEvents) {
+  SessionRig rig;
+  EXPECT_EQ(rig.Run({"STAT:OPER:PTR?;NTR?;:STAT:QUES:PTR?;NTR?"}), Lines{"32767;0;32767;0"});
+  rig.Run({"STAT:OPER:PTR 0;NTR 256;ENAB 256;*SRE 128"});  // the end of a campaign
+  rig.device.Set(DeviceCondition::kCampaignRunning);
+  EXPECT_EQ(rig.Run({"*STB?;:STAT:OPER?"}), Lines{"0;0"});
+  rig.device.Clear(DeviceCondition::kCampaignRunning);
+  EXPECT_EQ(rig.Run({"*STB?;:STAT:OPER?;:STAT:OPER:COND?"}), Lines{"192;256;0"});
+  rig.Run({"STAT:OPER:PTR 256;NTR 256"});  // both
+  rig.device.Set(DeviceCondition::kCampaignRunning);
+  EXPECT_EQ(rig.Run({"STAT:OPER?"}), Lines{"256"});
+  rig.Run({"STAT:PRES"});
+  EXPECT_EQ(rig.Run({"STAT:OPER:PTR?;NTR?;ENAB?"}), Lines{"32767;0;0"});
+}
+
 TEST(SessionStatusTest, EnableMasksKeepTheirBitsOnly) {
   SessionRig rig;
   EXPECT_EQ(rig.Run({"*SRE?;*ESE?;:STAT:OPER:ENAB?;:STAT:QUES:ENAB?"}), Lines{"0;0;0;0"});
