@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes, cut into lines as the server cuts them, to the program-message parser and
 // to a session with rows of every parameter kind (numbers with units among them) and the status
-// commands, and checks that nothing depends on how the bytes were split, that no answer holds a
-// line end and that the error queue stays bounded.
+// commands, the device's conditions changing between the lines, and checks that nothing depends on
+// how the bytes were split, that no answer holds a line end and that the error queue stays bounded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,9 +29,9 @@ std::vector<CommandRow> Rows() {
   rows.push_back({"CHANnel<1-2>:IMPairments:ATTenuation?", {}, answer});
   rows.push_back({"CHANnel<1-2>:LINE", {WithUnitOfKey("Line_km", SingleParameter(0, 16))}, answer});
   rows.push_back({"CHANnel<1-2>:LINE?", {}, answer});
-  rows.push_back(
-      {"CHANnel<1-2>:HARMonic:FREQuency", {WithUnitOfKey("Harm_Hz", SingleParameter(40, 4000))},
-       answer});
+  rows.push_back({"CHANnel<1-2>:HARMonic:FREQuency",
+                  {WithUnitOfKey("Harm_Hz", SingleParameter(40, 4000))},
+                  answer});
   rows.push_back({"CHANnel<1-2>:IMPairments:NOISe[:STATe]?", {BooleanParameter()}, answer});
   rows.push_back({"CHANnel<1-2>:IMPairments:DELay", {SingleParameter(0.016f, 1.015f)}, answer});
   rows.push_back(
@@ -51,13 +51,12 @@ const CommandTable kTable(Rows());
 // separators, number forms, unit suffixes, MIN/MAX/DEF and the headers of the status commands.
 void Spread(uint8_t byte, std::string& input) {
   static constexpr std::string_view kTokens[] = {
-      "\n",     "\r",    ";",      ":",     ",",     "?",      "*",     "\"",    "'",
-      " ",      "1",     ".",      "e",     "-",     "[",      "]",     "#H",    "#B",
-      "#Q",     "7A",    "MIN",    "MAX",   "DEF",   "ON",     " DB",   "DBM",   "KHZ",
-      "MS",     "KM",    "M",      "/S",    "PCT",   "CHAN1",  "LINE",  "ATT",   "IMP",
-      "HARM",   "FREQ",  "MODE",   "SYST",  "ERR",   "ALL",    "COUN",  "VERS",  "STAT",
-      "OPER",   "QUES",  "COND",   "ENAB",  "PRES",  "*STB?",  "*SRE",  "*ESE",  "*TST?",
-      "*CLS",   "*ESR?", "*OPC",   "PSTN"};
+      "\n",    "\r",   ";",     ":",     ",",    "?",     "*",    "\"",   "'",    " ",
+      "1",     ".",    "e",     "-",     "[",    "]",     "#H",   "#B",   "#Q",   "7A",
+      "MIN",   "MAX",  "DEF",   "ON",    " DB",  "DBM",   "KHZ",  "MS",   "KM",   "M",
+      "/S",    "PCT",  "CHAN1", "LINE",  "ATT",  "IMP",   "HARM", "FREQ", "MODE", "SYST",
+      "ERR",   "ALL",  "COUN",  "VERS",  "STAT", "OPER",  "QUES", "COND", "ENAB", "PRES",
+      "*STB?", "*SRE", "*ESE",  "*TST?", "*CLS", "*ESR?", "*OPC", "PSTN", "PTR",  "NTR"};
   if (byte < std::size(kTokens)) {
     input += kTokens[byte];
   } else {
@@ -65,7 +64,8 @@ void Spread(uint8_t byte, std::string& input) {
   }
 }
 
-// Every answer of the input's lines, each session's queue emptied after each line.
+// Every answer of the input's lines, each session's queue emptied after each line; after each
+// line a condition of the device, chosen by the line, changes.
 std::vector<std::string> Answers(std::string_view input, size_t step) {
   DeviceStatus device;
   ScpiSession session(kTable, device, "127.0.0.1:1");
@@ -76,6 +76,12 @@ std::vector<std::string> Answers(std::string_view input, size_t step) {
     answers.push_back(session.Run(line).value_or("-"));
     if (session.Status().ErrorCount() > ScpiStatus::kErrorQueueCapacity) std::abort();
     answers.push_back(session.Status().NextError());
+    const auto condition = static_cast<DeviceCondition>(line.size() % 5);
+    if (line.size() % 2 == 0) {
+      device.Set(condition);
+    } else {
+      device.Clear(condition);
+    }
   };
   for (size_t start = 0; start < input.size(); start += step)
     framer.Feed(input.substr(start, step), run, [&] { answers.push_back("overrun"); });

@@ -84,8 +84,8 @@ int Run(const mirel::CommandLine& commandLine) {
   core.CreateDialogs();
 
   // Remote commands that act wait while the user-interface thread is inside a modal show or an
-  // operation's wait; lines of queries only run inside a modal show. The server starts after the module start-up, so that its clients find the
-  // modules identified.
+  // operation's wait; lines of queries only run inside a modal show. The server starts after the
+  // module start-up, so that its clients find the modules identified.
   mirel::TcpStreamServer network;
   const mirel::remote::CommandTable commands(
       mirel::remote::ProgramCommandRows(core, operatorServices));

@@ -1,7 +1,6 @@
 #include "remote/common_commands.h"
 
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "link/module_info.h"
@@ -15,6 +14,18 @@ constexpr const char* kScpiVersion = "1999.0";
 // A register's value as an answer.
 std::string Number(unsigned value) { return std::to_string(value); }
 
+// A mask of a status register and its accessors.
+struct RegisterMask {
+  const char* node;
+  void (EventRegister::*set)(uint16_t);
+  uint16_t (EventRegister::*get)() const;
+};
+constexpr RegisterMask kRegisterMasks[] = {
+    {":ENABle", &EventRegister::SetEnable, &EventRegister::Enable},
+    {":PTRansition", &EventRegister::SetPositive, &EventRegister::Positive},
+    {":NTRansition", &EventRegister::SetNegative, &EventRegister::Negative},
+};
+
 // The rows of one SCPI status register under STATus: (OPERation or QUEStionable).
 void AddStatusRegister(std::vector<CommandRow>& rows, const std::string& node,
                        EventRegister& (ScpiStatus::*which)(),
@@ -26,19 +37,13 @@ void AddStatusRegister(std::vector<CommandRow>& rows, const std::string& node,
   rows.push_back({header + ":CONDition?", {}, [condition](RemoteCall& call) {
                     call.Respond(Number((call.Device().*condition)()));
                   }});
-  // The masks: ENABle, PTRansition, NTRansition.
-  using Setter = void (EventRegister::*)(uint16_t);
-  using Getter = uint16_t (EventRegister::*)() const;
-  for (const auto& [mask, set, get] :
-       {std::tuple<const char*, Setter, Getter>{":ENABle", &EventRegister::SetEnable,
-                                                &EventRegister::Enable},
-        {":PTRansition", &EventRegister::SetPositive, &EventRegister::Positive},
-        {":NTRansition", &EventRegister::SetNegative, &EventRegister::Negative}}) {
-    rows.push_back({header + mask, {IntegerParameter(0, 65535)}, [which, set](RemoteCall& call) {
-                      ((call.Status().*which)().*set)(static_cast<uint16_t>(call.Integer(0)));
-                    }});
-    rows.push_back({header + mask + "?", {}, [which, get](RemoteCall& call) {
-                      call.Respond(Number(((call.Status().*which)().*get)()));
+  for (const RegisterMask& mask : kRegisterMasks) {
+    rows.push_back(
+        {header + mask.node, {IntegerParameter(0, 65535)}, [which, mask](RemoteCall& call) {
+           ((call.Status().*which)().*mask.set)(static_cast<uint16_t>(call.Integer(0)));
+         }});
+    rows.push_back({header + mask.node + "?", {}, [which, mask](RemoteCall& call) {
+                      call.Respond(Number(((call.Status().*which)().*mask.get)()));
                     }});
   }
 }

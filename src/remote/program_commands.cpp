@@ -83,8 +83,8 @@ CommandRow ConfigurationFileRow(RemoteDesk desk, const char* header, const char*
 
 std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remoteOperator) {
   const RemoteDesk desk{window, remoteOperator};
-  std::vector<CommandRow> rows =
-      CommonCommandRows(window.Link.ModuleInfo[0], [&window] { return ModuleSelfTest(window.Link); });
+  std::vector<CommandRow> rows = CommonCommandRows(
+      window.Link.ModuleInfo[0], [&window] { return ModuleSelfTest(window.Link); });
   const std::vector<CommandRow> program = {
       {"PROTocol:LAST?",
        {IntegerParameter(1, kMaxProtocolLines)},

@@ -17,8 +17,7 @@ bool Acts(const ProgramMessage& message) {
 
 }  // namespace
 
-RemoteServer::RemoteServer(RemoteServices services, const CommandTable& table,
-                           DeviceStatus& device)
+RemoteServer::RemoteServer(RemoteServices services, const CommandTable& table, DeviceStatus& device)
     : services_(std::move(services)), table_(table), device_(device) {}
 
 RemoteServer::~RemoteServer() {
@@ -83,7 +82,9 @@ void RemoteServer::OnReceived(ConnectionId id, std::string_view bytes) {
   if (client == clients_.end()) return;
   client->second.framer.Feed(
       bytes,
-      [&](const std::string& line) { Enqueue(Item::Kind::kLine, id, {}, ParseProgramMessage(line)); },
+      [&](const std::string& line) {
+        Enqueue(Item::Kind::kLine, id, {}, ParseProgramMessage(line));
+      },
       [&] { Enqueue(Item::Kind::kOverrun, id); });
 }
 

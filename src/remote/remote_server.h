@@ -86,10 +86,10 @@ class RemoteServer final : private StreamEvents {
   struct Item {
     enum class Kind { kConnected, kRefused, kLine, kOverrun, kEnded } kind = Kind::kLine;
     ConnectionId id = 0;
-    std::string text;         // kConnected, kRefused: the peer
-    ProgramMessage message;   // kLine
-    bool acts = false;        // kLine: a unit is not a query, so the line waits for the gate
-    uint32_t arrived = 0;     // clock ticks
+    std::string text;        // kConnected, kRefused: the peer
+    ProgramMessage message;  // kLine
+    bool acts = false;       // kLine: a unit is not a query, so the line waits for the gate
+    uint32_t arrived = 0;    // clock ticks
   };
   struct Client {
     LineFramer framer{kMaxLineBytes};

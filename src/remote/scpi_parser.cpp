@@ -15,7 +15,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsMnemonicCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 // The characters of a unit suffix: letters, exponent digits and signs, and the '.' and '/' that
 // join the units of a compound one ("DB/S").
-bool IsSuffixCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '/'; }
+bool IsSuffixCharacter(char c) {
+  return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '/';
+}
 
 // The value of a digit in the radix, or -1 when it is not one of its digits.
 int DigitValue(char c, int radix) {

@@ -28,8 +28,8 @@ namespace mirel::remote {
 struct ProgramData {
   enum class Kind { kNumber, kCharacter, kString };
   Kind kind = Kind::kNumber;
-  double number = 0;  // kNumber: the value (infinite when beyond the double range)
-  std::string text;   // kNumber, kCharacter: as written; kString: the contents without the quotes
+  double number = 0;   // kNumber: the value (infinite when beyond the double range)
+  std::string text;    // kNumber, kCharacter: as written; kString: the contents without the quotes
   std::string suffix;  // kNumber: the unit suffix as written ("dB", "ms"); empty for none
 };
 

@@ -60,8 +60,8 @@ TEST_F(ProgramStatusTest, SettingsTakeTheUnitOfTheirKey) {
   Configure("PSTN");
   for (const char* line :
        {"CHAN1:IMP:ATT 20 DB;ATT:DRIF:RISE 2 DB/S;:CHAN1:IMP:NOIS -40 DBM;JITT 10 DEG",
-        "CHAN1:IMP:NONL 1 PCT;DEL 500 MS;FREQ:OFFS -1 KHZ", "CHAN1:STAT:FEED -48 V;RING:DUR 1500 MS",
-        "CHAN1:ATT:INP 1.5 DB;:CHAN1:LINE 500 M"}) {
+        "CHAN1:IMP:NONL 1 PCT;DEL 500 MS;FREQ:OFFS -1 KHZ",
+        "CHAN1:STAT:FEED -48 V;RING:DUR 1500 MS", "CHAN1:ATT:INP 1.5 DB;:CHAN1:LINE 500 M"}) {
     EXPECT_EQ(Run(line), "-") << line;
   }
   EXPECT_EQ(rig->Errors(), Strings{});

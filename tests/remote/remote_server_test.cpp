@@ -118,7 +118,8 @@ class RemoteServerTest : public ::testing::Test {
   CommandTable table{Rows()};
   DeviceStatus device;
   RemoteServer server{
-      {network, ui, clock, protocol, operatorServices, [this] { return !windowOpen; }}, table,
+      {network, ui, clock, protocol, operatorServices, [this] { return !windowOpen; }},
+      table,
       device};
 };
 
@@ -241,7 +242,7 @@ TEST_F(RemoteServerTest, QueriesRunWhileTheOperatorHasAWindowOpen) {
   windowOpen = true;
   Connect(1);
   Connect(2);
-  Receive(1, "MARK 1\n*OPC?\n");       // its query waits behind its own command
+  Receive(1, "MARK 1\n*OPC?\n");         // its query waits behind its own command
   Receive(2, "*OPC?;SYST:ERR:COUN?\n");  // queries only: runs at once
   Receive(2, "MARK 2\nSYST:VERS?\n");
   ui.Pump();

@@ -52,8 +52,7 @@ class SessionRig {
       return [this, name](RemoteCall&) { calls.push_back(name); };
     };
     // A setting stored under key: logs "<key> <value>"; its query answers "<key>?".
-    const auto setting = [this, &rows](const char* header, const char* key,
-                                       ParameterSpec spec) {
+    const auto setting = [this, &rows](const char* header, const char* key, ParameterSpec spec) {
       rows.push_back({header, {WithUnitOfKey(key, std::move(spec))}, [this, key](RemoteCall& call) {
                         calls.push_back(FormatC("%s %g", key, call.Number(0)));
                       }});
@@ -238,13 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"-108,\"Parameter not allowed;the command takes 1 parameter(s)\"",
                      "-108,\"Parameter not allowed;the command takes 0 parameter(s)\""}},
-        SessionCase{
-            "NumberWanted",
-            {"CHAN1:IMP:ATT MAXI", "CHAN1:IMP:ATT \"20\"", "CHAN1:IMP:ATT ON"},
-            {"-", "-", "-"},
-            {},
-            {"-104,\"Data type error;parameter 1\"", "-104,\"Data type error;parameter 1\"",
-             "-104,\"Data type error;parameter 1\""}},
+        SessionCase{"NumberWanted",
+                    {"CHAN1:IMP:ATT MAXI", "CHAN1:IMP:ATT \"20\"", "CHAN1:IMP:ATT ON"},
+                    {"-", "-", "-"},
+                    {},
+                    {"-104,\"Data type error;parameter 1\"", "-104,\"Data type error;parameter 1\"",
+                     "-104,\"Data type error;parameter 1\""}},
         SessionCase{"IntegersRoundHalfAwayFromZero", {"RELAY:DIR 2.5,0.49"}, {"-"}, {"relay 3,0"}},
         SessionCase{"IntegerRangeAfterRounding",
                     {"RELAY:DIR 255.4,0", "RELAY:DIR 255.5,0"},
@@ -260,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-"},
                     {"noise 1 on", "noise 1 off", "noise 1 on", "noise 1 on", "noise 1 on",
                      "noise 1 off", "noise 1 on"}},
-        SessionCase{"NotBooleans",
-                    {"CHAN1:IMP:NOIS YES", "CHAN1:IMP:NOIS 'ON'", "CHAN1:IMP:NOIS 1 V"},
-                    {"-", "-", "-"},
-                    {},
-                    {"-224,\"Illegal parameter value;parameter 1\"",
-                     "-104,\"Data type error;parameter 1\"",
-                     "-138,\"Suffix not allowed;parameter 1\""}},
+        SessionCase{
+            "NotBooleans",
+            {"CHAN1:IMP:NOIS YES", "CHAN1:IMP:NOIS 'ON'", "CHAN1:IMP:NOIS 1 V"},
+            {"-", "-", "-"},
+            {},
+            {"-224,\"Illegal parameter value;parameter 1\"", "-104,\"Data type error;parameter 1\"",
+             "-138,\"Suffix not allowed;parameter 1\""}},
         SessionCase{"Choices",
                     {"MODE PSTN", "mode vf24", "MODE LL4"},
                     {"-", "-", "-"},
@@ -309,19 +307,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"SimDelay_s 0.5", "SimDelay_s 0.5", "SimDelay_s 0.5", "SimDelay_s 0.016",
                      "Harm_Hz 1000", "Harm_Hz 1000", "Harm_Hz 1000", "Harm_Hz 1000", "Line_km 4",
                      "Line_km 0.5", "Line_km 4", "Line_km 16", "DC_V 48"}},
-        SessionCase{"TheRangeHoldsInTheUnit",
-                    {"FREQ 5 KHZ", "LINE 17000 M", "DEL 15 MS"},
-                    {"-", "-", "-"},
-                    {},
-                    {"-222,\"Data out of range;parameter 1\"", "-222,\"Data out of range;parameter 1\"",
-                     "-222,\"Data out of range;parameter 1\""}},
+        SessionCase{
+            "TheRangeHoldsInTheUnit",
+            {"FREQ 5 KHZ", "LINE 17000 M", "DEL 15 MS"},
+            {"-", "-", "-"},
+            {},
+            {"-222,\"Data out of range;parameter 1\"", "-222,\"Data out of range;parameter 1\"",
+             "-222,\"Data out of range;parameter 1\""}},
         SessionCase{"AnotherUnitIsInvalid",
                     {"CHAN1:IMP:ATT 20 HZ", "CHAN1:IMP:ATT 20 KDB", "DEL 1 XS", "RISE 2 DB",
                      "LINE 4 KMS", "HARM 2 %", "FREQ 1 HZ/S"},
                     {"-", "-", "-", "-", "-", "-", "-"},
                     {},
-                    {kInvalidSuffix, kInvalidSuffix, kInvalidSuffix, kInvalidSuffix,
-                     kInvalidSuffix,
+                    {kInvalidSuffix, kInvalidSuffix, kInvalidSuffix, kInvalidSuffix, kInvalidSuffix,
                      "-102,\"Syntax error;expected ',', ';' or the end of the line (character 8)\"",
                      kInvalidSuffix}},
         SessionCase{"NoUnitNoSuffix",
@@ -349,14 +347,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"0;60;0", "0.016;1.015;SimDelay_s?", "255;0", "-"},
                     {},
                     {kUndefined}},
-        SessionCase{"RangeQueryNeedsANumericSetter",
-                    {"MODE? MIN", "CHAN1:IMP:ATT? 5", "CHAN1:IMP:ATT? MINI", "CONF:LOAD? MIN"},
-                    {"-", "-", "-", "-"},
-                    {},
-                    {"-108,\"Parameter not allowed;the command takes 0 parameter(s)\"",
-                     "-108,\"Parameter not allowed;the command takes 0 parameter(s)\"",
-                     "-108,\"Parameter not allowed;the command takes 0 parameter(s)\"",
-                     kUndefined}}),
+        SessionCase{
+            "RangeQueryNeedsANumericSetter",
+            {"MODE? MIN", "CHAN1:IMP:ATT? 5", "CHAN1:IMP:ATT? MINI", "CONF:LOAD? MIN"},
+            {"-", "-", "-", "-"},
+            {},
+            {"-108,\"Parameter not allowed;the command takes 0 parameter(s)\"",
+             "-108,\"Parameter not allowed;the command takes 0 parameter(s)\"",
+             "-108,\"Parameter not allowed;the command takes 0 parameter(s)\"", kUndefined}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,25 +448,35 @@ INSTANTIATE_TEST_SUITE_P(
         StatusByteCase{"EventStatusEnabled", {}, {"*ESE 1;*OPC"}, "*STB?", "32"},
         StatusByteCase{"EventStatusReadClearsIt", {}, {"*ESE 1;*OPC", "*ESR?"}, "*STB?", "0"},
         StatusByteCase{"MessageAvailable", {}, {}, "*OPC?;*STB?;*STB?", "1;16;16"},
-        StatusByteCase{"MasterSummaryOfEnabledBits", {}, {"*SRE 36;*ESE 1;*OPC", "BOGUS"},
-                       "*STB?", "100"},
+        StatusByteCase{
+            "MasterSummaryOfEnabledBits", {}, {"*SRE 36;*ESE 1;*OPC", "BOGUS"}, "*STB?", "100"},
         StatusByteCase{"MasterSummaryNeedsAnEnabledBit", {}, {"*SRE 32", "BOGUS"}, "*STB?", "4"},
         StatusByteCase{"MessageAvailableInTheMaster", {}, {"*SRE 16"}, "*OPC?;*STB?", "1;80"},
         StatusByteCase{"QuestionableNotEnabled", {kModuleLostA}, {}, "*STB?", "0"},
-        StatusByteCase{"QuestionableEnabled", {kModuleLostA}, {"STAT:QUES:ENAB 512"}, "*STB?",
-                       "8"},
-        StatusByteCase{"QuestionableOtherBitEnabled", {kModuleLostA}, {"STAT:QUES:ENAB 1024"},
-                       "*STB?", "0"},
-        StatusByteCase{"QuestionableRead", {kPowerFailed},
-                       {"STAT:QUES:ENAB 2048", "STAT:QUES?"}, "*STB?", "0"},
-        StatusByteCase{"OperationEnabled", {kCampaignRunning}, {"STAT:OPER:ENAB 256;*SRE 128"},
-                       "*STB?", "192"},
-        StatusByteCase{"ClearEndsEveryEvent", {kCampaignRunning, kModuleCommandFailed},
-                       {"*ESE 255;*SRE 255;STAT:OPER:ENAB 256;:STAT:QUES:ENAB 4096;*OPC", "BOGUS",
-                        "*CLS"},
-                       "*STB?", "0"},
-        StatusByteCase{"PresetEndsTheEnables", {kCampaignRunning, kModuleLostB},
-                       {"STAT:OPER:ENAB 256;:STAT:QUES:ENAB 1024;:STAT:PRES"}, "*STB?", "0"}),
+        StatusByteCase{"QuestionableEnabled", {kModuleLostA}, {"STAT:QUES:ENAB 512"}, "*STB?", "8"},
+        StatusByteCase{
+            "QuestionableOtherBitEnabled", {kModuleLostA}, {"STAT:QUES:ENAB 1024"}, "*STB?", "0"},
+        StatusByteCase{"QuestionableRead",
+                       {kPowerFailed},
+                       {"STAT:QUES:ENAB 2048", "STAT:QUES?"},
+                       "*STB?",
+                       "0"},
+        StatusByteCase{"OperationEnabled",
+                       {kCampaignRunning},
+                       {"STAT:OPER:ENAB 256;*SRE 128"},
+                       "*STB?",
+                       "192"},
+        StatusByteCase{
+            "ClearEndsEveryEvent",
+            {kCampaignRunning, kModuleCommandFailed},
+            {"*ESE 255;*SRE 255;STAT:OPER:ENAB 256;:STAT:QUES:ENAB 4096;*OPC", "BOGUS", "*CLS"},
+            "*STB?",
+            "0"},
+        StatusByteCase{"PresetEndsTheEnables",
+                       {kCampaignRunning, kModuleLostB},
+                       {"STAT:OPER:ENAB 256;:STAT:QUES:ENAB 1024;:STAT:PRES"},
+                       "*STB?",
+                       "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionStatusTest, EventRegistersLatchTheRiseOfAConditionUntilRead) {
@@ -479,13 +487,12 @@ TEST(SessionStatusTest, EventRegistersLatchTheRiseOfAConditionUntilRead) {
             Lines{"5120;5120;0;5120"});
   rig.device.Clear(DeviceCondition::kModuleCommandFailed);
   EXPECT_EQ(rig.Run({"STAT:QUES:COND?;:STAT:QUES?"}), Lines{"1024;0"});  // a fall latches nothing
-  rig.device.Set(DeviceCondition::kModuleLostB);  // already set: no rise
+  rig.device.Set(DeviceCondition::kModuleLostB);                         // already set: no rise
   rig.device.Set(DeviceCondition::kModuleCommandFailed);
   rig.device.Clear(DeviceCondition::kModuleCommandFailed);
   EXPECT_EQ(rig.Run({"STAT:QUES?;:STAT:QUES:COND?"}), Lines{"4096;1024"});  // kept after its end
   rig.device.Set(DeviceCondition::kCampaignRunning);
-  EXPECT_EQ(rig.Run({"STAT:OPER:COND?;:STAT:OPER?;:STAT:OPER?;:STAT:QUES?"}),
-            Lines{"256;256;0;0"});
+  EXPECT_EQ(rig.Run({"STAT:OPER:COND?;:STAT:OPER?;:STAT:OPER?;:STAT:QUES?"}), Lines{"256;256;0;0"});
 
   // A client that connects later sees the conditions, not the rises before it.
   ScpiSession later(rig.table, rig.device, "127.0.0.1:50001");
