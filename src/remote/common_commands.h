@@ -10,8 +10,9 @@
 //   *OPC   sets operation complete in the register; *OPC? answers 1
 //   *WAI   nothing to wait for
 //   SYSTem:ERRor[:NEXT]?   the oldest error, -113,"Undefined header"; 0,"No error" when none
-//   SYSTem:ERRor:ALL?      every error, oldest first, separated by ','; SYSTem:ERRor:COUNt? how
-//   many SYSTem:VERSion?        1999.0, the SCPI version the commands follow
+//   SYSTem:ERRor:ALL?      every error, oldest first, separated by ','
+//   SYSTem:ERRor:COUNt?    how many errors the queue holds
+//   SYSTem:VERSion?        1999.0, the SCPI version the commands follow
 //   STATus:OPERation[:EVENt]?, STATus:QUEStionable[:EVENt]?   the event register, read and cleared
 //   STATus:OPERation:CONDition?, STATus:QUEStionable:CONDition?   the device's conditions
 //                          (remote/device_status.h)

@@ -93,7 +93,11 @@ class Parser {
     const char c = Peek();
     if (c == '"' || c == '\'') return String(data);
     if (c == '#') return NonDecimal(data);
-    if (IsDigit(c) || c == '+' || c == '-' || c == '.') return Number(data) && Suffix(data);
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+      if (!Number(data)) return false;
+      Suffix(data);
+      return true;
+    }
     if (IsLetter(c)) {
       data.kind = ProgramData::Kind::kCharacter;
       const size_t start = at_;
@@ -128,14 +132,13 @@ class Parser {
   }
 
   // A unit suffix after a decimal number: after optional white space, a letter or a '/' begins it.
-  bool Suffix(ProgramData& data) {
+  void Suffix(ProgramData& data) {
     size_t start = at_;
     while (start < text_.size() && IsWhite(text_[start])) ++start;
-    if (start == text_.size() || !(IsLetter(text_[start]) || text_[start] == '/')) return true;
+    if (start == text_.size() || !(IsLetter(text_[start]) || text_[start] == '/')) return;
     at_ = start;
     while (!AtEnd() && IsSuffixCharacter(Peek())) ++at_;
     data.suffix = text_.substr(start, at_ - start);
-    return true;
   }
 
   // "#H", "#B" or "#Q" and the digits of its radix: a number that is not negative.
