@@ -55,9 +55,10 @@ class RemoteRig {
       const ModuleInfoBlock channelA{};
       const remote::CommandTable table(
           modules ? remote::ProgramCommandRows(*rig.window, rig.remoteOperator)
-                  : remote::CommonCommandRows(channelA));
+                  : remote::CommonCommandRows(channelA, [] { return 0; }));
+      remote::DeviceStatus device;
       remote::RemoteServer server(
-          {network, rig.ui, rig.clock, rig.protocol, rig.remoteOperator, {}}, table);
+          {network, rig.ui, rig.clock, rig.protocol, rig.remoteOperator, {}}, table, device);
       remote::RemoteSettings settings;
       settings.listen = {"127.0.0.1", 0};
       listening.set_value(server.Start(settings) ? network.Port() : 0);

@@ -83,7 +83,8 @@ CommandRow ConfigurationFileRow(RemoteDesk desk, const char* header, const char*
 
 std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remoteOperator) {
   const RemoteDesk desk{window, remoteOperator};
-  std::vector<CommandRow> rows = CommonCommandRows(window.Link.ModuleInfo[0]);
+  std::vector<CommandRow> rows = CommonCommandRows(
+      window.Link.ModuleInfo[0], [&window] { return ModuleSelfTest(window.Link); });
   const std::vector<CommandRow> program = {
       {"PROTocol:LAST?",
        {IntegerParameter(1, kMaxProtocolLines)},
@@ -103,7 +104,7 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window, RemoteOperator& remot
        [&window](RemoteCall& call) {
          call.Respond(std::to_string(window.Records.CurrentSettings[ChannelOf(call)].RelayCode));
        }},
-      {"STATion:STATe?",
+      {"EXCHange:STATe?",
        {},
        [&window](RemoteCall& call) {
          ChannelRecords& records = window.Records;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "commands/parameters.h"
 #include "platform/number_text.h"
 #include "remote/file_name_rules.h"
+#include "remote/scpi_units.h"
 
 namespace mirel::remote {
 namespace {
@@ -51,6 +53,8 @@ struct DecimalRow {
   const char* field;
   Keeper keeper = Keeper::kOwn;
   Check check = nullptr;
+  // DEFault, where 0 brought into the range is not what a configuration without the key gives.
+  std::optional<float> start = std::nullopt;
 };
 
 // A check box of a dialog: on is the box checked. An off flag is 0 while its box is checked.
@@ -128,7 +132,7 @@ const DecimalRow kDecimalRows[] = {
      RingHarmonicPoint},
     {"STATion:RING:DURation", G::kStation, kRing_1_s, "Ring_1_s"},
     {"STATion:RING:PERiod", G::kStation, kRing_2_s, "Ring_2_s"},
-    {"STATion:FEED[:VOLTage]", G::kStation, kDC_V, "DC_V", Keeper::kOwn, FeedOutsideGap},
+    {"STATion:FEED[:VOLTage]", G::kStation, kDC_V, "DC_V", Keeper::kOwn, FeedOutsideGap, 12},
     {"STATion:DIAL:FREQuency", G::kStation, kDial_Hz, "Dial_Hz", Keeper::kOther},
     {"STATion:DIAL:LEVel", G::kStation, kDial_dBm, "Dial_dBm", Keeper::kOther},
     {"STATion:DIAL:HARMonics", G::kStation, kDial_percent, "Dial_percent", Keeper::kOther},
@@ -235,8 +239,9 @@ class SettingRowsBuilder {
     const CommandFunction stage = Stage(row.group, [row](RemoteCall& call) {
       return std::vector<DialogStep>{TypeInto(row.field, TypedText(Value(call)))};
     });
-    AddSetting(row.header, {SingleParameter(range.low, range.high)},
-               CheckThenStage(row.check, stage),
+    ParameterSpec spec = WithUnitOfKey(row.field, SingleParameter(range.low, range.high));
+    if (row.start) spec.defaultValue = *row.start;
+    AddSetting(row.header, {spec}, CheckThenStage(row.check, stage),
                [record = Record(row.keeper), field = row.parameter.field](RemoteCall& call) {
                  call.Respond(AnswerText(record(call).*field));
                });
@@ -262,7 +267,7 @@ class SettingRowsBuilder {
       return std::vector<DialogStep>{
           ChooseItem(kLineLengths, static_cast<int>(item - kLineLengths_km.begin()))};
     });
-    AddSetting("LINE[:LENGth]", {SingleParameter(range.low, range.high)},
+    AddSetting("LINE[:LENGth]", {WithUnitOfKey("Line_km", SingleParameter(range.low, range.high))},
                CheckThenStage(LineLength, stage),
                [record = Record(Keeper::kOwn)](RemoteCall& call) {
                  call.Respond(AnswerText(record(call).Line_km));

@@ -266,6 +266,34 @@ TEST_F(RemoteProgramTest, PyVisaTalksToIt) {
   EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
+// A script waits for the status byte's QUEStionable summary while channel B's cable is pulled.
+TEST_F(RemoteProgramTest, PyVisaSeesAPulledCableInTheStatusByte) {
+  test::WriteFileBytes("visa_status.py",
+                       "import sys, time, pyvisa\n"
+                       "rm = pyvisa.ResourceManager('@py')\n"
+                       "inst = rm.open_resource(f'TCPIP::127.0.0.1::{sys.argv[1]}::SOCKET',\n"
+                       "    read_termination='\\n', write_termination='\\n', timeout=10000)\n"
+                       "print('version', inst.query('SYST:VERS?'), flush=True)\n"
+                       "inst.write('STAT:QUES:ENAB 1536;*SRE 8')\n"
+                       "print('before', inst.query('*STB?;*TST?'), flush=True)\n"
+                       "deadline = time.time() + 30\n"
+                       "while not int(inst.query('*STB?')) & 8 and time.time() < deadline:\n"
+                       "    time.sleep(0.05)\n"
+                       "print('after', inst.query('*STB?;:STAT:QUES?;*TST?'), flush=True)\n"
+                       "inst.close()\n");
+  ChildProcess visa;
+  ASSERT_TRUE(visa.Start({"/usr/bin/python3", "visa_status.py", std::to_string(port)}));
+  std::string line;
+  ASSERT_TRUE(visa.WaitForLine("version ", line, 30000)) << visa.Transcript();
+  EXPECT_EQ(line, "version 1999.0");
+  ASSERT_TRUE(visa.WaitForLine("before ", line)) << visa.Transcript();
+  EXPECT_EQ(line, "before 0;0");
+  ASSERT_TRUE(emulator.WriteInput("b pull\n"));
+  ASSERT_TRUE(visa.WaitForLine("after ", line, 40000)) << visa.Transcript();
+  EXPECT_EQ(line, "after 72;1024;2");
+  EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
+}
+
 // What a module received since it had received `since` receipts, from the emulator console's log:
 // each receipt without its time; the count of all receipts.
 struct Receipts {

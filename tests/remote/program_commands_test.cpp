@@ -87,8 +87,8 @@ namespace {
 
 TEST_F(ProgramCommandsTest, RelayCodesAndExchangeStatesAreThoseInForce) {
   Configure("PSTN");
-  EXPECT_EQ(Run("CHAN1:REL?;:CHAN2:RELAY?;:STAT:STAT?"), "122;122;1,1");
-  EXPECT_EQ(Run("MODE VF4;:CHAN1:REL?;:CHAN2:REL?;:STATION:STATE?"), "6;6;0,0");
+  EXPECT_EQ(Run("CHAN1:REL?;:CHAN2:RELAY?;:EXCH:STAT?"), "122;122;1,1");
+  EXPECT_EQ(Run("MODE VF4;:CHAN1:REL?;:CHAN2:REL?;:EXCHANGE:STATE?"), "6;6;0,0");
 }
 
 TEST_F(ProgramCommandsTest, ModeIsEnteredAsByItsMenuItem) {

@@ -1,6 +1,7 @@
 // The main window against two emulated modules on the manual clock (a Rig), its operator the
 // rig's remote operator, the dialogs created, and one client's session on the program's command
-// table. The working folder is the caller's.
+// table; the window reports a lost module and the power failure to the device status, as the
+// program does. The working folder is the caller's.
 //
 // The same window serves the operator's path: outside a remote command the remote operator hands
 // every dialog to the recording operator, whose scripts act in it (ScriptDialog).
@@ -47,6 +48,7 @@ class RemoteWindow : public Rig {
     return module[0].Commands().empty() && module[1].Commands().empty();
   }
 
+  remote::DeviceStatus deviceStatus;
   std::unique_ptr<remote::CommandTable> table;
   std::unique_ptr<remote::ScpiSession> session;
 
