@@ -98,7 +98,7 @@ ScpiError InSpecUnit(const ParameterSpec& spec, const ProgramData& data, double&
   if (data.suffix.empty()) return ScpiError::kNoError;
   if (spec.unit.empty()) return ScpiError::kSuffixNotAllowed;
   const std::optional<double> converted = InUnit(data.number, data.suffix, spec.unit);
-  if (!converted) return ScpiError::kInvalidSuffix;
+  if (!converted) return ScpiError::kSuffixNotAllowed;
   number = *converted;
   return ScpiError::kNoError;
 }

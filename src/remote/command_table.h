@@ -41,8 +41,8 @@ enum class ParameterKind {
 
 // A number is decimal or non-decimal (#H, #B, #Q), or MINimum, MAXimum or DEFault for the
 // spec's minimum, maximum and defaultValue. A decimal number may carry a suffix of the spec's
-// unit (remote/scpi_units.h), converted into that unit; a suffix of another unit is -131 "Invalid
-// suffix", a suffix where the spec has no unit (and on a boolean) -138 "Suffix not allowed".
+// unit (remote/scpi_units.h), converted into that unit; any other suffix, and a suffix where the
+// spec has no unit (or on a boolean), is -138 "Suffix not allowed".
 struct ParameterSpec {
   ParameterKind kind = ParameterKind::kNumber;
   double minimum = 0;

@@ -20,8 +20,6 @@ std::string_view ErrorText(ScpiError error) {
       return "Undefined header";
     case ScpiError::kHeaderSuffixOutOfRange:
       return "Header suffix out of range";
-    case ScpiError::kInvalidSuffix:
-      return "Invalid suffix";
     case ScpiError::kSuffixNotAllowed:
       return "Suffix not allowed";
     case ScpiError::kExecutionError:

@@ -18,7 +18,6 @@ enum class ScpiError : int16_t {
   kMissingParameter = -109,
   kUndefinedHeader = -113,
   kHeaderSuffixOutOfRange = -114,
-  kInvalidSuffix = -131,
   kSuffixNotAllowed = -138,
   kExecutionError = -200,
   kSettingsConflict = -221,

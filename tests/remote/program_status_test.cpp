@@ -69,7 +69,7 @@ TEST_F(ProgramStatusTest, SettingsTakeTheUnitOfTheirKey) {
   EXPECT_EQ(Run("CHAN1:IMP:ATT 20 HZ"), "-");
   EXPECT_EQ(Run("CHAN1:IMP:SECT 3 PCT"), "-");
   EXPECT_EQ(Run("CHAN1:HYBR 5 V"), "-");
-  EXPECT_EQ(rig->Errors(), (Strings{"-131,\"Invalid suffix;parameter 1\"",
+  EXPECT_EQ(rig->Errors(), (Strings{"-138,\"Suffix not allowed;parameter 1\"",
                                     "-138,\"Suffix not allowed;parameter 1\"",
                                     "-138,\"Suffix not allowed;parameter 1\""}));
 }

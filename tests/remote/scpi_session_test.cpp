@@ -287,7 +287,6 @@ INSTANTIATE_TEST_SUITE_P(
             "StringWanted", {"CONF:LOAD a"}, {"-"}, {}, {"-104,\"Data type error;parameter 1\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const std::string kInvalidSuffix = "-131,\"Invalid suffix;parameter 1\"";
 const std::string kSuffixNotAllowed = "-138,\"Suffix not allowed;parameter 1\"";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,14 +313,15 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {"-222,\"Data out of range;parameter 1\"", "-222,\"Data out of range;parameter 1\"",
              "-222,\"Data out of range;parameter 1\""}},
-        SessionCase{"AnotherUnitIsInvalid",
+        SessionCase{"AnotherUnitIsNotAllowed",
                     {"CHAN1:IMP:ATT 20 HZ", "CHAN1:IMP:ATT 20 KDB", "DEL 1 XS", "RISE 2 DB",
                      "LINE 4 KMS", "HARM 2 %", "FREQ 1 HZ/S"},
                     {"-", "-", "-", "-", "-", "-", "-"},
                     {},
-                    {kInvalidSuffix, kInvalidSuffix, kInvalidSuffix, kInvalidSuffix, kInvalidSuffix,
+                    {kSuffixNotAllowed, kSuffixNotAllowed, kSuffixNotAllowed, kSuffixNotAllowed,
+                     kSuffixNotAllowed,
                      "-102,\"Syntax error;expected ',', ';' or the end of the line (character 8)\"",
-                     kInvalidSuffix}},
+                     kSuffixNotAllowed}},
         SessionCase{"NoUnitNoSuffix",
                     {"SECT 3 PCT", "RELAY:DIR 5 V,0", "RELAY:DIR 5,#H7A S"},
                     {"-", "-", "-"},
