@@ -158,7 +158,7 @@ TEST_P(ProtocolFileKindTest, OnlyAPlainFileTakesTheLines) {
   EXPECT_EQ(log.FileOpen(), c.regular);
   log.WriteProtocol("line");
   log.CloseFile();
-  EXPECT_EQ(Lines(log), Strings{kStamp + "line"});
+  EXPECT_EQ(Strings(log.Lines().begin(), log.Lines().end()), Strings{kStamp + "line"});
   EXPECT_TRUE(test::StillAtName("Protocol.txt", c.kind));
   if (c.regular) {
     EXPECT_EQ(test::LinkTargetBytes("Protocol.txt"), "old\r\n" + kSeparator + kStamp + "line\r\n");
