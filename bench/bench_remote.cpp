@@ -54,9 +54,10 @@ class RemoteRig {
       TcpStreamServer network;
       const ModuleInfoBlock channelA{};
       const remote::CommandTable table(modules ? remote::ProgramCommandRows(*rig.window)
-                                               : remote::CommonCommandRows(channelA));
+                                               : remote::CommonCommandRows(channelA, [] { return 0; }));
+      remote::DeviceStatus device;
       remote::RemoteServer server(
-          {network, rig.ui, rig.clock, rig.protocol, rig.operatorServices, {}}, table);
+          {network, rig.ui, rig.clock, rig.protocol, rig.operatorServices, {}}, table, device);
       remote::RemoteSettings settings;
       settings.listen = {"127.0.0.1", 0};
       listening.set_value(server.Start(settings) ? network.Port() : 0);

@@ -1,6 +1,7 @@
 // Arbitrary operator input in the dialogs' edit boxes and combo boxes, mixed with leaving the
-// boxes and the arrows: nothing crashes, the values stay within what each field allows, and a
-// file name field always keeps its terminating zero.
+// boxes and the arrows: nothing crashes, the values stay within what each field allows, a value a
+// box shows is no longer than the widest texts its box is made for, and a file name field always
+// keeps its terminating zero.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -64,6 +65,14 @@ struct Rig {
     }
     if (dialogs.RelayCodes[0] < 0 || dialogs.RelayCodes[0] > 255) std::abort();
   }
+
+  // The box shows the field's value (not a typed text); a telephone number may scroll.
+  static void CheckShownValue(const Field& field) {
+    if (field.Name() == "PhoneNumber") return;
+    size_t longest = 0;
+    for (const std::string& text : field.WidestTexts()) longest = std::max(longest, text.size());
+    if (field.Text().size() > longest) std::abort();
+  }
 };
 
 }  // namespace
@@ -88,12 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 1:
         field.Leave();
+        Rig::CheckShownValue(field);
         break;
       case 2:
         field.Up();
+        Rig::CheckShownValue(field);
         break;
       case 3:
         field.Down();
+        Rig::CheckShownValue(field);
         break;
       case 4:
         rig.combos[target % rig.combos.size()]->Edit(text);

@@ -47,7 +47,7 @@ constexpr std::string_view kHeaders[] = {
     "MODE",
     "CONF:SAVE",
     "CONF:LOAD",
-    "STAT:STAT",
+    "EXCH:STAT",
     "CHAN1:REL",
     "CHAN2:MOD",
     "PROT:LAST",

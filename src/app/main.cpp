@@ -25,6 +25,7 @@
 #include "platform/tcp_stream_server.h"
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
+#include "remote/device_status.h"
 #include "remote/program_commands.h"
 #include "remote/remote_server.h"
 #include "remote/remote_settings.h"
@@ -64,20 +65,29 @@ int Run(const mirel::CommandLine& commandLine) {
                                   .endProcess = endProcess,
                                   .activity = &activity};
 
+  // The conditions the remote clients' status registers report.
+  mirel::remote::DeviceStatus deviceStatus;
   mirel::TForm1 core(services);
+  core.moduleLost = [&deviceStatus](int channel) {
+    deviceStatus.Set(mirel::remote::ModuleLost(channel));
+  };
+  core.powerFailed = [&deviceStatus] {
+    deviceStatus.Set(mirel::remote::DeviceCondition::kPowerFailed);
+  };
   core.ProtocolFormCreate();
   mirel::ProtocolWindow protocolWindow(log, core.ProtocolPlacement);
   protocolWindow.show();
   core.FormCreate();  // an invalid configuration ends the process here
   core.CreateDialogs();
 
-  // Remote commands wait while the user-interface thread is inside a modal show or an
-  // operation's wait. The server starts after the module start-up, so that its clients find the
-  // modules identified.
+  // Remote commands that act wait while the user-interface thread is inside a modal show or an
+  // operation's wait; lines of queries only run inside a modal show. The server starts after the
+  // module start-up, so that its clients find the modules identified.
   mirel::TcpStreamServer network;
   const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
   mirel::remote::RemoteServer server(
-      {network, ui, steadyClock, log, desk, [&activity] { return !activity.Busy(); }}, commands);
+      {network, ui, steadyClock, log, desk, [&activity] { return !activity.Busy(); }}, commands,
+      deviceStatus);
 
   mirel::MainWindow mainWindow(core.Form);
   desk.CreateDialogWindows(*core.Dialogs, mainWindow);

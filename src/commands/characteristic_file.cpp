@@ -1,11 +1,12 @@
 #include "commands/characteristic_file.h"
 
+#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "commands/c_locale.h"
 #include "commands/file_names.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace mirel {
@@ -62,6 +63,9 @@ int16_t ReadPoints(TextReader& reader, CharacteristicTable& table) {
     float frequency;
     float value;
     if (std::sscanf(text, "%g %g", &frequency, &value) == 2) {
+      // An infinite or undefined number ("1e400", "nan", "inf") would make the whole response
+      // undefined: the file is broken.
+      if (!std::isfinite(frequency) || !std::isfinite(value)) return kReadBadFormat;
       if (table.count == kCharacteristicCapacity) return kReadTooManyPoints;
       table.frequency_Hz[table.count] = frequency;
       table.value[table.count] = value;
@@ -82,15 +86,15 @@ int16_t CheckPoints(const CharacteristicTable& table) {
 
 int16_t ReadCharacteristicFile(const char* path, CharacteristicTable& table) {
   table.count = 0;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+  const OpenedFile file = OpenRegularFile(path, FileAccess::kRead);
   if (!file) return kReadCannotOpen;
-  TextReader reader(file.get());
+  TextReader reader(file.Stream());
   int16_t result;
   {
     ScopedCLocale cLocale;
     result = ReadPoints(reader, table);
   }
-  if (std::ferror(file.get())) result = kReadCannotOpen;  // a folder, or a failing device
+  if (std::ferror(file.Stream())) result = kReadCannotOpen;
   if (result == kReadOk) result = CheckPoints(table);
   if (result != kReadOk) table.count = 0;
   return result;

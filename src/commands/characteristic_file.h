@@ -4,7 +4,8 @@
 // Layout: lines whose first character is '=' or '!' are comments until the first point has been
 // read, and end the data after it; the end line is required. Every other line, up to a line feed,
 // carriage return or '!', is a data line of at most 79 characters read as "%g %g"; lines that do
-// not hold two numbers are ignored. CR LF reads like LF. Frequencies must strictly ascend.
+// not hold two numbers are ignored; a number that is not finite makes the file invalid. CR LF reads
+// like LF. Frequencies must strictly ascend.
 #pragma once
 
 #include <array>
@@ -25,8 +26,9 @@ struct CharacteristicTable {
 
 // Results of a read.
 inline constexpr int16_t kReadOk = 1;
-inline constexpr int16_t kReadCannotOpen = -1;
-// A data line of 80 characters or more, no end line, or fewer than two points.
+inline constexpr int16_t kReadCannotOpen = -1;  // missing, unreadable, or not a regular file
+// A data line of 80 characters or more, a number that is not finite, no end line, or fewer than two
+// points.
 inline constexpr int16_t kReadBadFormat = -2;
 inline constexpr int16_t kReadTooManyPoints = -3;
 inline constexpr int16_t kReadNotAscending = -4;

@@ -63,7 +63,8 @@ class ModuleCommands {
   // Re-reception sections. N >= 0: that many built-in sections (0 ... 12, 0 = off). N < 0: the
   // impulse response synthesised from the two characteristic tables, loaded in five blocks;
   // returns 0 at the first block the module does not take, or at once without sending when a
-  // table has not been read successfully.
+  // table has not been read successfully or the taps could carry no signal (one not finite, or
+  // all of them sent as 0).
   int16_t SetReReception(float FormFiltr_N, int channel);
   // Read a characteristic file into the program's table of its kind (one of each, shared by both
   // channels). name is UTF-8, as the file system spells it. Results as ReadCharacteristicFile; on

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "commands/command_codes.h"
@@ -14,6 +16,22 @@ namespace {
 constexpr int kTapsPerBlock = 125;
 constexpr int kBlockHeaderWords = 3;  // code, first index, index after the last tap
 constexpr long double kTapScale = 32768.0L;
+
+// The taps as the module takes them: last first, each trunc(tap * 32768) modulo 2^16. Nothing
+// when the module would be left without a signal path: a tap that is not finite (an extreme
+// characteristic overflows the synthesis) or every word zero (the channel would go silent).
+std::optional<std::array<uint16_t, kTapCapacity>> TapWords(const TapTable& table) {
+  std::array<uint16_t, kTapCapacity> words{};
+  bool anyNonZero = false;
+  for (int sent = 0; sent < table.count; ++sent) {
+    const float tap = table.taps[table.count - 1 - sent];
+    if (!std::isfinite(tap)) return std::nullopt;
+    words[sent] = static_cast<uint16_t>(Truncate(tap * kTapScale));
+    anyNonZero = anyNonZero || words[sent] != 0;
+  }
+  if (!anyNonZero) return std::nullopt;
+  return words;
+}
 
 }  // namespace
 
@@ -30,20 +48,20 @@ int16_t ModuleCommands::SetReReception(float FormFiltr_N, int channel) {
   return LoadImpulseResponse(channel);
 }
 
-// Sends the taps last first, in blocks of at most 125; stops at the first refused block.
+// Sends the taps in blocks of at most 125; stops at the first refused block. Taps that cannot
+// carry a signal are not sent: that is a failure, not a success.
 int16_t ModuleCommands::LoadImpulseResponse(int channel) {
   if (amplitudeTable_.count < 2 || groupDelayTable_.count < 2) return 0;
   const TapTable table = SynthesiseTaps(amplitudeTable_, groupDelayTable_);
+  const std::optional<std::array<uint16_t, kTapCapacity>> taps = TapWords(table);
+  if (!taps) return 0;
   std::array<uint16_t, kBlockHeaderWords + kTapsPerBlock> words{};
   for (int first = 0; first < table.count; first += kTapsPerBlock) {
     const int after = std::min<int>(first + kTapsPerBlock, table.count);
     words[0] = Code(CommandCode::LoadImpulseResponse);
     words[1] = static_cast<uint16_t>(first);
     words[2] = static_cast<uint16_t>(after);
-    for (int sent = first; sent < after; ++sent) {
-      const float tap = table.taps[table.count - 1 - sent];
-      words[kBlockHeaderWords + sent - first] = static_cast<uint16_t>(Truncate(tap * kTapScale));
-    }
+    std::copy(taps->begin() + first, taps->begin() + after, words.begin() + kBlockHeaderWords);
     if (Send(words.data(), kBlockHeaderWords + after - first, channel) == 0) return 0;
   }
   return 1;

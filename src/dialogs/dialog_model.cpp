@@ -24,7 +24,8 @@ Field::Field(DialogModel& dialog, std::string name, Look look)
       caption_(std::move(look.caption)),
       unit_(std::move(look.unit)),
       editable_(look.editable),
-      arrows_(look.arrows) {}
+      arrows_(look.arrows),
+      boxBelowCaption_(look.boxBelowCaption) {}
 
 void Field::Edit(std::string text) {
   text_ = std::move(text);

@@ -96,7 +96,8 @@ class GroupBox final : public DialogElement {
 };
 
 // A caption, an edit box (or, when not editable, a value label), optionally a pair of arrows,
-// and a unit label. The variants decide how a typed text, the arrows and the value's text work.
+// and a unit label. The box stands beside its caption, or below it across the group where it is
+// wide. The variants decide how a typed text, the arrows and the value's text work.
 class Field : public DialogElement {
  public:
   const std::string& Caption() const { return caption_; }
@@ -104,6 +105,7 @@ class Field : public DialogElement {
   const std::string& Text() const { return text_; }
   bool Editable() const { return editable_; }
   bool HasArrows() const { return arrows_; }
+  bool BoxBelowCaption() const { return boxBelowCaption_; }
 
   // The operator changed the text (not a change the model made): the text stays as typed and the
   // value is taken from it.
@@ -122,6 +124,10 @@ class Field : public DialogElement {
   // The caption was clicked: the field whose edit box gets the focus.
   Field& CaptionClicked() { return *focusTarget_; }
 
+  // Texts at least as wide as any text the box shows, whatever the font: the view makes the box
+  // as wide as the widest of them.
+  virtual std::vector<std::string> WidestTexts() const = 0;
+
   // Fills the box from the value (the dialog's activation).
   void Load() { Refresh(); }
   // A text the dialog itself puts into the box.
@@ -133,6 +139,7 @@ class Field : public DialogElement {
     std::string unit{};
     bool editable = true;
     bool arrows = true;
+    bool boxBelowCaption = false;
   };
   Field(DialogModel& dialog, std::string name, Look look);
 
@@ -153,6 +160,7 @@ class Field : public DialogElement {
   std::string unit_;
   bool editable_;
   bool arrows_;
+  bool boxBelowCaption_;
   std::string text_;
   Field* focusTarget_ = this;
 };

@@ -52,4 +52,19 @@ std::string FormatDecimal(float value, int decimals) {
   return FormatC("%.*f", decimals, static_cast<double>(value));
 }
 
+std::vector<std::string> WithEachOf(std::string_view characters,
+                                    const std::vector<std::string>& texts) {
+  std::vector<std::string> results;
+  results.reserve(characters.size() * texts.size());
+  for (const std::string& text : texts) {
+    for (const char replacement : characters) {
+      std::string& result = results.emplace_back(text);
+      for (char& c : result) {
+        if (characters.find(c) != std::string_view::npos) c = replacement;
+      }
+    }
+  }
+  return results;
+}
+
 }  // namespace mirel

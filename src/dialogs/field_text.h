@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirel {
 
@@ -20,5 +21,14 @@ uint32_t ParseHexadecimal(std::string_view text);
 // The value with that many decimals, as "%.<decimals>f" prints it, except that a value exactly
 // halfway between two such texts is rounded away from zero (0.125 with two decimals is 0.13).
 std::string FormatDecimal(float value, int decimals);
+
+inline constexpr std::string_view kDecimalDigits = "0123456789";
+inline constexpr std::string_view kHexadecimalDigits = "0123456789ABCDEF";
+
+// Each text once for each of the characters, with every one of those characters in it replaced by
+// that one. Whichever of the characters a font draws widest, one result is at least as wide as any
+// text of the same shape ("-4000.0" gives "-0000.0" ... "-9999.9").
+std::vector<std::string> WithEachOf(std::string_view characters,
+                                    const std::vector<std::string>& texts);
 
 }  // namespace mirel

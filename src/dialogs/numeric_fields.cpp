@@ -4,6 +4,14 @@
 #include "platform/number_text.h"
 
 namespace mirel {
+namespace {
+
+// As "%u" prints the promoted int16.
+std::string CodeText(int16_t code) {
+  return FormatC("%u", static_cast<unsigned>(static_cast<int>(code)));
+}
+
+}  // namespace
 
 DecimalField::DecimalField(DialogModel& dialog, const Parameter& parameter, ChannelSettings& record)
     : Field(dialog, parameter.key, {.caption = parameter.caption, .unit = parameter.unit}),
@@ -37,6 +45,14 @@ void DecimalField::Step(int direction) {
   }
 }
 
+// The texts of the range's ends, and -0 (a typed "-0" is kept and shown with its sign).
+std::vector<std::string> DecimalField::WidestTexts() const {
+  const int decimals = parameter_.decimals;
+  return WithEachOf(kDecimalDigits,
+                    {FormatDecimal(Limits().low, decimals), FormatDecimal(Limits().high, decimals),
+                     FormatDecimal(-0.0f, decimals)});
+}
+
 CodeField::CodeField(DialogModel& dialog, const CodeParameter& parameter, ChannelSettings& record)
     : Field(dialog, parameter.key, {.caption = parameter.caption, .unit = parameter.unit}),
       parameter_(parameter),
@@ -55,13 +71,16 @@ void CodeField::Keep(int value) {
   }
 }
 
-std::string CodeField::ValueText() const {
-  // As "%u" prints the promoted int16.
-  return FormatC("%u", static_cast<unsigned>(static_cast<int>(Value())));
-}
+std::string CodeField::ValueText() const { return CodeText(Value()); }
 
 void CodeField::Take(std::string_view text) { Keep(static_cast<int16_t>(ParseInteger(text))); }
 
 void CodeField::Step(int direction) { Keep(Value() + direction); }
+
+std::vector<std::string> CodeField::WidestTexts() const {
+  const Range& limits = parameter_.dialog;
+  return WithEachOf(kDecimalDigits, {CodeText(static_cast<int16_t>(limits.low)),
+                                     CodeText(static_cast<int16_t>(limits.high))});
+}
 
 }  // namespace mirel

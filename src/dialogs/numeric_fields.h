@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/channel_settings.h"
 #include "commands/parameters.h"
@@ -28,6 +29,7 @@ class DecimalField : public Field {
   std::string ValueText() const override;
   void Take(std::string_view text) override;
   void Step(int direction) override;
+  std::vector<std::string> WidestTexts() const override;
 
  private:
   const Parameter& parameter_;
@@ -47,6 +49,7 @@ class CodeField final : public Field {
   std::string ValueText() const override;
   void Take(std::string_view text) override;
   void Step(int direction) override;
+  std::vector<std::string> WidestTexts() const override;
 
   const CodeParameter& parameter_;
   ChannelSettings& record_;

@@ -20,10 +20,7 @@ class RelayCodeField final : public Field {
         limited_(limited) {}
 
  private:
-  std::string ValueText() const override {
-    // As "%#4X" prints the promoted int16.
-    return FormatC("%#4X", static_cast<unsigned>(static_cast<int>(code_)));
-  }
+  std::string ValueText() const override { return CodeText(code_); }
 
   void Take(std::string_view text) override {
     const uint32_t value = ParseHexadecimal(text);
@@ -35,6 +32,17 @@ class RelayCodeField final : public Field {
   }
 
   void Step(int) override {}
+
+  // A negative code, promoted, has the most digits; the commands and the control modes may leave
+  // any code here, also in channel A's box.
+  std::vector<std::string> WidestTexts() const override {
+    return WithEachOf(kHexadecimalDigits, {CodeText(-1)});
+  }
+
+  // As "%#4X" prints the promoted int16.
+  static std::string CodeText(int16_t code) {
+    return FormatC("%#4X", static_cast<unsigned>(static_cast<int>(code)));
+  }
 
   int16_t& code_;
   bool limited_;

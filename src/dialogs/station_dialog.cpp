@@ -73,6 +73,12 @@ class RingingVoltageLabel final : public Field {
   std::string ValueText() const override { return FormatDecimal(RingingVoltage(record_.DC_V), 1); }
   void Take(std::string_view) override {}
   void Step(int) override {}
+  // The voltages between the table's points lie between its smallest and its largest.
+  std::vector<std::string> WidestTexts() const override {
+    const auto [lowest, highest] =
+        std::minmax_element(kRingingPoints_V.begin(), kRingingPoints_V.end());
+    return WithEachOf(kDecimalDigits, {FormatDecimal(*lowest, 1), FormatDecimal(*highest, 1)});
+  }
 
   ChannelSettings& record_;
 };
@@ -140,11 +146,13 @@ class FeedVoltageField final : public DecimalField {
 
 // The number is taken character by character while it is typed; a character that is no dial
 // character beeps and leaves the subscriber without a number. Characters beyond the record's 30
-// are counted but not kept, so the apply refuses such a number.
+// are counted but not kept, so the apply refuses such a number. The box shows at least 16
+// characters whole.
 class PhoneNumberField final : public Field {
  public:
   PhoneNumberField(DialogModel& dialog, ChannelSettings& record)
-      : Field(dialog, "PhoneNumber", {.caption = "Присвоить абоненту номер:", .arrows = false}),
+      : Field(dialog, "PhoneNumber",
+              {.caption = "Присвоить абоненту номер:", .arrows = false, .boxBelowCaption = true}),
         record_(record) {}
 
  private:
@@ -169,6 +177,12 @@ class PhoneNumberField final : public Field {
   }
 
   void Step(int) override {}
+
+  std::vector<std::string> WidestTexts() const override {
+    return WithEachOf(kDialCharacters, {std::string(kWholeNumberLength, kDialCharacters[0])});
+  }
+
+  static constexpr size_t kWholeNumberLength = 16;
 
   ChannelSettings& record_;
 };

@@ -52,6 +52,11 @@ void Invalidate(QLayoutItem& item) {
   }
 }
 
+// What the arrows and the arrow keys of a field do.
+std::function<void(int)> Stepper(Field& field) {
+  return [&field](int direction) { direction > 0 ? field.Up() : field.Down(); };
+}
+
 void SetGridSpacing(QGridLayout& grid) {
   grid.setHorizontalSpacing(3);
   grid.setVerticalSpacing(2);
@@ -124,13 +129,21 @@ void DialogView::FitFont() {
 }
 
 // In every group at the top level of a column of the dialog, the caption column is as wide as the
-// widest caption there, so that the edit boxes of the column stand one below the other.
+// widest caption there and the box column as the widest box, so that the boxes of the column and
+// their arrows stand one below the other.
 void DialogView::AlignEditBoxes() {
+  const auto widest = [](const auto& widgets) {
+    int width = 0;
+    for (const QWidget* widget : widgets) width = std::max(width, widget->sizeHint().width());
+    return width;
+  };
   for (const ColumnGrids& column : columns_) {
-    int captionWidth = 0;
-    for (const QLabel* caption : column.captions)
-      captionWidth = std::max(captionWidth, caption->sizeHint().width());
-    for (QGridLayout* grid : column.grids) grid->setColumnMinimumWidth(0, captionWidth);
+    const int captionWidth = widest(column.captions);
+    const int boxWidth = widest(column.valueBoxes);
+    for (QGridLayout* grid : column.grids) {
+      grid->setColumnMinimumWidth(0, captionWidth);
+      grid->setColumnMinimumWidth(1, boxWidth);
+    }
   }
 }
 
@@ -265,37 +278,34 @@ void DialogView::AddField(QGridLayout& grid, int row, int column, Field& field) 
   caption->setObjectName(ChildName(field, ".caption"));
   caption->setTextFormat(Qt::PlainText);
   captions_.emplace_back(caption, &field);
-  grid.addWidget(caption, row, column);
+  QWidget* box = AddValueBox(field);
   grid.setColumnStretch(column + kCellColumns - 1, 1);  // the room left over is after the unit
-  ColumnGrids& aligned = columns_.back();
-  if (std::find(aligned.grids.begin(), aligned.grids.end(), &grid) != aligned.grids.end())
-    aligned.captions.push_back(caption);
-
-  const auto step = [&field](int direction) { direction > 0 ? field.Up() : field.Down(); };
-  if (field.Editable()) {
-    auto* edit = new FieldEdit;
-    edit->setObjectName(ToQt(field.Name()));
-    connect(edit, &QLineEdit::textEdited, this,
-            [&field](const QString& text) { field.Edit(text.toStdString()); });
-    edit->onLeft = [this, &field] {
-      if (model_.Shown()) field.Leave();
-    };
-    if (field.HasArrows()) edit->onStep = step;
-    refreshers_[&field] = [&field, edit] { edit->setText(ToQt(field.Text())); };
-    editBoxes_[&field] = edit;
-    grid.addWidget(edit, row, column + 1);
-    Focusable(*edit);
-  } else {
-    auto* value = new ValueLabel;
-    value->setObjectName(ToQt(field.Name()));
-    refreshers_[&field] = [&field, value] { value->setText(ToQt(field.Text())); };
-    grid.addWidget(value, row, column + 1);
+  if (field.BoxBelowCaption()) {
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(2);
+    stack->addWidget(caption);
+    stack->addWidget(box);
+    grid.addLayout(stack, row, column, 1, kCellColumns);
+    return;
   }
+
+  ColumnGrids& columnGrids = columns_.back();
+  const bool aligned = std::find(columnGrids.grids.begin(), columnGrids.grids.end(), &grid) !=
+                       columnGrids.grids.end();
+  grid.addWidget(caption, row, column);
+  if (aligned) columnGrids.captions.push_back(caption);
+  // A box without arrows and unit (a relay code) takes their cells too and keeps its own width.
+  if (!field.HasArrows() && field.Unit().empty()) {
+    grid.addWidget(box, row, column + 1, 1, kCellColumns - 1, Qt::AlignLeft);
+    return;
+  }
+  grid.addWidget(box, row, column + 1);
+  if (aligned) columnGrids.valueBoxes.push_back(box);
   if (field.HasArrows()) {
-    auto* arrows = new ArrowPair;
+    auto* arrows = new ArrowPair(caption->text());
     arrows->UpButton()->setObjectName(ChildName(field, ".up"));
     arrows->DownButton()->setObjectName(ChildName(field, ".down"));
-    arrows->onStep = step;
+    arrows->onStep = Stepper(field);
     grid.addWidget(arrows, row, column + 2);
   }
   if (!field.Unit().empty()) {
@@ -303,6 +313,30 @@ void DialogView::AddField(QGridLayout& grid, int row, int column, Field& field) 
     unit->setObjectName(ChildName(field, ".unit"));
     grid.addWidget(unit, row, column + 3);
   }
+}
+
+// The field's edit box, or its value label where the operator cannot edit it.
+QWidget* DialogView::AddValueBox(Field& field) {
+  QStringList widestTexts;
+  for (const std::string& text : field.WidestTexts()) widestTexts.push_back(ToQt(text));
+  if (!field.Editable()) {
+    auto* value = new ValueLabel(std::move(widestTexts));
+    value->setObjectName(ToQt(field.Name()));
+    refreshers_[&field] = [&field, value] { value->setText(ToQt(field.Text())); };
+    return value;
+  }
+  auto* edit = new FieldEdit(std::move(widestTexts));
+  edit->setObjectName(ToQt(field.Name()));
+  connect(edit, &QLineEdit::textEdited, this,
+          [&field](const QString& text) { field.Edit(text.toStdString()); });
+  edit->onLeft = [this, &field] {
+    if (model_.Shown()) field.Leave();
+  };
+  if (field.HasArrows()) edit->onStep = Stepper(field);
+  refreshers_[&field] = [&field, edit] { edit->setText(ToQt(field.Text())); };
+  editBoxes_[&field] = edit;
+  Focusable(*edit);
+  return edit;
 }
 
 // The items fill the columns one after the other, from top to bottom.

@@ -52,6 +52,7 @@ class DialogView final : public QDialog {
   QWidget* BuildGroup(GroupBox& group, bool nested = false);
   void AddElement(QGridLayout& grid, int row, int column, DialogElement& element);
   void AddField(QGridLayout& grid, int row, int column, Field& field);
+  QWidget* AddValueBox(Field& field);
   void AddRadioGroup(QGridLayout& grid, int row, int column, RadioGroup& radio);
   void AddComboBox(QGridLayout& grid, int row, int column, ComboBox& combo);
   void AddText(QGridLayout& grid, int row, int column, const TextLabel& text);
@@ -63,10 +64,12 @@ class DialogView final : public QDialog {
   void AlignEditBoxes();
   void Refresh(const DialogElement& element);
 
-  // The grids of the groups at the top level of each column of the dialog, and their captions.
+  // The grids of the groups at the top level of each column of the dialog, and their fields'
+  // captions and value boxes.
   struct ColumnGrids {
     std::vector<QGridLayout*> grids;
     std::vector<QLabel*> captions;
+    std::vector<QWidget*> valueBoxes;
   };
 
   DialogModel& model_;

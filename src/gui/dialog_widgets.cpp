@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,14 +21,39 @@ void CaptionLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && onClicked) onClicked();
 }
 
-int ValueBoxWidth(const QFontMetrics& metrics) {
-  return metrics.horizontalAdvance(QStringLiteral("-4000.0")) + 8;
+namespace {
+
+// QLineEdit's margin on either side of its text (QLineEditPrivate::horizontalMargin).
+constexpr int kLineEditTextMargin = 2;
+
+// The width of the widest of the texts in the font, in whole pixels.
+int WidestAdvance(const QFont& font, const QStringList& texts) {
+  const QFontMetricsF metrics(font);
+  qreal widest = 0;
+  for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+  return static_cast<int>(std::ceil(widest));
 }
 
-FieldEdit::FieldEdit() { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+}  // namespace
 
+// The boxes of a column may be made wider than they need, so that they line up.
+FieldEdit::FieldEdit(QStringList widestTexts) : widestTexts_(std::move(widestTexts)) {
+  setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+// The room in which QLineEdit shows a text from its start without scrolling: the text and a pixel
+// for the cursor, its margins on either side and the text margins; around that the style's frame.
 QSize FieldEdit::sizeHint() const {
-  return {ValueBoxWidth(fontMetrics()), QLineEdit::sizeHint().height()};
+  ensurePolished();
+  const QMargins margins = textMargins();
+  const int contents = WidestAdvance(font(), widestTexts_) + 1 + 2 * kLineEditTextMargin +
+                       margins.left() + margins.right();
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const int height = QLineEdit::sizeHint().height();
+  const QSize framed =
+      style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, height), this);
+  return {framed.width(), height};
 }
 
 void FieldEdit::focusOutEvent(QFocusEvent* event) {
@@ -47,13 +73,16 @@ void FieldEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-ValueLabel::ValueLabel() {
+ValueLabel::ValueLabel(QStringList widestTexts) : widestTexts_(std::move(widestTexts)) {
   setIndent(3);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 }
 
 QSize ValueLabel::sizeHint() const {
-  return {ValueBoxWidth(fontMetrics()), QLabel::sizeHint().height()};
+  const QMargins margins = contentsMargins();
+  const int width = WidestAdvance(font(), widestTexts_) + indent() + 2 * margin() + margins.left() +
+                    margins.right();
+  return {width, QLabel::sizeHint().height()};
 }
 
 void FittingLabel::paintEvent(QPaintEvent*) {
@@ -84,8 +113,12 @@ QToolButton* MakeArrow(Qt::ArrowType arrow, QWidget* parent) {
 
 }  // namespace
 
-ArrowPair::ArrowPair(QWidget* parent)
+ArrowPair::ArrowPair(const QString& fieldCaption, QWidget* parent)
     : QWidget(parent), up_(MakeArrow(Qt::UpArrow, this)), down_(MakeArrow(Qt::DownArrow, this)) {
+  up_->setAccessibleName(QStringLiteral("Увеличить: ") + fieldCaption);
+  up_->setAccessibleDescription(QStringLiteral("То же делает клавиша «Вверх» в поле ввода"));
+  down_->setAccessibleName(QStringLiteral("Уменьшить: ") + fieldCaption);
+  down_->setAccessibleDescription(QStringLiteral("То же делает клавиша «Вниз» в поле ввода"));
   setFixedWidth(kArrowWidth);
   setMinimumHeight(12);
   auto* column = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -24,15 +25,13 @@ class CaptionLabel final : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-// The width of a field's value box: a value such as -4000.0 in the font of metrics.
-int ValueBoxWidth(const QFontMetrics& metrics);
-
-// A field's edit box, ValueBoxWidth wide. onLeft runs when the focus moves to another control of
-// the window, not when the window itself loses the focus (another window, a popup). The Up and Down
+// A field's edit box, at least wide enough to show each of the widest texts whole in its font
+// (wider where its grid column is). onLeft runs when the focus moves to another control of the
+// window, not when the window itself loses the focus (another window, a popup). The Up and Down
 // keys run onStep with +1 and -1, as the arrows beside the box do, when onStep is set.
 class FieldEdit final : public QLineEdit {
  public:
-  FieldEdit();
+  explicit FieldEdit(QStringList widestTexts);
 
   std::function<void()> onLeft;
   std::function<void(int)> onStep;
@@ -43,15 +42,22 @@ class FieldEdit final : public QLineEdit {
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QStringList widestTexts_;
 };
 
-// A field's value that the operator cannot edit, as wide as an edit box.
+// A field's value that the operator cannot edit, at least wide enough for each of the widest
+// texts.
 class ValueLabel final : public QLabel {
  public:
-  ValueLabel();
+  explicit ValueLabel(QStringList widestTexts);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+
+ private:
+  QStringList widestTexts_;
 };
 
 // One line of text in a font of a size of its own (the about box's product name): where the
@@ -68,10 +74,11 @@ class FittingLabel final : public QLabel {
 
 // Two arrow buttons stacked like those of a spin box, as high as the row they stand in. A click
 // (and every repeat while one is held) runs onStep with +1 for the upper arrow, -1 for the lower
-// one. They take no focus: the keyboard's arrows reach the edit box instead.
+// one. They take no focus: the keyboard's arrows reach the edit box instead. For assistive
+// technology each is named after what it does to the field of the caption.
 class ArrowPair final : public QWidget {
  public:
-  explicit ArrowPair(QWidget* parent = nullptr);
+  explicit ArrowPair(const QString& fieldCaption, QWidget* parent = nullptr);
 
   QToolButton* UpButton() const { return up_; }
   QToolButton* DownButton() const { return down_; }

@@ -3,10 +3,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <vector>
+
+#include "gui/protocol_view.h"
 
 namespace mirel {
 namespace {
@@ -19,7 +20,7 @@ bool IsMonospaced(const QFont& font) {
   return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
 }
 
-QFont MemoFont() {
+QFont ViewFont() {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
   font.setPixelSize(kCharacterHeight);
@@ -62,30 +63,29 @@ WindowBounds OuterBounds(const QWidget& window) {
 }
 
 ProtocolWindow::ProtocolWindow(ProtocolLog& log, WindowGeometry& placement, QWidget* parent)
-    : QWidget(parent, Qt::Window), log_(log), placement_(placement), memo_(new QPlainTextEdit) {
+    : QWidget(parent, Qt::Window),
+      log_(log),
+      placement_(placement),
+      view_(new ProtocolView(log.Lines())) {
   setWindowTitle(QStringLiteral("Protocol"));
   // Closing this window must not end the program; only the main window does.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  memo_->setReadOnly(true);
-  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo_->setFont(MemoFont());
-  QPalette palette = memo_->palette();
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view_->setFont(ViewFont());
+  QPalette palette = view_->palette();
   palette.setColor(QPalette::Text, Qt::black);
-  memo_->setPalette(palette);
-  memo_->setCursor(Qt::ForbiddenCursor);
-  memo_->viewport()->setCursor(Qt::ForbiddenCursor);
+  view_->setPalette(palette);
+  view_->setCursor(Qt::ForbiddenCursor);
+  view_->viewport()->setCursor(Qt::ForbiddenCursor);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(memo_);
-  setFocusProxy(memo_);
+  layout->addWidget(view_);
+  setFocusProxy(view_);
 
-  for (const std::string& line : log_.Lines()) memo_->appendPlainText(QString::fromStdString(line));
-  log_.SetLineListener(
-      [this](const std::string& line) { memo_->appendPlainText(QString::fromStdString(line)); });
+  log_.SetLineListener([this](const std::string&) { view_->LinesAppended(); });
 
   ApplyWindowBounds(*this, placement_.Bounds());
   placement_.SetListener([this](const WindowBounds& bounds) { ApplyWindowBounds(*this, bounds); });

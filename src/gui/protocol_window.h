@@ -1,7 +1,6 @@
-// The protocol window (`TProtForm`): a read-only, fixed-pitch memo that shows every line of the
-// protocol, the lines written before it opened and each new one. Closing it only hides it: the
-// memo and the protocol file keep receiving every line, and the main window's command shows it
-// again.
+// The protocol window (`TProtForm`): a read-only, fixed-pitch view of every line of the protocol,
+// the lines written before it opened and each new one. Closing it only hides it: the view and the
+// protocol file keep receiving every line, and the main window's command shows it again.
 //
 // Thread safety: user-interface thread only.
 #pragma once
@@ -11,9 +10,9 @@
 #include "forms/window_geometry.h"
 #include "protocol/protocol_log.h"
 
-class QPlainTextEdit;
-
 namespace mirel {
+
+class ProtocolView;
 
 class ProtocolWindow final : public QWidget {
   Q_OBJECT
@@ -24,7 +23,7 @@ class ProtocolWindow final : public QWidget {
   ProtocolWindow(ProtocolLog& log, WindowGeometry& placement, QWidget* parent = nullptr);
   ~ProtocolWindow() override;
 
-  QPlainTextEdit* Memo() const { return memo_; }
+  ProtocolView* View() const { return view_; }
 
  protected:
   void moveEvent(QMoveEvent* event) override;
@@ -33,7 +32,7 @@ class ProtocolWindow final : public QWidget {
  private:
   ProtocolLog& log_;
   WindowGeometry& placement_;
-  QPlainTextEdit* memo_;
+  ProtocolView* view_;
 };
 
 // Moves and sizes a top-level window to outer bounds (frame included), fitted onto the screens

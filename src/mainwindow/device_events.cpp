@@ -100,6 +100,7 @@ void TForm1::DeviceLost(int32_t port) {
   if (lostPort == nullptr || !Link.IsModulePresent(lost)) return;
 
   if (lostPort->GetDCD()) {  // the simulator's power is off
+    if (powerFailed) powerFailed();
     Protocol().WriteProtocol(lostA ? "Авария: Выключено питание имитатора"
                                    : "Авария: выключено питание имитатора");
     Records.CurrentSettings[lost].ModulePresent = 0;
@@ -117,6 +118,7 @@ void TForm1::DeviceLost(int32_t port) {
                        ComPortName(lostPort->PortNumber).c_str()));
     return;
   }
+  if (moduleLost) moduleLost(lost);
   Protocol().WriteProtocol(ComPortName(lostPort->PortNumber) +
                            (lostA ? ": Отстыкован разъём RS-232-C от Pelta-A"
                                   : ": Отстыкован разъём RS-232-C от Pelta-B"));

@@ -482,21 +482,21 @@ void MainForm::BuildStatusStrip() {
       "Panel0", "", mirel::Geometry{0, 0, kClientWidth, kStripHeight}, &notifier_);
   struct StripLabel {
     int number;
-    std::string_view text;
     int x;
     int width;
   };
+  // The bit rate's label reaches over the three after it, which are empty while it says that
+  // the port is not connected.
   static constexpr StripLabel kLabels[] = {
-      {1, "None", 0, 46}, {2, "9600", 46, 50},   {3, "8", 96, 7},       {4, "N", 103, 8},
-      {5, "1", 111, 20},  {10, "None", 664, 46}, {11, "9600", 710, 46}, {12, "8", 756, 7},
-      {13, "N", 763, 8},  {14, "1", 771, 21},
+      {1, 0, 46},    {2, 46, 85},   {3, 96, 7},   {4, 103, 8},  {5, 111, 20},
+      {10, 664, 46}, {11, 710, 82}, {12, 756, 7}, {13, 763, 8}, {14, 771, 21},
   };
   for (const StripLabel& label : kLabels) {
-    statusStrip_->AddLabel(LabelName(label.number), std::string(label.text),
-                           {label.x, 2, label.width, kTextHeight});
+    statusStrip_->AddLabel(LabelName(label.number), "", {label.x, 2, label.width, kTextHeight});
   }
   statusStrip_->AddLine({kChannelDivider, 0, kChannelDivider, kStripHeight - 1, true});
   statusStrip_->SetVisible(true);
+  for (int channel = 0; channel < 2; ++channel) SetPortNotConnected(channel, 0);
 }
 
 void MainForm::BuildModePanels() {
@@ -590,10 +590,18 @@ void MainForm::Close(ExitCode code, const std::string& reason) {
 }
 
 void MainForm::SetPortStrip(int channel, const PortParams& params) {
+  SetStripTexts(channel, {PortNameText(params.portNumber), std::to_string(params.bitRate),
+                          std::to_string(params.dataBits), ParityText(params.parity),
+                          StopBitsText(params.stopBits)});
+}
+
+void MainForm::SetPortNotConnected(int channel, int32_t portNumber) {
+  SetStripTexts(channel,
+                {portNumber > 0 ? PortNameText(portNumber) : "", kPortNotConnected, "", "", ""});
+}
+
+void MainForm::SetStripTexts(int channel, const std::array<std::string, 5>& texts) {
   const int first = channel == 0 ? 1 : 10;
-  const std::string texts[] = {PortNameText(params.portNumber), std::to_string(params.bitRate),
-                               std::to_string(params.dataBits), ParityText(params.parity),
-                               StopBitsText(params.stopBits)};
   for (int i = 0; i < 5; ++i) statusStrip_->FindLabel(LabelName(first + i))->SetText(texts[i]);
 }
 

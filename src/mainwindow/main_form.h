@@ -102,11 +102,15 @@ class MainForm {
   // Shows a channel's port parameters in the strip: Label1 … Label5 for channel 0 (A),
   // Label10 … Label14 for channel 1 (B).
   void SetPortStrip(int channel, const PortParams& params);
+  // Shows in the same labels that the channel's port is not connected: its name, then
+  // kPortNotConnected; portNumber 0, before any port is known, shows no name. The strip starts so.
+  void SetPortNotConnected(int channel, int32_t portNumber);
 
  private:
   void BuildStatusStrip();
   void BuildModePanels();
   void BuildMainMenu();
+  void SetStripTexts(int channel, const std::array<std::string, 5>& texts);
 
   std::string caption_ = "Mirel";
   ChangeNotifier notifier_;
@@ -124,6 +128,8 @@ class MainForm {
   std::string closeReason_;
 };
 
+// The port strip's text for a port that did not open or was not tried.
+inline constexpr const char* kPortNotConnected = "не подключён";
 // The port strip's texts: "None" for port 0 (or below), "COM<n>" above.
 std::string PortNameText(int32_t portNumber);
 // Parity 0 … 4 as "N", "O", "E", "M", "S"; any other value "?".

@@ -26,21 +26,25 @@ enum class ChannelStart {
   kClosing,     // the module was not identified: the main window was closed
 };
 
+int32_t ConfiguredPort(int channel) {
+  return ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[channel].key,
+                    kPortKeys[channel].defaultPort);
+}
+
 // Opens one channel's port from the configuration, shows its parameters in the port strip and
 // identifies the module.
 ChannelStart StartChannel(TForm1& window, int channel) {
   const int32_t speed = ReadIniInt(kConfigurationFile, kPortSection, kSpeedKey, kDefaultSpeed);
-  const int32_t port = ReadIniInt(kConfigurationFile, kPortSection, kPortKeys[channel].key,
-                                  kPortKeys[channel].defaultPort);
   std::unique_ptr<SIM>& sim = window.Link.Port[channel];
-  sim = std::make_unique<SIM>(window.Services().link, port, speed);
+  sim = std::make_unique<SIM>(window.Services().link, ConfiguredPort(channel), speed);
   const PortParams params = sim->GetPortParams();
-  window.Form.SetPortStrip(channel, params);
   if (!sim->IsOpen()) {
+    window.Form.SetPortNotConnected(channel, params.portNumber);
     // The object already reported the failure and closed its port.
     sim.reset();
     return ChannelStart::kNoPort;
   }
+  window.Form.SetPortStrip(channel, params);
   window.Protocol().WriteProtocol(
       FormatC("COM%u / %lu: Канал %c инициализирован", static_cast<unsigned>(params.portNumber),
               static_cast<unsigned long>(params.bitRate), ChannelLetter(channel)));
@@ -78,6 +82,11 @@ void TForm1::FormPaint() {
   if (!firstPaint_ || Closing()) return;
   firstPaint_ = false;
   Protocol().WriteProtocol("Запуск программы Mirel");
+  // Each configured port shows as not connected until it has opened; B stays so when it is not
+  // tried.
+  for (int channel = 0; channel < 2; ++channel) {
+    Form.SetPortNotConnected(channel, ConfiguredPort(channel));
+  }
   // Channel B is tried only after A's module was identified. A close request that arrived while
   // a channel was started (a signal, the close box) ends the start-up after that channel.
   for (int channel = 0; channel < 2; ++channel) {

@@ -148,6 +148,10 @@ class TForm1 final : public WatcherHooks {
   // Message 1424: the module on port lost its DSR line. A powered-off simulator (DCD on) closes
   // both channels and the window, which ends the program; a pulled cable closes that channel.
   void DeviceLost(int32_t port) override;
+  // Told by DeviceLost, before it reacts, of a lost module (its channel, 0 for A) and of the
+  // power failure; either may be empty. For the remote clients' status registers.
+  std::function<void(int)> moduleLost;
+  std::function<void()> powerFailed;
 
   ProgramServices& Services() { return services_; }
   ProtocolLog& Protocol() { return services_.link.protocol; }

@@ -65,9 +65,10 @@ ActionResult TForm1::LoadMainWindowSettings(const std::string& fileName) {
   if (bounds.height == 0) {
     constexpr const char* kInvalid = "Неверное содержимое файла конфигурации!";
     Protocol().WriteProtocol(kInvalid);
-    Form.Close(kExitConfigurationRefused,
-               "configuration refused: " + fileName +
-                   (FileExists(fileName) ? std::string(": ") + kInvalid : ": no such file"));
+    // A file that could not be read ("no such file", "not a regular file") read as empty.
+    const std::string problem = OpenRegularFile(fileName, FileAccess::kRead).Problem();
+    Form.Close(kExitConfigurationRefused, "configuration refused: " + fileName + ": " +
+                                              (problem.empty() ? kInvalid : problem));
     return ActionResult::FileRefused(kInvalid);
   }
   OperatingMode =

@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "platform/cp1251.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace mirel {
@@ -72,24 +74,18 @@ class Descriptor {
 };
 
 // The bytes of the file at path: empty when there is no such file, nothing when it exists but
-// cannot be read.
+// cannot be read (also when it is no regular file).
 std::optional<std::string> ReadFileBytes(const std::string& path) {
-  // Non-blocking, so that a pipe in the file's place cannot stall the caller.
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.Get() < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  struct stat info {};
-  if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const OpenedFile file = OpenRegularFile(path, FileAccess::kRead);
+  if (!file) return file.Missing() ? std::optional<std::string>("") : std::nullopt;
   std::string bytes;
   char buffer[16384];
-  for (;;) {
-    const ssize_t count = read(file.Get(), buffer, sizeof buffer);
-    if (count == 0) return bytes;
-    if (count > 0) {
-      bytes.append(buffer, static_cast<size_t>(count));
-    } else if (errno != EINTR) {
-      return std::nullopt;
-    }
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.Stream())) > 0) {
+    bytes.append(buffer, count);
   }
+  if (std::ferror(file.Stream())) return std::nullopt;
+  return bytes;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -143,45 +143,55 @@ void TcpStreamServer::Queue(Request request) {
 }
 
 void TcpStreamServer::Run() {
-  std::vector<pollfd> entries;
-  std::vector<Connection*> polled;
-  while (!stopping_) {
-    ApplyRequests();
-    entries.assign({{wake_, POLLIN, 0}, {listener_, POLLIN, 0}});
-    polled.clear();
-    for (auto& [id, connection] : open_) {
-      if (connection->failed) continue;  // a broken socket would report itself for ever
-      short events = 0;
-      if (connection->receiving && !connection->inputEnded && !connection->closing &&
-          connection->output.size() < kOutputBacklog)
-        events |= POLLIN;
-      if (!connection->output.empty()) events |= POLLOUT;
-      entries.push_back({connection->fd, events, 0});
-      polled.push_back(connection.get());
+  bool incoming = false;
+  while (!stopping_ && Serve(-1, incoming)) {
+    // Each waiting connection after what the open ones said meanwhile, so that a client that left
+    // before the next one connected is known to have left before the next one is counted.
+    while (incoming && !stopping_ && Accept()) {
+      if (!Serve(0, incoming)) return;
     }
-    if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR) break;
-    if (stopping_) break;
-    if (entries[0].revents & POLLIN) {
-      uint64_t count;
-      [[maybe_unused]] const ssize_t drained = read(wake_, &count, sizeof(count));
-    }
-    if (entries[1].revents & POLLIN) Accept();
-    for (size_t i = 0; i < polled.size(); ++i) {
-      Connection& connection = *polled[i];
-      const short revents = entries[i + 2].revents;
-      if (revents & POLLOUT) Flush(connection);
-      if (revents & POLLIN) Receive(connection);
-      if (revents & (POLLERR | POLLHUP) && !(revents & POLLIN)) {
-        connection.failed = true;
-        connection.output.clear();
-        EndInput(connection);
-      }
-    }
-    std::erase_if(open_, [](const auto& entry) {
-      const Connection& connection = *entry.second;
-      return connection.closing && (connection.output.empty() || connection.failed);
-    });
   }
+}
+
+bool TcpStreamServer::Serve(int timeoutMs, bool& incoming) {
+  ApplyRequests();
+  // Before the poll, which would not wake for a closed connection that has nothing to send.
+  std::erase_if(open_, [](const auto& entry) {
+    const Connection& connection = *entry.second;
+    return connection.closing && (connection.output.empty() || connection.failed);
+  });
+  entries_.assign({{wake_, POLLIN, 0}, {listener_, POLLIN, 0}});
+  polled_.clear();
+  for (auto& [id, connection] : open_) {
+    if (connection->failed) continue;  // a broken socket would report itself for ever
+    short events = 0;
+    if (connection->receiving && !connection->inputEnded && !connection->closing &&
+        connection->output.size() < kOutputBacklog)
+      events |= POLLIN;
+    if (!connection->output.empty()) events |= POLLOUT;
+    entries_.push_back({connection->fd, events, 0});
+    polled_.push_back(connection.get());
+  }
+  incoming = false;
+  if (poll(entries_.data(), entries_.size(), timeoutMs) < 0) return errno == EINTR;
+  if (stopping_) return false;
+  if (entries_[0].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] const ssize_t drained = read(wake_, &count, sizeof(count));
+  }
+  for (size_t i = 0; i < polled_.size(); ++i) {
+    Connection& connection = *polled_[i];
+    const short revents = entries_[i + 2].revents;
+    if (revents & POLLOUT) Flush(connection);
+    if (revents & POLLIN) Receive(connection);
+    if (revents & (POLLERR | POLLHUP) && !(revents & POLLIN)) {
+      connection.failed = true;
+      connection.output.clear();
+      EndInput(connection);
+    }
+  }
+  incoming = (entries_[1].revents & POLLIN) != 0;
+  return true;
 }
 
 void TcpStreamServer::ApplyRequests() {
@@ -209,23 +219,21 @@ void TcpStreamServer::ApplyRequests() {
   }
 }
 
-void TcpStreamServer::Accept() {
-  for (;;) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof(peer);
-    const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // none waiting, or the client left before it was taken
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    auto connection = std::make_unique<Connection>();
-    connection->fd = fd;
-    connection->id = nextId_++;
-    Connection& added = *connection;
-    open_.emplace(added.id, std::move(connection));
-    events_->OnConnected(added.id, PeerText(peer, length));
-    ApplyRequests();  // a close the owner asked for at once takes effect before any read
-  }
+bool TcpStreamServer::Accept() {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof(peer);
+  const int fd =
+      accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return false;  // none waiting, or the client left before it was taken
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  auto connection = std::make_unique<Connection>();
+  connection->fd = fd;
+  connection->id = nextId_++;
+  Connection& added = *connection;
+  open_.emplace(added.id, std::move(connection));
+  events_->OnConnected(added.id, PeerText(peer, length));
+  return true;  // the next Serve applies a close the owner asked for at once, before any read
 }
 
 void TcpStreamServer::Receive(Connection& connection) {

@@ -2,10 +2,15 @@
 // socket or a request needs it.
 //
 // A connection is read only while its client has taken the answers sent to it (less than
-// kOutputBacklog bytes wait), so a client that never reads cannot make the program hold more.
+// kOutputBacklog bytes wait), so a client that never reads cannot make the program hold more. A
+// connection the owner closed is gone as soon as its output went out. Before each new connection
+// is reported, the open ones are served once more, so that a client that left before the next one
+// connected has had its end of input reported first.
 //
 // Thread safety: as StreamServer.
 #pragma once
+
+#include <poll.h>
 
 #include <atomic>
 #include <cstddef>
@@ -49,9 +54,14 @@ class TcpStreamServer final : public StreamServer {
 
   void Queue(Request request);
   void Run();
+  // Applies the requests, then polls the wake-up, the listener and the connections for up to
+  // timeoutMs (-1: until one of them needs it) and serves the connections. False when the poll
+  // failed or the server stops; incoming: a connection waits to be taken.
+  bool Serve(int timeoutMs, bool& incoming);
   void ApplyRequests();
-  void Accept();
-  // Reads what the socket holds, up to one buffer; false once the input ended.
+  // Takes one waiting connection and reports it; false when none waited.
+  bool Accept();
+  // Reads what the socket holds, up to one buffer.
   void Receive(Connection& connection);
   void Flush(Connection& connection);
   void EndInput(Connection& connection);
@@ -67,6 +77,8 @@ class TcpStreamServer final : public StreamServer {
 
   ConnectionId nextId_ = 1;                                   // network thread
   std::map<ConnectionId, std::unique_ptr<Connection>> open_;  // network thread
+  std::vector<pollfd> entries_;                               // network thread: Serve's poll
+  std::vector<Connection*> polled_;                           // the connection of each entry
   std::mutex requestMutex_;
   std::vector<Request> requests_;  // guarded by requestMutex_
 };

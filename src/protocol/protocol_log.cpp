@@ -1,6 +1,7 @@
 #include "protocol/protocol_log.h"
 
 #include "platform/cp1251.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace mirel {
@@ -26,7 +27,7 @@ ProtocolLog::~ProtocolLog() { CloseFile(); }
 
 void ProtocolLog::OpenFile() {
   if (file_ != nullptr) return;
-  file_ = std::fopen(filePath_.c_str(), "ab");
+  file_ = OpenRegularFile(filePath_, FileAccess::kAppend).Release();
   if (file_ == nullptr) return;
   std::fputs(kRunSeparator, file_);
   std::fflush(file_);
@@ -40,7 +41,7 @@ void ProtocolLog::CloseFile() {
 
 void ProtocolLog::WriteProtocol(const std::string& text) {
   const std::string line = FormatProtocolLine(clock_.Now(), text);
-  lines_.push_back(line);
+  lines_.Append(line);
   if (listener_) listener_(line);
   if (file_ == nullptr) return;
   // Each line goes to the disk at once, so that a crash loses none of the lines before it.

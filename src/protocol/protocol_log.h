@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/clock.h"
+#include "protocol/protocol_lines.h"
 
 namespace mirel {
 
@@ -34,9 +34,10 @@ class ProtocolLog {
   // code page 1251 with CR LF and flushed, so a crash loses none of the lines written before it.
   void WriteProtocol(const std::string& text);
 
-  // The window model: every line written, in order.
-  const std::vector<std::string>& Lines() const { return lines_; }
-  // Called with each new line after it was added to Lines() (the GUI appends it to its memo).
+  // The window model: every line written, in order. The one copy of the lines: the window and
+  // the remote commands read them here.
+  const ProtocolLines& Lines() const { return lines_; }
+  // Called with each new line after it was added to Lines() (the window shows it).
   void SetLineListener(std::function<void(const std::string&)> listener) {
     listener_ = std::move(listener);
   }
@@ -45,7 +46,7 @@ class ProtocolLog {
   Clock& clock_;
   std::string filePath_;
   std::FILE* file_ = nullptr;
-  std::vector<std::string> lines_;
+  ProtocolLines lines_;
   std::function<void(const std::string&)> listener_;
 };
 

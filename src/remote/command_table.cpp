@@ -7,6 +7,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/number_text.h"
+#include "remote/scpi_units.h"
+
 namespace mirel::remote {
 namespace {
 
@@ -76,27 +79,81 @@ double Converted(ParameterKind kind, double number) {
   return number;
 }
 
+bool IsNumeric(ParameterKind kind) {
+  return kind == ParameterKind::kNumber || kind == ParameterKind::kInteger ||
+         kind == ParameterKind::kSingle;
+}
+
+// MINimum, MAXimum or DEFault: the spec's value of that name.
+std::optional<double> NamedValue(const ParameterSpec& spec, std::string_view name) {
+  if (NamesForm(name, "MINimum")) return spec.minimum;
+  if (NamesForm(name, "MAXimum")) return spec.maximum;
+  if (NamesForm(name, "DEFault")) return spec.defaultValue;
+  return std::nullopt;
+}
+
+// A number in the spec's unit, or the suffix error.
+ScpiError InSpecUnit(const ParameterSpec& spec, const ProgramData& data, double& number) {
+  number = data.number;
+  if (data.suffix.empty()) return ScpiError::kNoError;
+  if (spec.unit.empty()) return ScpiError::kSuffixNotAllowed;
+  const std::optional<double> converted = InUnit(data.number, data.suffix, spec.unit);
+  if (!converted) return ScpiError::kSuffixNotAllowed;
+  number = *converted;
+  return ScpiError::kNoError;
+}
+
+// A number as a query answers it: integers without a point, floats to their precision.
+std::string NumberText(ParameterKind kind, double number) {
+  if (kind == ParameterKind::kInteger) return FormatC("%.0f", number);
+  return FormatC(kind == ParameterKind::kSingle ? "%.7g" : "%.15g", number);
+}
+
+ParameterSpec Spec(ParameterKind kind) {
+  ParameterSpec spec;
+  spec.kind = kind;
+  return spec;
+}
+
+ParameterSpec Numeric(ParameterKind kind, double minimum, double maximum) {
+  ParameterSpec spec = Spec(kind);
+  spec.minimum = minimum;
+  spec.maximum = maximum;
+  spec.defaultValue = std::clamp(0.0, minimum, maximum);
+  return spec;
+}
+
 }  // namespace
 
 ParameterSpec NumberParameter(double minimum, double maximum) {
-  return {ParameterKind::kNumber, minimum, maximum, {}};
+  return Numeric(ParameterKind::kNumber, minimum, maximum);
 }
 ParameterSpec IntegerParameter(int64_t minimum, int64_t maximum) {
-  return {ParameterKind::kInteger, static_cast<double>(minimum), static_cast<double>(maximum), {}};
+  return Numeric(ParameterKind::kInteger, static_cast<double>(minimum),
+                 static_cast<double>(maximum));
 }
 ParameterSpec SingleParameter(float minimum, float maximum) {
-  return {ParameterKind::kSingle, minimum, maximum, {}};
+  return Numeric(ParameterKind::kSingle, minimum, maximum);
 }
-ParameterSpec BooleanParameter() { return {ParameterKind::kBoolean, 0, 1, {}}; }
+ParameterSpec BooleanParameter() { return Spec(ParameterKind::kBoolean); }
 ParameterSpec ChoiceParameter(std::vector<std::string> choices) {
-  return {ParameterKind::kChoice, 0, 0, std::move(choices)};
+  ParameterSpec spec = Spec(ParameterKind::kChoice);
+  spec.choices = std::move(choices);
+  return spec;
 }
-ParameterSpec StringParameter() { return {ParameterKind::kString, 0, 0, {}}; }
+ParameterSpec StringParameter() { return Spec(ParameterKind::kString); }
 
 CommandTable::CommandTable(std::vector<CommandRow> rows) : rows_(std::move(rows)) {
   for (const CommandRow& row : rows_) {
     if (!row.run) Malformed(row.header, "the row has no function");
     patterns_.push_back(Compile(row.header));
+    const CommandRow* setter = nullptr;
+    if (patterns_.back().query) {
+      const std::string_view header = std::string_view(row.header).substr(0, row.header.size() - 1);
+      for (const CommandRow& other : rows_)
+        if (other.header == header) setter = &other;
+    }
+    setters_.push_back(setter);
   }
 }
 
@@ -222,8 +279,17 @@ ScpiError CommandTable::CheckParameters(const CommandRow& row,
       case ParameterKind::kNumber:
       case ParameterKind::kInteger:
       case ParameterKind::kSingle: {
+        if (data.kind == Kind::kCharacter) {
+          const std::optional<double> named = NamedValue(spec, data.text);
+          if (!named) return ScpiError::kDataTypeError;
+          value.number = *named;
+          break;
+        }
         if (data.kind != Kind::kNumber) return ScpiError::kDataTypeError;
-        const double number = Converted(spec.kind, data.number);
+        double number = 0;
+        if (const ScpiError suffix = InSpecUnit(spec, data, number); suffix != ScpiError::kNoError)
+          return suffix;
+        number = Converted(spec.kind, number);
         if (!(number >= spec.minimum && number <= spec.maximum)) {
           return ScpiError::kDataOutOfRange;
         }
@@ -232,10 +298,10 @@ ScpiError CommandTable::CheckParameters(const CommandRow& row,
       }
       case ParameterKind::kBoolean:
         if (data.kind == Kind::kString) return ScpiError::kDataTypeError;
-        if (data.kind == Kind::kNumber && (data.number == 0 || data.number == 1)) {
-          value.boolean = data.number == 1;
-        } else if (data.kind == Kind::kCharacter &&
-                   (NamesForm(data.text, "ON") || NamesForm(data.text, "OFF"))) {
+        if (data.kind == Kind::kNumber) {
+          if (!data.suffix.empty()) return ScpiError::kSuffixNotAllowed;
+          value.boolean = std::round(data.number) != 0;
+        } else if (NamesForm(data.text, "ON") || NamesForm(data.text, "OFF")) {
           value.boolean = NamesForm(data.text, "ON");
         } else {
           return ScpiError::kIllegalParameterValue;
@@ -258,6 +324,21 @@ ScpiError CommandTable::CheckParameters(const CommandRow& row,
   }
   detail.clear();
   return ScpiError::kNoError;
+}
+
+std::optional<std::string> CommandTable::LimitAnswer(const CommandRow& query,
+                                                     const std::vector<ProgramData>& given) const {
+  const CommandRow* setter = setters_[static_cast<size_t>(&query - rows_.data())];
+  if (setter == nullptr || !query.parameters.empty() || setter->parameters.empty() ||
+      given.size() != 1 || given[0].kind != ProgramData::Kind::kCharacter)
+    return std::nullopt;
+  std::string answer;
+  for (const ParameterSpec& spec : setter->parameters) {
+    const std::optional<double> value = NamedValue(spec, given[0].text);
+    if (!IsNumeric(spec.kind) || !value) return std::nullopt;
+    answer += (answer.empty() ? "" : ",") + NumberText(spec.kind, *value);
+  }
+  return answer;
 }
 
 }  // namespace mirel::remote

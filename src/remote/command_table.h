@@ -8,7 +8,8 @@
 //   "CHANnel<1-2>:MODule?"   the node takes a numeric suffix in the range (written "CHAN2";
 //                            left out it is 1)
 // Headers and character data compare without letter case. A malformed pattern is a programming
-// error: the table's constructor throws std::invalid_argument.
+// error: the table's constructor throws std::invalid_argument. A query and the command that sets
+// what it reads share a pattern ("MODE" and "MODE?").
 //
 // Thread safety: a table is immutable after construction and may be read from any thread; the
 // row functions run where the session runs (the user-interface thread in the program).
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "remote/device_status.h"
 #include "remote/scpi_error.h"
 #include "remote/scpi_parser.h"
 #include "remote/scpi_status.h"
@@ -29,18 +31,24 @@
 namespace mirel::remote {
 
 enum class ParameterKind {
-  kNumber,   // decimal number in [minimum, maximum]
-  kInteger,  // decimal number rounded to the nearest integer (halves away from zero), in range
-  kSingle,   // decimal number rounded to single precision, as the program keeps it, in range
-  kBoolean,  // ON, OFF, 1 or 0
+  kNumber,   // number in [minimum, maximum]
+  kInteger,  // number rounded to the nearest integer (halves away from zero), in range
+  kSingle,   // number rounded to single precision, as the program keeps it, in range
+  kBoolean,  // ON, OFF, or a number: rounded to an integer, anything but 0 is ON
   kChoice,   // character data, one of choices (each with its short and long form)
   kString,   // quoted string
 };
 
+// A number is decimal or non-decimal (#H, #B, #Q), or MINimum, MAXimum or DEFault for the
+// spec's minimum, maximum and defaultValue. A decimal number may carry a suffix of the spec's
+// unit (remote/scpi_units.h), converted into that unit; any other suffix, and a suffix where the
+// spec has no unit (or on a boolean), is -138 "Suffix not allowed".
 struct ParameterSpec {
   ParameterKind kind = ParameterKind::kNumber;
   double minimum = 0;
   double maximum = 0;
+  double defaultValue = 0;  // numbers: the value nearest 0 in range unless a row sets another
+  std::string unit;         // numbers: the unit a bare number is in; empty: no suffix allowed
   std::vector<std::string> choices;
 };
 
@@ -62,15 +70,19 @@ struct ParameterValue {
 };
 
 // What a row's function works with: the header's suffixes, the checked parameters, the client's
-// status, and the two ways out: a response (queries) or an error.
+// status and the device's, and the two ways out: a response (queries) or an error.
 class RemoteCall {
  public:
-  RemoteCall(ScpiStatus& status, const std::string& client, std::vector<int> suffixes,
-             std::vector<ParameterValue> parameters)
+  // messageAvailable: an earlier query of the line has an answer waiting.
+  RemoteCall(ScpiStatus& status, const DeviceStatus& device, const std::string& client,
+             std::vector<int> suffixes, std::vector<ParameterValue> parameters,
+             bool messageAvailable)
       : status_(status),
+        device_(device),
         client_(client),
         suffixes_(std::move(suffixes)),
-        parameters_(std::move(parameters)) {}
+        parameters_(std::move(parameters)),
+        messageAvailable_(messageAvailable) {}
 
   // The suffix of the index-th node of the pattern that takes one (CHANnel2 -> 2).
   int Suffix(size_t index = 0) const { return suffixes_.at(index); }
@@ -89,8 +101,11 @@ class RemoteCall {
     detail_ = std::move(detail);
   }
 
-  // The client's error queue and event status register (the common commands work on them).
+  // The client's error queue and status registers (the common commands work on them).
   ScpiStatus& Status() { return status_; }
+  // The device's condition registers.
+  const DeviceStatus& Device() const { return device_; }
+  bool MessageAvailable() const { return messageAvailable_; }
   // The client's address and port ("127.0.0.1:50312"), for protocol lines.
   const std::string& Client() const { return client_; }
 
@@ -100,9 +115,11 @@ class RemoteCall {
 
  private:
   ScpiStatus& status_;
+  const DeviceStatus& device_;
   const std::string& client_;
   std::vector<int> suffixes_;
   std::vector<ParameterValue> parameters_;
+  bool messageAvailable_;
   std::string response_;
   ScpiError error_ = ScpiError::kNoError;
   std::string detail_;
@@ -133,6 +150,12 @@ class CommandTable {
   static ScpiError CheckParameters(const CommandRow& row, const std::vector<ProgramData>& given,
                                    std::vector<ParameterValue>& values, std::string& detail);
 
+  // The answer of a query's "? MINimum|MAXimum|DEFault" form: that value of each parameter of the
+  // setter that shares the query's header, joined by ','. Nothing when the query takes
+  // parameters of its own, its setter takes anything but numbers, or given is not one such name.
+  std::optional<std::string> LimitAnswer(const CommandRow& query,
+                                         const std::vector<ProgramData>& given) const;
+
  private:
   struct Node {
     std::string longForm;   // upper case
@@ -154,7 +177,8 @@ class CommandTable {
                     std::vector<std::pair<const Node*, int>>& suffixes);
 
   std::vector<CommandRow> rows_;
-  std::vector<Pattern> patterns_;  // one per row
+  std::vector<Pattern> patterns_;           // one per row
+  std::vector<const CommandRow*> setters_;  // one per row: a query's setter, else null
 };
 
 }  // namespace mirel::remote

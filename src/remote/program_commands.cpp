@@ -20,10 +20,10 @@ namespace {
 int ChannelOf(const RemoteCall& call) { return call.Suffix() - 1; }
 
 // Protocol lines as string response data; a line end inside a line would end the response.
-std::string ProtocolResponse(const std::vector<std::string>& lines, size_t count) {
+std::string ProtocolResponse(const std::vector<std::string_view>& lines) {
   std::string response;
-  for (size_t i = lines.size() - std::min(count, lines.size()); i < lines.size(); ++i) {
-    std::string line = lines[i];
+  for (const std::string_view shown : lines) {
+    std::string line(shown);
     std::replace(line.begin(), line.end(), '\n', ' ');
     if (!response.empty()) response += ',';
     response += QuotedString(line);
@@ -78,13 +78,14 @@ CommandRow ConfigurationFileRow(TForm1& window, const char* header, FileAction a
 }  // namespace
 
 std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
-  std::vector<CommandRow> rows = CommonCommandRows(window.Link.ModuleInfo[0]);
+  std::vector<CommandRow> rows = CommonCommandRows(
+      window.Link.ModuleInfo[0], [&window] { return ModuleSelfTest(window.Link); });
   const std::vector<CommandRow> program = {
       {"PROTocol:LAST?",
        {IntegerParameter(1, kMaxProtocolLines)},
        [&window](RemoteCall& call) {
-         call.Respond(
-             ProtocolResponse(window.Protocol().Lines(), static_cast<size_t>(call.Integer(0))));
+         call.Respond(ProtocolResponse(
+             window.Protocol().Lines().Last(static_cast<size_t>(call.Integer(0)))));
        }},
       {"CHANnel<1-2>:MODule?",
        {},
@@ -98,7 +99,7 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
        [&window](RemoteCall& call) {
          call.Respond(std::to_string(window.Records.CurrentSettings[ChannelOf(call)].RelayCode));
        }},
-      {"STATion:STATe?",
+      {"EXCHange:STATe?",
        {},
        [&window](RemoteCall& call) {
          ChannelRecords& records = window.Records;

@@ -7,7 +7,7 @@
 //   CHANnel<1-2>:MODule?   present (1 or 0), hardware code, serial number, firmware version,
 //                          modification year, month, day, calibration year, month, day
 //   CHANnel<1-2>:RELay?    the relay code last sent to the channel's module
-//   STATion:STATe?         the exchange states of both lines, A first
+//   EXCHange:STATe?        the exchange states of both lines, A first
 //   MODE PSTN|VF2|VF24|VF4|LL4, MODE?
 //                          the operating mode, entered as by its menu item (-221 while control
 //                          mode is on)

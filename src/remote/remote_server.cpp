@@ -1,13 +1,24 @@
 #include "remote/remote_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "platform/tcp_stream_server.h"
 
 namespace mirel::remote {
-RemoteServer::RemoteServer(RemoteServices services, const CommandTable& table)
-    : services_(std::move(services)), table_(table) {}
+namespace {
+
+bool Acts(const ProgramMessage& message) {
+  return std::any_of(message.units.begin(), message.units.end(),
+                     [](const ProgramUnit& unit) { return !unit.query; });
+}
+
+}  // namespace
+
+RemoteServer::RemoteServer(RemoteServices services, const CommandTable& table, DeviceStatus& device)
+    : services_(std::move(services)), table_(table), device_(device) {}
 
 RemoteServer::~RemoteServer() {
   Stop();
@@ -59,11 +70,11 @@ void RemoteServer::OnConnected(ConnectionId id, const std::string& peer) {
                                                  std::to_string(kMaxClients) + " are served") +
                                    "\n");
     services_.network.Close(id);
-    Enqueue({Item::Kind::kRefused, id, peer});
+    Enqueue(Item::Kind::kRefused, id, peer);
     return;
   }
   clients_.emplace(id, Client{});
-  Enqueue({Item::Kind::kConnected, id, peer});
+  Enqueue(Item::Kind::kConnected, id, peer);
 }
 
 void RemoteServer::OnReceived(ConnectionId id, std::string_view bytes) {
@@ -71,20 +82,25 @@ void RemoteServer::OnReceived(ConnectionId id, std::string_view bytes) {
   if (client == clients_.end()) return;
   client->second.framer.Feed(
       bytes,
-      [&](std::string line) {
-        Enqueue({Item::Kind::kLine, id, std::move(line)});
+      [&](const std::string& line) {
+        Enqueue(Item::Kind::kLine, id, {}, ParseProgramMessage(line));
       },
-      [&] {
-        Enqueue({Item::Kind::kOverrun, id, {}});
-      });
+      [&] { Enqueue(Item::Kind::kOverrun, id); });
 }
 
 void RemoteServer::OnInputEnded(ConnectionId id) {
   if (clients_.erase(id) == 0) return;
-  Enqueue({Item::Kind::kEnded, id, {}});
+  Enqueue(Item::Kind::kEnded, id);
 }
 
-void RemoteServer::Enqueue(Item item) {
+void RemoteServer::Enqueue(Item::Kind kind, ConnectionId id, std::string text,
+                           ProgramMessage message) {
+  Item item;
+  item.kind = kind;
+  item.id = id;
+  item.text = std::move(text);
+  item.acts = kind == Item::Kind::kLine && Acts(message);
+  item.message = std::move(message);
   item.arrived = services_.clock.Ticks();
   const std::lock_guard lock(queueMutex_);
   if (item.kind == Item::Kind::kLine && ++queuedLines_[item.id] == kMaxQueuedLines)
@@ -110,18 +126,10 @@ void RemoteServer::Drain() {
     {
       const std::lock_guard lock(queueMutex_);
       drainPosted_ = false;
-      waiting_ = false;
-      if (queue_.empty()) break;
-      Item& head = queue_.front();
-      mayRun = head.kind != Item::Kind::kLine || MayRun();
-      if (!mayRun &&
-          !(busyTimeoutMs_ > 0 && HasElapsed(services_.clock, head.arrived, busyTimeoutMs_))) {
-        waiting_ = true;
-        waitChanged_.notify_all();
-        break;
-      }
-      item = std::move(head);
-      queue_.pop_front();
+      const auto next = NextToRun(mayRun);
+      if (next == queue_.end()) break;
+      item = std::move(*next);
+      queue_.erase(next);
       if (item.kind == Item::Kind::kLine && queuedLines_[item.id]-- == kMaxQueuedLines)
         services_.network.SetReceiving(item.id, true);
     }
@@ -130,11 +138,31 @@ void RemoteServer::Drain() {
   draining_ = false;
 }
 
+std::deque<RemoteServer::Item>::iterator RemoteServer::NextToRun(bool& mayRun) {
+  const bool gateOpen = MayRun();
+  std::vector<ConnectionId> held;  // clients with an earlier item that waits
+  for (auto item = queue_.begin(); item != queue_.end(); ++item) {
+    if (std::find(held.begin(), held.end(), item->id) != held.end()) continue;
+    if (!item->acts || gateOpen) {
+      mayRun = true;
+      return item;
+    }
+    if (busyTimeoutMs_ > 0 && HasElapsed(services_.clock, item->arrived, busyTimeoutMs_)) {
+      mayRun = false;
+      return item;
+    }
+    held.push_back(item->id);
+  }
+  waiting_ = !held.empty();
+  if (waiting_) waitChanged_.notify_all();
+  return queue_.end();
+}
+
 void RemoteServer::Process(Item& item, bool mayRun) {
   ProtocolLog& protocol = services_.protocol;
   switch (item.kind) {
     case Item::Kind::kConnected:
-      sessions_[item.id] = std::make_unique<ScpiSession>(table_, item.text);
+      sessions_[item.id] = std::make_unique<ScpiSession>(table_, device_, item.text);
       protocol.WriteProtocol(std::string(kRemoteProtocolTag) + "подключён клиент " + item.text);
       return;
     case Item::Kind::kRefused:
@@ -165,7 +193,7 @@ void RemoteServer::Process(Item& item, bool mayRun) {
                                "the operator has a window open; the line was not run");
         return;
       }
-      if (const std::optional<std::string> response = session.Run(item.text))
+      if (const std::optional<std::string> response = session.Run(item.message))
         services_.network.Send(item.id, *response + "\n");
       return;
     }

@@ -1,18 +1,25 @@
 // The remote-control server: SCPI over a stream socket (raw TCP, port 5025 by convention), one
 // line per program message, answers ended by LF.
 //
-// Every command runs on the user-interface thread, one at a time, in the order the lines arrived
-// over all clients. The network thread only cuts lines and hands them over (UiDispatcher::Post);
-// the answers go back through the stream server's queue, so the user-interface thread never waits
-// for the network. Each client has its own session: error queue, event status register.
+// Every command runs on the user-interface thread, one at a time. The network thread only cuts
+// and parses lines and hands them over (UiDispatcher::Post); the answers go back through the
+// stream server's queue, so the user-interface thread never waits for the network. Each client has
+// its own session: error queue, status registers.
 //
-// - At most kMaxClients clients; one more gets one error line and is disconnected.
+// Order: each client's lines run in the order it sent them, and the lines of all clients in the
+// order they arrived, with one exception. While mayRunCommand answers false (the operator has a
+// modal window open) a line that acts waits; a line of queries only (every unit a query) reads
+// state and runs at once, ahead of the waiting lines of other clients, as if they had arrived
+// after it. A client's own lines never pass each other: behind its waiting line, its queries wait
+// too. With a busy time-out, a line that waited that long fails with an execution error instead.
+//
+// - At most kMaxClients clients; one more gets one error line and is disconnected. A client
+//   counts from its connection until its input ended (it closed or half-closed its side).
 // - A line longer than kMaxLineBytes is dropped up to its line end; the client's queue gets
 //   -363 "Input buffer overrun".
 // - A client whose lines wait unrun kMaxQueuedLines deep is not read until they ran.
-// - While mayRunCommand answers false (the operator has a modal window open) commands wait; with
-//   a busy time-out, a command that waited that long fails with an execution error instead.
-// - A client that leaves still has the lines it sent run, once; their answers are dropped.
+// - A client that ends its input (also by a half-close) still has the lines it sent run, once;
+//   their answers go out, and then the server closes the connection.
 // - The protocol records the server's start and every client's connection and disconnection.
 //
 // Thread safety: construction, Start, Stop and destruction on the user-interface thread; the
@@ -64,7 +71,8 @@ class RemoteServer final : private StreamEvents {
   // How often a waiting command asks again whether it may run.
   static constexpr uint32_t kRetryMs = 20;
 
-  RemoteServer(RemoteServices services, const CommandTable& table);
+  // device: the conditions every client's status registers latch (user-interface thread).
+  RemoteServer(RemoteServices services, const CommandTable& table, DeviceStatus& device);
   ~RemoteServer() override;
   RemoteServer(const RemoteServer&) = delete;
   RemoteServer& operator=(const RemoteServer&) = delete;
@@ -76,10 +84,12 @@ class RemoteServer final : private StreamEvents {
 
  private:
   struct Item {
-    enum class Kind { kConnected, kRefused, kLine, kOverrun, kEnded } kind;
+    enum class Kind { kConnected, kRefused, kLine, kOverrun, kEnded } kind = Kind::kLine;
     ConnectionId id = 0;
-    std::string text;      // kConnected, kRefused: the peer; kLine: the line
-    uint32_t arrived = 0;  // clock ticks
+    std::string text;        // kConnected, kRefused: the peer
+    ProgramMessage message;  // kLine
+    bool acts = false;       // kLine: a unit is not a query, so the line waits for the gate
+    uint32_t arrived = 0;    // clock ticks
   };
   struct Client {
     LineFramer framer{kMaxLineBytes};
@@ -90,10 +100,14 @@ class RemoteServer final : private StreamEvents {
   void OnInputEnded(ConnectionId id) override;
 
   // Network thread: queues an item and makes sure a drain is posted.
-  void Enqueue(Item item);
+  void Enqueue(Item::Kind kind, ConnectionId id, std::string text = {},
+               ProgramMessage message = {});
   void PostDrain();  // requestMutex_ held
   // User-interface thread: runs the queued items in order as far as the gate lets it.
   void Drain();
+  // The next item that may run now (queueMutex_ held): queue_.end() when every item is held back
+  // by the gate. mayRun: false for a line that waited its busy time-out and fails.
+  std::deque<Item>::iterator NextToRun(bool& mayRun);
   // mayRun: false for a line that waited its busy time-out and fails.
   void Process(Item& item, bool mayRun);
   bool MayRun() const { return !services_.mayRunCommand || services_.mayRunCommand(); }
@@ -101,6 +115,7 @@ class RemoteServer final : private StreamEvents {
 
   RemoteServices services_;
   const CommandTable& table_;
+  DeviceStatus& device_;
   uint32_t busyTimeoutMs_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // posted drains check it
 
@@ -111,7 +126,7 @@ class RemoteServer final : private StreamEvents {
   std::deque<Item> queue_;
   std::map<ConnectionId, size_t> queuedLines_;
   bool drainPosted_ = false;
-  bool waiting_ = false;  // the first command waits for the gate
+  bool waiting_ = false;  // a line waits for the gate
   bool stopping_ = false;
   std::thread retry_;
 

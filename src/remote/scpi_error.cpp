@@ -20,6 +20,8 @@ std::string_view ErrorText(ScpiError error) {
       return "Undefined header";
     case ScpiError::kHeaderSuffixOutOfRange:
       return "Header suffix out of range";
+    case ScpiError::kSuffixNotAllowed:
+      return "Suffix not allowed";
     case ScpiError::kExecutionError:
       return "Execution error";
     case ScpiError::kSettingsConflict:

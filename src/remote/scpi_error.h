@@ -18,6 +18,7 @@ enum class ScpiError : int16_t {
   kMissingParameter = -109,
   kUndefinedHeader = -113,
   kHeaderSuffixOutOfRange = -114,
+  kSuffixNotAllowed = -138,
   kExecutionError = -200,
   kSettingsConflict = -221,
   kDataOutOfRange = -222,

@@ -13,6 +13,20 @@ bool IsWhite(char c) {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsMnemonicCharacter(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+// The characters of a unit suffix: letters, exponent digits and signs, and the '.' and '/' that
+// join the units of a compound one ("DB/S").
+bool IsSuffixCharacter(char c) {
+  return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '/';
+}
+
+// The value of a digit in the radix, or -1 when it is not one of its digits.
+int DigitValue(char c, int radix) {
+  int value = -1;
+  if (IsDigit(c)) value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  return value < radix ? value : -1;
+}
 
 class Parser {
  public:
@@ -78,7 +92,12 @@ class Parser {
     if (AtEnd()) return Fail("a parameter is missing after ','");
     const char c = Peek();
     if (c == '"' || c == '\'') return String(data);
-    if (IsDigit(c) || c == '+' || c == '-' || c == '.') return Number(data);
+    if (c == '#') return NonDecimal(data);
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+      if (!Number(data)) return false;
+      Suffix(data);
+      return true;
+    }
     if (IsLetter(c)) {
       data.kind = ProgramData::Kind::kCharacter;
       const size_t start = at_;
@@ -108,6 +127,41 @@ class Parser {
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (status == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
     data.number = negative ? -value : value;
+    data.text = text_.substr(start, at_ - start);
+    return true;
+  }
+
+  // A unit suffix after a decimal number: after optional white space, a letter or a '/' begins it.
+  void Suffix(ProgramData& data) {
+    size_t start = at_;
+    while (start < text_.size() && IsWhite(text_[start])) ++start;
+    if (start == text_.size() || !(IsLetter(text_[start]) || text_[start] == '/')) return;
+    at_ = start;
+    while (!AtEnd() && IsSuffixCharacter(Peek())) ++at_;
+    data.suffix = text_.substr(start, at_ - start);
+  }
+
+  // "#H", "#B" or "#Q" and the digits of its radix: a number that is not negative.
+  bool NonDecimal(ProgramData& data) {
+    data.kind = ProgramData::Kind::kNumber;
+    const size_t start = at_;
+    ++at_;  // '#'
+    int radix = 0;
+    if (!AtEnd()) {
+      const char letter = Peek();
+      radix = letter == 'H' || letter == 'h'   ? 16
+              : letter == 'B' || letter == 'b' ? 2
+              : letter == 'Q' || letter == 'q' ? 8
+                                               : 0;
+    }
+    if (radix == 0) return Fail("'#' must be followed by H, B or Q");
+    ++at_;
+    const size_t digits = at_;
+    double value = 0;
+    for (int digit = 0; !AtEnd() && (digit = DigitValue(Peek(), radix)) >= 0; ++at_)
+      value = value * radix + digit;
+    if (at_ == digits) return Fail("a non-decimal number needs digits");
+    data.number = value;
     data.text = text_.substr(start, at_ - start);
     return true;
   }

@@ -4,11 +4,14 @@
 //   header      "*IDN" (a common command) or mnemonics joined by ':' ("CHAN1:MOD"); a leading
 //               ':' makes the header absolute (it starts at the root of the command tree)
 //   parameters  after white space, separated by ','; decimal numbers ("-40", "1.5", ".5e-3"),
-//               character data ("ON", "PSTN"), strings in double or single quotes (a doubled
-//               quote stands for one)
+//               each optionally followed by a unit suffix, with or without white space before it
+//               ("20 dB", "500ms", "2 DB/S"); non-decimal numbers "#H7A", "#B1010", "#Q17"
+//               (hexadecimal, binary, octal; no sign, point or suffix); character data ("ON",
+//               "PSTN"); strings in double or single quotes (a doubled quote stands for one)
 //
 // White space is any byte 0x00-0x20 but the line feed (IEEE 488.2). The parser only checks the
-// syntax; what a header means and which parameters it takes is the command table's business.
+// syntax; what a header means, which parameters it takes and what a suffix means is the command
+// table's business.
 // Pure: no I/O; never fails on any input.
 //
 // Thread safety: a plain function; any thread.
@@ -25,8 +28,9 @@ namespace mirel::remote {
 struct ProgramData {
   enum class Kind { kNumber, kCharacter, kString };
   Kind kind = Kind::kNumber;
-  double number = 0;  // kNumber: the value (infinite when beyond the double range)
-  std::string text;   // kCharacter: as written; kString: the contents without the quotes
+  double number = 0;   // kNumber: the value (infinite when beyond the double range)
+  std::string text;    // kNumber, kCharacter: as written; kString: the contents without the quotes
+  std::string suffix;  // kNumber: the unit suffix as written ("dB", "ms"); empty for none
 };
 
 struct ProgramUnit {

@@ -1,9 +1,32 @@
 #include "remote/scpi_session.h"
 
 namespace mirel::remote {
+namespace {
+
+// Adds a query's answer to the line's response message.
+void Append(std::optional<std::string>& response, const std::string& answer) {
+  if (response) {
+    *response += ';';
+    *response += answer;
+  } else {
+    response = answer;
+  }
+}
+
+}  // namespace
+
+ScpiSession::ScpiSession(const CommandTable& table, DeviceStatus& device, std::string client)
+    : table_(table), device_(device), client_(std::move(client)) {
+  device_.Attach(status_);
+}
+
+ScpiSession::~ScpiSession() { device_.Detach(status_); }
 
 std::optional<std::string> ScpiSession::Run(std::string_view line) {
-  const ProgramMessage message = ParseProgramMessage(line);
+  return Run(ParseProgramMessage(line));
+}
+
+std::optional<std::string> ScpiSession::Run(const ProgramMessage& message) {
   std::optional<std::string> response;
   std::vector<std::string> path;
   for (const ProgramUnit& unit : message.units) {
@@ -25,6 +48,12 @@ bool ScpiSession::RunUnit(const ProgramUnit& unit, std::vector<std::string>& pat
     status_.Raise(found.error);
     return false;
   }
+  if (unit.query) {
+    if (std::optional<std::string> limit = table_.LimitAnswer(*found.row, unit.parameters)) {
+      Append(response, *limit);
+      return true;
+    }
+  }
   std::vector<ParameterValue> values;
   std::string detail;
   const ScpiError checked =
@@ -33,20 +62,14 @@ bool ScpiSession::RunUnit(const ProgramUnit& unit, std::vector<std::string>& pat
     status_.Raise(checked, detail);
     return false;
   }
-  RemoteCall call(status_, client_, std::move(found.suffixes), std::move(values));
+  RemoteCall call(status_, device_, client_, std::move(found.suffixes), std::move(values),
+                  response.has_value());
   found.row->run(call);
   if (call.Error() != ScpiError::kNoError) {
     status_.Raise(call.Error(), call.ErrorDetail());
     return false;
   }
-  if (unit.query) {
-    if (response) {
-      *response += ';';
-      *response += call.Response();
-    } else {
-      response = call.Response();
-    }
-  }
+  if (unit.query) Append(response, call.Response());
   return true;
 }
 

@@ -22,12 +22,16 @@ namespace mirel::remote {
 class ScpiSession {
  public:
   // client: the peer's address, for the rows' protocol lines.
-  ScpiSession(const CommandTable& table, std::string client)
-      : table_(table), client_(std::move(client)) {}
+  ScpiSession(const CommandTable& table, DeviceStatus& device, std::string client);
+  ~ScpiSession();
+  ScpiSession(const ScpiSession&) = delete;
+  ScpiSession& operator=(const ScpiSession&) = delete;
 
   // Runs one program message (a line without its line end). The response message, the answers
   // of its queries joined by ';', or nothing when no query answered.
   std::optional<std::string> Run(std::string_view line);
+  // The same for a line parsed already.
+  std::optional<std::string> Run(const ProgramMessage& message);
 
   ScpiStatus& Status() { return status_; }
   const std::string& Client() const { return client_; }
@@ -38,6 +42,7 @@ class ScpiSession {
                std::optional<std::string>& response);
 
   const CommandTable& table_;
+  DeviceStatus& device_;
   std::string client_;
   ScpiStatus status_;
 };

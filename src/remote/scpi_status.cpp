@@ -34,15 +34,41 @@ std::string ScpiStatus::NextError() {
   return next;
 }
 
+std::string ScpiStatus::AllErrors() {
+  if (errors_.empty()) return ErrorResponse(ScpiError::kNoError);
+  std::string all;
+  for (const std::string& error : errors_) all += (all.empty() ? "" : ",") + error;
+  errors_.clear();
+  return all;
+}
+
 uint8_t ScpiStatus::TakeEventStatus() {
   const uint8_t status = eventStatus_;
   eventStatus_ = 0;
   return status;
 }
 
+uint8_t ScpiStatus::StatusByte(bool messageAvailable) const {
+  uint8_t byte = 0;
+  if (!errors_.empty()) byte |= kErrorQueueSummary;
+  if (questionable_.Summary()) byte |= kQuestionableSummary;
+  if (messageAvailable) byte |= kMessageAvailable;
+  if ((eventStatus_ & eventStatusEnable_) != 0) byte |= kEventStatusSummary;
+  if (operation_.Summary()) byte |= kOperationSummary;
+  if ((byte & serviceRequestEnable_) != 0) byte |= kMasterSummary;
+  return byte;
+}
+
 void ScpiStatus::Clear() {
   errors_.clear();
   eventStatus_ = 0;
+  operation_.ClearEvents();
+  questionable_.ClearEvents();
+}
+
+void ScpiStatus::Preset() {
+  operation_.Preset();
+  questionable_.Preset();
 }
 
 }  // namespace mirel::remote

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "platform/number_text.h"
 #include "remote/action_results.h"
 #include "remote/file_name_rules.h"
+#include "remote/scpi_units.h"
 
 namespace mirel::remote {
 namespace {
@@ -32,6 +34,8 @@ struct DecimalRow {
   const Parameter& parameter;
   Group group;
   Check check = nullptr;
+  // DEFault, where 0 brought into the range is not what a configuration without the key gives.
+  std::optional<float> start = std::nullopt;
 };
 
 // A switch of a dialog's check box: on is the box checked. An off flag is 0 while its box is
@@ -112,7 +116,7 @@ const DecimalRow kDecimalRows[] = {
     {kRing_percent, G::kStation, RingHarmonicPoint},
     {kRing_1_s, G::kStation},
     {kRing_2_s, G::kStation},
-    {kDC_V, G::kStation, FeedOutsideGap},
+    {kDC_V, G::kStation, FeedOutsideGap, 12},
     {kDial_Hz, G::kStation},
     {kDial_dBm, G::kStation},
     {kDial_percent, G::kStation},
@@ -211,7 +215,9 @@ class SettingRowsBuilder {
   void AddDecimal(const DecimalRow& row) {
     const Range& range = row.parameter.dialog;
     const auto field = row.parameter.field;
-    AddSetting(row.parameter.header, row.group, {SingleParameter(range.low, range.high)},
+    ParameterSpec spec = WithUnitOfKey(row.parameter.key, SingleParameter(range.low, range.high));
+    if (row.start) spec.defaultValue = *row.start;
+    AddSetting(row.parameter.header, row.group, {spec},
                Stage(row.group, row.check,
                      [field](const RemoteCall& call) -> Setter {
                        return

@@ -17,7 +17,8 @@ class SectionReader {
   SectionReader(const std::string& file, std::string section);
 
   std::string Text(const char* key, const std::string& defaultText) const;
-  // The decimal number the text begins with (0 for text that is not a number).
+  // The decimal number the text begins with (0 for text that is not a number); "nan" and "inf"
+  // read as not a number and infinite, so that no range takes them.
   float Decimal(const char* key, const char* defaultText) const;
   // The integer the text begins with, 32-bit and wrapping.
   int32_t Integer(const char* key, int32_t defaultValue) const;

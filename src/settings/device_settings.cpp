@@ -1,21 +1,9 @@
 #include "settings/device_settings.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "link/identification.h"
 #include "platform/ini_file.h"
 
 namespace mirel {
-namespace {
-
-// The file's bytes; empty when it cannot be read, which reads as a file without sections.
-std::string FileBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 bool IsValidIdentificationText(const std::string& text) {
   if (text.size() != kIdentificationText.size()) return false;
@@ -27,7 +15,7 @@ bool IsValidIdentificationText(const std::string& text) {
 
 DeviceSettings LoadDeviceSettings(const std::string& file) {
   DeviceSettings settings;
-  const IniFile ini(FileBytes(file));
+  const IniFile ini = ReadIniFile(file);
   // The file is parsed once; the section cannot be listed key by key, so every port name that can
   // occur is looked up.
   for (int port = 1; port <= kHighestPortNumber; ++port) {

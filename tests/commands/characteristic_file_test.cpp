@@ -15,6 +15,7 @@
 #include "platform/cp1251.h"
 #include "support/comma_locale.h"
 #include "support/recording_sender.h"
+#include "support/special_files.h"
 
 namespace mirel::test {
 namespace {
@@ -129,7 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
             "ExponentsAndSigns", "3e2 -1.5\n+4E3 2e-1\n=\n", kReadOk, {{300, -1.5f}, {4000, 0.2f}}},
         FileCase{"EqualFrequencies", "300 1\n300 2\n=\n", kReadNotAscending, {}},
         FileCase{"FallingFrequencies", "400 1\n300 2\n=\n", kReadNotAscending, {}},
-        FileCase{"NotANumberFrequency", "300 1\nnan 2\n400 1\n=\n", kReadNotAscending, {}},
+        // A number that is not finite breaks the file, whichever of the two it is.
+        FileCase{"NotANumberFrequency", "300 1\nnan 2\n400 1\n=\n", kReadBadFormat, {}},
+        FileCase{"InfiniteFrequency", "300 1\ninf 2\n=\n", kReadBadFormat, {}},
+        FileCase{"ValueBeyondSinglePrecision", "300 1\n400 1e400\n3400 1\n=\n", kReadBadFormat, {}},
+        FileCase{"NotANumberValue", "300 1\n1000 nan\n3400 1\n=\n", kReadBadFormat, {}},
+        FileCase{"InfiniteValue", "300 1\n1000 -INF\n3400 1\n=\n", kReadBadFormat, {}},
+        FileCase{"LargestFiniteValue",
+                 "300 3.4e38\n3400 -3.4e38\n=\n",
+                 kReadOk,
+                 {{300, 3.4e38f}, {3400, -3.4e38f}}},
         FileCase{"Points512", AscendingLines(512) + "=\n", kReadOk, AscendingPoints(512)},
         FileCase{"Points513", AscendingLines(513) + "=\n", kReadTooManyPoints, {}},
         FileCase{"NoEndLine", "300 1\n3400 1\n", kReadBadFormat, {}},
@@ -161,6 +171,24 @@ TEST(CharacteristicFileNameTest, FilesThatCannotBeOpened) {
   EXPECT_EQ(commands.ReadGroupDelayFile("", 0), kReadCannotOpen);
   EXPECT_STREQ(records.CurrentSettings[0].FormFiltrGrD_Name, "");
 }
+
+class CharacteristicFileKindTest : public testing::TestWithParam<NameKindCase> {
+ protected:
+  TemporaryFolder folder_;
+};
+
+// Only a plain file is read; anything else cannot be opened, and a FIFO never stalls the read.
+TEST_P(CharacteristicFileKindTest, OnlyAPlainFileIsRead) {
+  const std::string path = folder_.Path() + "/x.cma";
+  MakeAtName(path, GetParam().kind, "300 1\n400 1\n=\n");
+  CharacteristicTable table;
+  EXPECT_EQ(ReadCharacteristicFile(path.c_str(), table),
+            GetParam().regular ? kReadOk : kReadCannotOpen);
+  EXPECT_TRUE(StillAtName(path, GetParam().kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CharacteristicFileKindTest, testing::ValuesIn(kNameKinds),
+                         NameKindTestName);
 
 // The name field holds 39 characters of code page 1251, Russian letters as much as Latin ones: a
 // longer name is refused, also when the file exists; a name that fits is opened as the file

@@ -123,6 +123,43 @@ TEST_F(ImpulseResponseLoadTest, NothingIsSentWithoutTwoGoodTables) {
   EXPECT_EQ(sender_.Attempts(), 0);
 }
 
+struct ExtremeCase {
+  const char* name;
+  const char* amplitude;   // contents of the amplitude file
+  const char* groupDelay;  // contents of the group-delay file
+  int16_t result;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExtremeCase& c) { return out << c.name; }
+
+class ExtremeCharacteristicTest : public ImpulseResponseLoadTest,
+                                  public testing::WithParamInterface<ExtremeCase> {};
+
+// Finite characteristics whose taps would carry no signal are not sent and fail the command: a
+// module loaded with them would mute the channel while the load reported success.
+TEST_P(ExtremeCharacteristicTest, TapsWithoutASignalAreNotSent) {
+  const ExtremeCase& c = GetParam();
+  std::ofstream(folder_ + "/x.cma") << c.amplitude;
+  std::ofstream(folder_ + "/x.cmd") << c.groupDelay;
+  ASSERT_EQ(commands_.ReadAmplitudeFile(folder_ + "/x.cma", kB), kReadOk);
+  ASSERT_EQ(commands_.ReadGroupDelayFile(folder_ + "/x.cmd", kB), kReadOk);
+  EXPECT_EQ(commands_.SetReReception(-1, kB), c.result);
+  EXPECT_EQ(sender_.Frames(kB).size(), c.result == 1 ? 5u : 0u);
+  EXPECT_EQ(records_.CurrentSettings[kB].FormFiltr_N, -1.0f) << "stored before it is sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtremeCharacteristicTest,
+    testing::Values(
+        // 100 dB down: the largest tap is 0.13 of the word's unit, so every word is 0.
+        ExtremeCase{"EveryWordZero", "300 106\n3400 106\n=\n", "300 0\n3400 0\n=\n", 0},
+        ExtremeCase{"NoAmplitudeLeft", "300 1e30\n3400 1e30\n=\n", "300 0\n3400 0\n=\n", 0},
+        ExtremeCase{"InfiniteGain", "300 -1e30\n3400 -1e30\n=\n", "300 0\n3400 0\n=\n", 0},
+        ExtremeCase{"PhaseOverflows", "300 6\n3400 6\n=\n", "300 1e38\n3400 1e38\n=\n", 0},
+        // 80 dB down still leaves words of a few units: sent.
+        ExtremeCase{"WeakButAudible", "300 86\n3400 86\n=\n", "300 0\n3400 0\n=\n", 1}),
+    [](const testing::TestParamInfo<ExtremeCase>& info) { return info.param.name; });
+
 // Over the real link the emulated module ends up holding every tap, the peak at its sent index.
 TEST_F(ImpulseResponseLoadTest, TheModuleHoldsEveryTapAfterTheLoad) {
   Rig wire({.moduleA = true, .moduleB = true, .start = RigStart::kLinkIdentified});

@@ -27,5 +27,16 @@ TEST(FormatDecimal, AsPrintfButTiesAwayFromZero) {
   }
 }
 
+// Only the characters of the set are replaced, each text once per character, in order.
+TEST(WithEachOf, ReplacesEveryCharacterOfTheSetByEachInTurn) {
+  EXPECT_EQ(WithEachOf("01", {"-10.0", "0X1"}),
+            (std::vector<std::string>{"-00.0", "-11.1", "0X0", "1X1"}));
+  EXPECT_EQ(WithEachOf("#", {"a"}), std::vector<std::string>{"a"});
+  const std::vector<std::string> digits = WithEachOf(kDecimalDigits, {"-4000.0"});
+  ASSERT_EQ(digits.size(), 10u);
+  EXPECT_EQ(digits.front(), "-0000.0");
+  EXPECT_EQ(digits.back(), "-9999.9");
+}
+
 }  // namespace
 }  // namespace mirel::test

@@ -85,6 +85,10 @@ TEST_F(ReReceptionPlotTest, UnusableFilesShowTheApplysFailureTexts) {
        tooMany.c_str(),
        good,
        {"АВАРИЯ! Слишком длинный файл характеристики АЧХ переприёмных участков"}},
+      {"amplitude file with a value that is not a number",
+       "300 1\n1000 nan\n3400 2\n=\n",
+       good,
+       {"АВАРИЯ! Не верный формат файла характеристики АЧХ переприёмных участков"}},
       {"both, the group delay unordered",
        nullptr,
        "400 1\n300 1\n=\n",
@@ -160,14 +164,14 @@ TEST_F(ReReceptionPlotTest, ReadableFilesGivePointsSplineTapsAndTheirResponse) {
   EXPECT_TRUE(Within(plot.taps, plot.tapRange));
 }
 
-// The file's own values may be "inf" or "nan" ("%g" reads them); nothing that is not a finite
-// number reaches a series or a range.
-TEST_F(ReReceptionPlotTest, ValuesThatAreNotFiniteAreLeftOut) {
-  WriteFileBytes("odd.cma", "300 inf\n1000 1\n3400 nan\n=\n");
+// Values near the ends of single precision overflow the spline and the synthesis; nothing that is
+// not a finite number reaches a series or a range.
+TEST_F(ReReceptionPlotTest, ValuesThatOverflowAreLeftOut) {
+  WriteFileBytes("odd.cma", "300 3e38\n1000 1\n3400 -3e38\n=\n");
   WriteFileBytes("odd.cmd", "300 1\n3400 1\n=\n");
   const ReReceptionPlot plot = PlotReReception(-1, "odd.cma", "odd.cmd");
   ASSERT_TRUE(plot.attenuation && plot.groupDelay);
-  EXPECT_EQ(plot.attenuation->points.size(), 1u);
+  EXPECT_EQ(plot.attenuation->points.size(), 3u);
   for (const PlotSeries* series :
        {&plot.attenuation->points, &plot.attenuation->spline, &plot.attenuation->synthesised,
         &plot.groupDelay->synthesised, &plot.taps}) {
@@ -179,13 +183,14 @@ TEST_F(ReReceptionPlotTest, ValuesThatAreNotFiniteAreLeftOut) {
   }
 }
 
-// A file whose only finite value is huge still gives a range around it.
+// A file of one huge value still gives a range around it (the synthesis overflows, so that
+// value is all there is to draw).
 TEST_F(ReReceptionPlotTest, ASingleHugeValueGetsARangeAroundIt) {
-  WriteFileBytes("huge.cma", "300 nan\n1000 -1.655e35\n=\n");
+  WriteFileBytes("huge.cma", "300 -1.655e35\n1000 -1.655e35\n=\n");
   WriteFileBytes("huge.cmd", "300 1\n3400 1\n=\n");
   const ReReceptionPlot plot = PlotReReception(-1, "huge.cma", "huge.cmd");
   ASSERT_TRUE(plot.attenuation);
-  ASSERT_EQ(plot.attenuation->points.size(), 1u);
+  ASSERT_EQ(plot.attenuation->points.size(), 2u);
   const double value = plot.attenuation->points[0].y;
   const PlotRange range = plot.attenuation->range;
   EXPECT_LT(range.low, value);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,12 +15,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "commands/digit_code.h"
 #include "commands/file_names.h"
+#include "dialog_extremes.h"
 #include "dialogs/dialogs.h"
 #include "support/recording_operator.h"
 #include "support/temp_dir.h"
@@ -373,6 +379,96 @@ TEST_F(SmallWindowsTest, RelayWarningInBoldDarkRed) {
   EXPECT_EQ(dialogs_.RelayCodes[0], 0x1F);
   Leave();
   EXPECT_EQ(Text("Edit1"), "0X1F");
+}
+
+// The text of a value box lies whole within the room the widget shows it in, and the box within
+// its window. An edit box shows a text from its start while the text and a pixel for the cursor
+// fit into its text rectangle less QLineEdit's margin of 2 pixels on either side; a wider text is
+// scrolled. A value label shows its text within its contents less the indent.
+void ExpectShownWhole(const QWidget& box, const QWidget& window) {
+  const std::string name = box.objectName().toStdString();
+  EXPECT_TRUE(window.rect().contains(QRect(box.mapTo(&window, QPoint(0, 0)), box.size()))) << name;
+  if (const auto* edit = qobject_cast<const QLineEdit*>(&box)) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect textRect = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    const int needed = qRound(QFontMetricsF(edit->font()).horizontalAdvance(edit->text())) + 1;
+    EXPECT_LE(needed, textRect.width() - 2 * 2)
+        << name << " \"" << edit->text().toStdString() << "\"";
+  } else {
+    const auto& label = dynamic_cast<const QLabel&>(box);
+    const int needed = QFontMetrics(label.font()).horizontalAdvance(label.text());
+    EXPECT_LE(needed, label.contentsRect().width() - label.indent())
+        << name << " \"" << label.text().toStdString() << "\"";
+  }
+}
+
+// Every box shows the widest texts of its field whole: every numeric field at either end of its
+// range and at -0 (kept with its sign), with the ringing voltage that goes with the feed's ends;
+// numbers of 16 of each dial character; relay codes with the most and the widest digits.
+TEST_F(SmallWindowsTest, EveryBoxShowsItsWidestTextsWhole) {
+  const auto expectShownWhole = [this](const DialogModel& dialog, const std::string& how) {
+    SCOPED_TRACE(dialog.Caption() + ": " + how);
+    for (const Field* field : test::FieldsOf(dialog))
+      ExpectShownWhole(Find<QWidget>(field->Name()), *window_);
+  };
+  for (DialogModel* dialog :
+       std::initializer_list<DialogModel*>{&dialogs_.CSetSimParm, &dialogs_.CSetRestParm,
+                                           &dialogs_.CSetPhstParm, &dialogs_.CSetHybParm}) {
+    Open(*dialog);
+    for (const char* typed : {test::kBelowEveryRange, test::kAboveEveryRange, "-0"}) {
+      test::TypeIntoNumericFields(*window_, *dialog, typed);
+      expectShownWhole(*dialog, std::string("typed ") + typed);
+    }
+  }
+
+  Open(dialogs_.CSetPhstParm);
+  Field& number = *dialogs_.CSetPhstParm.Find<Field>("PhoneNumber");
+  for (const char character : kDialCharacters) {
+    test::TypeInto(*window_, number, std::string(16, character));
+    ASSERT_EQ(Text("PhoneNumber"), std::string(16, character));
+    expectShownWhole(dialogs_.CSetPhstParm, "number " + number.Text());
+  }
+
+  for (const char digit : std::string_view("89ABCDEF")) {
+    const auto code = static_cast<int16_t>(std::stoi(std::string(4, digit), nullptr, 16));
+    dialogs_.RelayCodes[0] = code;
+    dialogs_.RelayCodes[1] = code;
+    Open(dialogs_.CRel);
+    expectShownWhole(dialogs_.CRel, "code " + Text("Edit1"));
+  }
+}
+
+// On the accessibility bus every arrow is a button named after what it does and the caption of its
+// field, and says that the arrow keys do the same.
+TEST_F(SmallWindowsTest, ArrowsAreNamedAfterTheirFields) {
+  for (DialogModel* dialog :
+       std::initializer_list<DialogModel*>{&dialogs_.CSetSimParm, &dialogs_.CSetRestParm,
+                                           &dialogs_.CSetPhstParm, &dialogs_.CSetHybParm}) {
+    Open(*dialog);
+    const QList<QToolButton*> arrows = window_->findChildren<QToolButton*>();
+    EXPECT_FALSE(arrows.empty()) << dialog->Caption();
+    for (QToolButton* arrow : arrows) {
+      const std::string name = arrow->objectName().toStdString();
+      const size_t dot = name.rfind('.');
+      ASSERT_NE(dot, std::string::npos) << name;
+      const bool up = name.substr(dot) == ".up";
+      const QString caption = Find<QLabel>(name.substr(0, dot) + ".caption").text();
+      QAccessibleInterface* button = QAccessible::queryAccessibleInterface(arrow);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->role(), QAccessible::Button) << name;
+      EXPECT_EQ(button->text(QAccessible::Name).toStdString(),
+                (up ? "Увеличить: " : "Уменьшить: ") + caption.toStdString());
+      EXPECT_TRUE(button->text(QAccessible::Description).contains(up ? "Вверх" : "Вниз")) << name;
+    }
+  }
 }
 
 // Every window has its model's client size, cannot be resized, and its contents fit.

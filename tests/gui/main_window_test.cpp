@@ -49,8 +49,10 @@ TEST_F(MainWindowTest, CaptionClientAreaAndPortStrip) {
   EXPECT_EQ(window_.centralWidget()->size(), QSize(792, 353));
   EXPECT_EQ(window_.ViewFor(form_.StatusStrip())->height(), 17);
   const std::tuple<const char*, const char*, int> strip[] = {
-      {"Label1", "None", 0}, {"Label2", "9600", 46},   {"Label3", "8", 96},  {"Label4", "N", 103},
-      {"Label5", "1", 111},  {"Label10", "None", 664}, {"Label14", "1", 771}};
+      {"Label1", "", 0},   {"Label2", kPortNotConnected, 46},
+      {"Label3", "", 96},  {"Label4", "", 103},
+      {"Label5", "", 111}, {"Label10", "", 664},
+      {"Label14", "", 771}};
   for (const auto& [name, text, x] : strip) {
     ASSERT_NE(LabelWidget(name), nullptr) << name;
     EXPECT_EQ(LabelWidget(name)->text(), Qt(text)) << name;
@@ -66,7 +68,20 @@ TEST_F(MainWindowTest, CaptionClientAreaAndPortStrip) {
   EXPECT_EQ(LabelWidget("Label10")->text(), Qt("COM3"));
   EXPECT_EQ(LabelWidget("Label11")->text(), Qt("19200"));
   EXPECT_EQ(LabelWidget("Label13")->text(), Qt("E"));
-  EXPECT_EQ(LabelWidget("Label1")->text(), Qt("None"));
+  EXPECT_EQ(LabelWidget("Label2")->text(), Qt(kPortNotConnected));
+}
+
+// A port that is not connected shows its name and the text whole, at the strip's font, on both
+// sides.
+TEST_F(MainWindowTest, ANotConnectedPortFitsTheStrip) {
+  ShowAndWaitForFirstPaint();
+  form_.SetPortNotConnected(0, 99);
+  form_.SetPortNotConnected(1, 99);
+  for (const char* name : {"Label1", "Label2", "Label10", "Label11"}) {
+    const QLabel* label = LabelWidget(name);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << name << ": " << label->text().toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, FirstPaintHookRunsOnceAfterThePaint) {

@@ -13,8 +13,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -26,6 +26,7 @@
 #include "emulator_serial.h"
 #include "gui/dialog_view.h"
 #include "gui/main_window.h"
+#include "gui/protocol_view.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_operator_services.h"
 #include "gui/qt_ui_clock.h"
@@ -134,7 +135,7 @@ class NestedLoopTest : public ::testing::Test {
 
   Lines Texts() const {
     Lines texts;
-    for (const std::string& line : protocol.Lines()) texts.push_back(line.substr(21));
+    for (const std::string_view line : protocol.Lines()) texts.emplace_back(line.substr(21));
     return texts;
   }
   Lines Tail(size_t count) const {
@@ -297,49 +298,6 @@ TEST_F(NestedLoopTest, ASignalDuringTheStartUpsWaitsEndsTheProgramAfterTheFirstC
   EXPECT_EQ(exitCodes, std::vector<int>{kExitOperator});
 }
 
-// The start-up with B's module silent (so no watchers start): while A is identified, the
-// protocol window paints the line written before that second, under the busy cursor; a
-// hand-over queued meanwhile runs once the start-up has returned.
-TEST_F(NestedLoopTest, TheWindowsPaintWhileTheStartUpWaitsAndHandOversWaitForItsEnd) {
-  module[1].SetEchoMode(emu::EchoMode::Silent);
-  CreateWindows();
-  struct PaintWatch : QObject {
-    PaintWatch(UiActivity& activity, QPlainTextEdit& memo) : activity(activity), memo(memo) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-      const QCursor* cursor = QGuiApplication::overrideCursor();
-      if (event->type() == QEvent::Paint && activity.Waiting() && cursor != nullptr &&
-          cursor->shape() == Qt::WaitCursor)
-        texts << memo.toPlainText();
-      return false;
-    }
-    UiActivity& activity;
-    QPlainTextEdit& memo;
-    QStringList texts;  // the memo's text at each paint during a wait, under the busy cursor
-  } watch(activity, *protocolWindow->Memo());
-  protocolWindow->Memo()->viewport()->installEventFilter(&watch);
-  bool startUpRunning = false;
-  bool handOverRan = false;
-  bool handOverRanInside = false;
-  mainWindow->onFirstPaint = [&] {
-    startUpRunning = true;
-    ui.Post([&] {
-      handOverRan = true;
-      handOverRanInside = startUpRunning;
-    });
-    core->FormPaint();
-    startUpRunning = false;
-  };
-  mainWindow->show();
-  ASSERT_TRUE(test::RunEventsUntil([&] { return handOverRan; }));
-  protocolWindow->Memo()->viewport()->removeEventFilter(&watch);
-  EXPECT_FALSE(handOverRanInside);
-  EXPECT_TRUE(std::any_of(watch.texts.begin(), watch.texts.end(), [](const QString& text) {
-    return text.endsWith(QString::fromUtf8("Канал A инициализирован"));
-  })) << watch.texts.join('|').toStdString();
-  EXPECT_TRUE(test::RunEventsUntil([] { return QGuiApplication::overrideCursor() == nullptr; }));
-  EXPECT_TRUE(exitCodes.empty());
-}
-
 // Against modules watched in real time: a module's power fails while a dialog is open; the
 // watcher's message is served by the dialog's event loop, and its close request ends the program
 // with the power failure's code once the operation that showed the dialog has returned.
@@ -372,6 +330,55 @@ TEST_F(WatchedNestedLoopTest, APowerFailureInsideAModalDialogEndsTheProgramAfter
   QDialog later;
   OnShow<QDialog> answer([](QDialog& shown) { shown.accept(); });
   EXPECT_EQ(operatorServices.RunModal(later), QDialog::Accepted);
+}
+
+// The start-up with B's module silent (so no watchers start), on the real clock: while it waits
+// for B, the protocol window paints the line written before, under the busy cursor; a hand-over
+// queued meanwhile runs once the start-up has returned.
+TEST_F(WatchedNestedLoopTest, TheWindowsPaintWhileTheStartUpWaitsAndHandOversWaitForItsEnd) {
+  module[1].SetEchoMode(emu::EchoMode::Silent);
+  CreateWindows();
+  struct PaintWatch : QObject {
+    PaintWatch(UiActivity& activity, ProtocolView& view) : activity(activity), view(view) {}
+    qsizetype LastLineInSight() const {
+      return std::min(view.LineCount(),
+                      view.FirstVisibleLine() + view.verticalScrollBar()->pageStep()) -
+             1;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      if (event->type() == QEvent::Paint && activity.Waiting() && cursor != nullptr &&
+          cursor->shape() == Qt::WaitCursor && view.LineCount() > 0)
+        texts << view.LineText(LastLineInSight());
+      return false;
+    }
+    UiActivity& activity;
+    ProtocolView& view;
+    QStringList
+        texts;  // the lowest line in sight at each paint during a wait, under the busy cursor
+  } watch(activity, *protocolWindow->View());
+  protocolWindow->View()->viewport()->installEventFilter(&watch);
+  bool startUpRunning = false;
+  bool handOverRan = false;
+  bool handOverRanInside = false;
+  mainWindow->onFirstPaint = [&] {
+    startUpRunning = true;
+    ui.Post([&] {
+      handOverRan = true;
+      handOverRanInside = startUpRunning;
+    });
+    core->FormPaint();
+    startUpRunning = false;
+  };
+  mainWindow->show();
+  ASSERT_TRUE(test::RunEventsUntil([&] { return handOverRan; }));
+  protocolWindow->View()->viewport()->removeEventFilter(&watch);
+  EXPECT_FALSE(handOverRanInside);
+  EXPECT_TRUE(std::any_of(watch.texts.begin(), watch.texts.end(), [](const QString& text) {
+    return text.endsWith(QString::fromUtf8("Канал A инициализирован"));
+  })) << watch.texts.join('|').toStdString();
+  EXPECT_TRUE(test::RunEventsUntil([] { return QGuiApplication::overrideCursor() == nullptr; }));
+  EXPECT_TRUE(exitCodes.empty());
 }
 
 }  // namespace

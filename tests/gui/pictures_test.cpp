@@ -1,15 +1,18 @@
-// Pictures of the program's windows for review, one test per picture, written to the build's
-// pictures/ folder (`cmake --build <build> --target pictures` makes them all). The program is
-// brought up once for all pictures of a run.
+// Pictures of the program's windows for review, one test per picture or set of pictures, written to
+// the build's pictures/ folder (`cmake --build <build> --target pictures` makes them all). The
+// program is brought up once for all pictures of a run.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "dialog_extremes.h"
 #include "gui/dialog_view.h"
 #include "gui/panel_view.h"
 #include "gui/re_reception_plot_window.h"
@@ -60,15 +63,18 @@ class PicturesTest : public ::testing::Test {
   }
 
   // A dialog's window as it opens for channel A with the demo's configuration in force, as its
-  // block handler fills the working record; closed by its title bar once it was saved.
-  static void DialogPicture(DialogModel& dialog, const std::string& name) {
+  // block handler fills the working record, and after what operate does in it; closed by its title
+  // bar once it was saved.
+  static void DialogPicture(DialogModel& dialog, const std::string& name,
+                            const std::function<void(DialogView&)>& operate = {}) {
     ChannelRecords& records = rig_->core.Records;
     records.WorkSettings = records.CurrentSettings[0];
     CopyStationSignals(records.WorkSettings, records.CurrentSettings[1]);
     for (int channel = 0; channel < 2; ++channel)
-      rig_->core.ControlState.SavedRelayCode[channel] = records.CurrentSettings[channel].RelayCode;
+      rig_->core.Dialogs->RelayCodes[channel] = records.CurrentSettings[channel].RelayCode;
     bool saved = false;
     test::OnShow<DialogView> picture([&](DialogView& window) {
+      if (operate) operate(window);
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
       saved = test::ProgramRig::Save(window, "dialog-" + name);
       window.close();
@@ -84,6 +90,24 @@ class PicturesTest : public ::testing::Test {
                                  rig_->mainWindow.get());
     window.show();
     EXPECT_TRUE(test::ProgramRig::Save(window, name));
+  }
+
+  // Every numeric field of the dialog typed to one end of its range; a station's number as given.
+  static std::function<void(DialogView&)> AtRangeEnd(const char* typed,
+                                                     const std::string& number = "") {
+    return [typed, number](DialogView& window) {
+      test::TypeIntoNumericFields(window, window.Model(), typed);
+      if (auto* box = window.Model().Find<Field>("PhoneNumber"))
+        test::TypeInto(window, *box, number);
+    };
+  }
+
+  // Both relay codes set to the code.
+  static std::function<void(DialogView&)> RelayCodes(int16_t code) {
+    return [code](DialogView& window) {
+      for (int16_t& saved : rig_->core.Dialogs->RelayCodes) saved = code;
+      for (Field* box : test::FieldsOf(window.Model())) box->Load();
+    };
   }
 
   static std::unique_ptr<test::ProgramRig> rig_;
@@ -146,6 +170,24 @@ TEST_F(PicturesTest, DialogRelays) { DialogPicture(rig_->core.Dialogs->CRel, "TC
 TEST_F(PicturesTest, DialogConfirmation) { DialogPicture(rig_->core.Dialogs->Quest, "TQuest"); }
 TEST_F(PicturesTest, DialogWarning) { DialogPicture(rig_->core.Dialogs->CWarn, "TCWarn"); }
 TEST_F(PicturesTest, DialogAbout) { DialogPicture(rig_->core.Dialogs->AboutBox, "TAboutBox"); }
+
+// Every dialog with numeric fields, all of them at the lower end of their ranges, then at the
+// upper end: the widest texts the boxes show. The station's number is empty, then as long as the
+// record holds; the relay codes are 0, then the code with the most digits.
+TEST_F(PicturesTest, DialogsAtTheEndsOfTheirRanges) {
+  Dialogs& dialogs = *rig_->core.Dialogs;
+  const std::pair<DialogModel*, const char*> numeric[] = {{&dialogs.CSetSimParm, "TCSetSimParm"},
+                                                          {&dialogs.CSetRestParm, "TCSetRestParm"},
+                                                          {&dialogs.CSetPhstParm, "TCSetPhstParm"},
+                                                          {&dialogs.CSetHybParm, "TCSetHybParm"}};
+  for (const auto& [dialog, name] : numeric) {
+    DialogPicture(*dialog, std::string(name) + "-minimum", AtRangeEnd(test::kBelowEveryRange));
+    DialogPicture(*dialog, std::string(name) + "-maximum",
+                  AtRangeEnd(test::kAboveEveryRange, "D1234567890*#ABCD1234567890*#A"));
+  }
+  DialogPicture(dialogs.CRel, "TCRel-minimum", RelayCodes(0));
+  DialogPicture(dialogs.CRel, "TCRel-maximum", RelayCodes(-1));
+}
 
 }  // namespace
 }  // namespace mirel

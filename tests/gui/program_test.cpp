@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "support/eventually.h"
 #include "support/line_client.h"
 #include "support/remote_window.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 
@@ -167,17 +169,40 @@ TEST_F(ProgramEndTest, APowerFailureEndsItWithCodeThree) {
       << reasons[0];
 }
 
-TEST(ProgramConfigurationTest, AMissingConfigurationEndsTheProgramAtOnce) {
+struct RefusedConfiguration {
+  const char* name;
+  std::optional<test::NameKind> kind;  // what stands at the name; nothing: no file at all
+  const char* reason;
+};
+
+void PrintTo(const RefusedConfiguration& c, std::ostream* out) { *out << c.name; }
+
+class ProgramConfigurationTest : public ::testing::TestWithParam<RefusedConfiguration> {};
+
+// A mirel.ini that cannot be read ends the program at once with its reason; a FIFO in its place
+// must not hang the start-up, nor a folder end it as an internal error.
+TEST_P(ProgramConfigurationTest, AConfigurationThatCannotBeReadEndsTheProgramAtOnce) {
   test::TempDir folder;
+  if (GetParam().kind) test::MakeAtName("mirel.ini", *GetParam().kind);
   ChildProcess program;
   ASSERT_TRUE(program.Start({MIREL_PROGRAM}));
   EXPECT_EQ(program.Wait(30000), kExitConfigurationRefused) << program.Transcript();
   EXPECT_EQ(ProtocolFileTexts(), (Lines{"\r", "Неверное содержимое файла конфигурации!",
                                         "Завершение работы программы Mirel"}));
-  EXPECT_NE(program.Transcript().find("\nmirel: configuration refused: mirel.ini: no such file\n"),
+  EXPECT_NE(program.Transcript().find(std::string("\nmirel: configuration refused: mirel.ini: ") +
+                                      GetParam().reason + "\n"),
             std::string::npos)
       << program.Transcript();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProgramConfigurationTest,
+    ::testing::Values(RefusedConfiguration{"Missing", std::nullopt, "no such file"},
+                      RefusedConfiguration{"Fifo", test::NameKind::kFifo, "not a regular file"},
+                      RefusedConfiguration{"Folder", test::NameKind::kFolder, "not a regular file"},
+                      RefusedConfiguration{"Device", test::NameKind::kDevice,
+                                           "not a regular file"}),
+    [](const ::testing::TestParamInfo<RefusedConfiguration>& info) { return info.param.name; });
 
 // mirel --remote with a free port, which its protocol names.
 class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
@@ -238,6 +263,34 @@ TEST_F(RemoteProgramTest, PyVisaTalksToIt) {
   EXPECT_EQ(line, "error -113,\"Undefined header\"");
   ASSERT_TRUE(visa.WaitForLine("error ", line)) << visa.Transcript();
   EXPECT_EQ(line, "error 0,\"No error\"");
+  EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
+}
+
+// A script waits for the status byte's QUEStionable summary while channel B's cable is pulled.
+TEST_F(RemoteProgramTest, PyVisaSeesAPulledCableInTheStatusByte) {
+  test::WriteFileBytes("visa_status.py",
+                       "import sys, time, pyvisa\n"
+                       "rm = pyvisa.ResourceManager('@py')\n"
+                       "inst = rm.open_resource(f'TCPIP::127.0.0.1::{sys.argv[1]}::SOCKET',\n"
+                       "    read_termination='\\n', write_termination='\\n', timeout=10000)\n"
+                       "print('version', inst.query('SYST:VERS?'), flush=True)\n"
+                       "inst.write('STAT:QUES:ENAB 1536;*SRE 8')\n"
+                       "print('before', inst.query('*STB?;*TST?'), flush=True)\n"
+                       "deadline = time.time() + 30\n"
+                       "while not int(inst.query('*STB?')) & 8 and time.time() < deadline:\n"
+                       "    time.sleep(0.05)\n"
+                       "print('after', inst.query('*STB?;:STAT:QUES?;*TST?'), flush=True)\n"
+                       "inst.close()\n");
+  ChildProcess visa;
+  ASSERT_TRUE(visa.Start({"/usr/bin/python3", "visa_status.py", std::to_string(port)}));
+  std::string line;
+  ASSERT_TRUE(visa.WaitForLine("version ", line, 30000)) << visa.Transcript();
+  EXPECT_EQ(line, "version 1999.0");
+  ASSERT_TRUE(visa.WaitForLine("before ", line)) << visa.Transcript();
+  EXPECT_EQ(line, "before 0;0");
+  ASSERT_TRUE(emulator.WriteInput("b pull\n"));
+  ASSERT_TRUE(visa.WaitForLine("after ", line, 40000)) << visa.Transcript();
+  EXPECT_EQ(line, "after 72;1024;2");
   EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 

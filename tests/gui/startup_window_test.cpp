@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gui/main_window.h"
+#include "gui/protocol_view.h"
 #include "gui/protocol_window.h"
 #include "gui/qt_ui_dispatcher.h"
 #include "gui_test_support.h"
@@ -25,12 +25,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The memo's lines without their time stamps.
-Lines MemoTexts(const QPlainTextEdit& memo) {
+// The window's lines without their time stamps.
+Lines ShownTexts(const ProtocolView& view) {
   constexpr qsizetype kStampLength = 21;
   Lines texts;
-  for (const QString& line : memo.toPlainText().split(QLatin1Char('\n')))
-    texts.push_back(line.mid(kStampLength).toStdString());
+  for (qsizetype line = 0; line < view.LineCount(); ++line)
+    texts.push_back(view.LineText(line).mid(kStampLength).toStdString());
   return texts;
 }
 
@@ -95,7 +95,7 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
     ASSERT_NE(label, nullptr) << name;
     EXPECT_EQ(label->text().toStdString(), text) << name;
   }
-  const Lines shown = MemoTexts(*protocolWindow.Memo());
+  const Lines shown = ShownTexts(*protocolWindow.View());
   const Lines expectedStart = {"Запуск программы Mirel", "COM1 / 19200: Канал A инициализирован",
                                "COM2 / 19200: Канал B инициализирован"};
   ASSERT_GE(shown.size(), expectedStart.size());
@@ -105,7 +105,7 @@ TEST_F(StartupWindowTest, FirstPaintStartsTheModulesAndExitShutsThemDown) {
 
   mainWindow.ActionFor("Exit1")->trigger();
   EXPECT_EQ(exitCodes, std::vector<int>{0});
-  const Lines closed = MemoTexts(*protocolWindow.Memo());
+  const Lines closed = ShownTexts(*protocolWindow.View());
   EXPECT_EQ(Lines(closed.end() - 3, closed.end()),
             (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
                    "Завершение работы программы Mirel"}));

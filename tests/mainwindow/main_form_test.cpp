@@ -823,18 +823,41 @@ TEST(MainFormTest, CloseGoesToTheWindowsHandler) {
 // ---------------------------------------------------------------------------------------------
 // Port strip.
 
+// Before the start-up no port is known, and none is connected.
 TEST(PortStripTest, DefaultsAndPlaces) {
   MainForm form;
-  const std::tuple<const char*, const char*, int> defaults[] = {
-      {"Label1", "None", 0},    {"Label2", "9600", 46}, {"Label3", "8", 96},
-      {"Label4", "N", 103},     {"Label5", "1", 111},   {"Label10", "None", 664},
-      {"Label11", "9600", 710}, {"Label12", "8", 756},  {"Label13", "N", 763},
-      {"Label14", "1", 771}};
+  const std::tuple<const char*, const char*, int> defaults[] = {{"Label1", "", 0},
+                                                                {"Label2", kPortNotConnected, 46},
+                                                                {"Label3", "", 96},
+                                                                {"Label4", "", 103},
+                                                                {"Label5", "", 111},
+                                                                {"Label10", "", 664},
+                                                                {"Label11", kPortNotConnected, 710},
+                                                                {"Label12", "", 756},
+                                                                {"Label13", "", 763},
+                                                                {"Label14", "", 771}};
   for (const auto& [name, text, x] : defaults) {
     Label* label = form.StatusStrip().FindLabel(name);
     ASSERT_NE(label, nullptr) << name;
     EXPECT_EQ(label->Text(), text);
     EXPECT_EQ(label->Bounds().x, x);
+  }
+}
+
+TEST(PortStripTest, APortNotConnectedShowsItsNameInItsOwnHalf) {
+  MainForm form;
+  PortParams params;
+  params.portNumber = 12;
+  params.bitRate = 19200;
+  params.dataBits = 8;
+  form.SetPortStrip(1, params);
+  form.SetPortNotConnected(0, 3);
+  form.SetPortNotConnected(1, 12);
+  for (const auto& [first, name] : {std::pair{1, "COM3"}, std::pair{10, "COM12"}}) {
+    const std::string texts[] = {name, kPortNotConnected, "", "", ""};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(form.FindLabel("Label" + std::to_string(first + i))->Text(), texts[i]);
+    }
   }
 }
 
@@ -867,7 +890,7 @@ TEST_P(PortStripTextTest, ShowsEachChannelInItsOwnHalf) {
     form.SetPortStrip(channel, row.params);
     const int first = channel == 0 ? 1 : 10;
     const int other = channel == 0 ? 10 : 1;
-    const char* defaults[] = {"None", "9600", "8", "N", "1"};
+    const char* defaults[] = {"", kPortNotConnected, "", "", ""};
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(form.FindLabel("Label" + std::to_string(first + i))->Text(), row.texts[i]);
       EXPECT_EQ(form.FindLabel("Label" + std::to_string(other + i))->Text(), defaults[i]);

@@ -57,6 +57,14 @@ class StartupTest : public ::testing::Test {
   }
 
   std::string StripText(const char* label) { return window->Form.FindLabel(label)->Text(); }
+  // The port strip: A's five labels, then B's.
+  Lines Strip() {
+    Lines texts;
+    for (int number : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) {
+      texts.push_back(StripText(("Label" + std::to_string(number)).c_str()));
+    }
+    return texts;
+  }
 
   // No module is connected: each test connects those it needs.
   test::Rig rig{{.folder = test::RigFolder::kFresh, .protocolFile = "Protocol.txt"}};
@@ -118,7 +126,7 @@ TEST_F(StartupTest, BothModulesComeUpAndGoDownInOrder) {
   }
   // The file holds what the window shows, after the separator of the run.
   std::string expectedFile = "\r\r\n";
-  for (const std::string& line : protocol.Lines()) expectedFile += Utf8ToCp1251(line) + "\r\n";
+  for (const std::string_view line : protocol.Lines()) expectedFile += Utf8ToCp1251(line) + "\r\n";
   EXPECT_EQ(test::ReadFileBytes("Protocol.txt"), expectedFile);
 }
 
@@ -132,7 +140,8 @@ TEST_F(StartupTest, AMissingConfigurationEndsTheProgramBeforeAnyPortIsOpened) {
   EXPECT_EQ(window->Link.Port[1], nullptr);
   EXPECT_EQ(Received(moduleA), Lines{});
   EXPECT_EQ(Received(moduleB), Lines{});
-  EXPECT_EQ(StripText("Label1"), "None");
+  EXPECT_EQ(Strip(), (Lines{"", kPortNotConnected, "", "", "", "", kPortNotConnected, "", "", ""}))
+      << "no port is known before the start-up";
 }
 
 TEST_F(StartupTest, AValueThatFailsItsCheckEndsTheProgramWithTheCodeOfARefusedConfiguration) {
@@ -171,6 +180,7 @@ struct FailureCase {
   Lines captions = {};      // message boxes
   Lines receivedA = {};
   Lines receivedB = {};
+  Lines strip = {};  // the port strip, when the program stayed up
 };
 void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
@@ -190,36 +200,48 @@ const std::string kInitA = "COM1 / 19200: Канал A инициализиро�
 const std::string kInitB = "COM2 / 19200: Канал B инициализирован";
 const std::string kBrokenLink = "отказ устройства - требуется перезапуск";
 const Lines kPresentAndShutDown = {"speed request", "link check", "frame 11", "escape Z"};
+// A port that did not open, or B's when it was not tried, shows its name and that it is not
+// connected.
+const Lines kNeitherConnected = {"COM1", kPortNotConnected, "", "", "",
+                                 "COM2", kPortNotConnected, "", "", ""};
+const Lines kOnlyAConnected = {"COM1", "19200",           "8", "N", "1",
+                               "COM2", kPortNotConnected, "",  "",  ""};
 
 const FailureCase kFailures[] = {
     {.name = "APortMissing",
      .connectA = false,
      .startLines = {kStartLine, "COM1: отсутствует"},
      .closingLines = {kEndLine},
-     .captions = {"LastError - Init_bad_handle"}},
+     .captions = {"LastError - Init_bad_handle"},
+     .strip = kNeitherConnected},
     {.name = "AModuleSilent",
      .arrange = [](auto& a, auto&) { a.SetEchoMode(emu::EchoMode::Silent); },
      .startLines = {kStartLine, "COM1: " + kBrokenLink, "COM1: Канал деинициализирован"},
      .closingLines = {kEndLine},
-     .receivedA = {"speed request", "escape Z"}},
+     .receivedA = {"speed request", "escape Z"},
+     .strip = kNeitherConnected},
     {.name = "AModuleEchoesAnotherSpeed",
      .arrange = [](auto& a, auto&) { a.SetEchoMode(emu::EchoMode::WrongSpeedCode); },
      .startLines = {kStartLine, "COM1: " + kBrokenLink, "COM1: Канал деинициализирован"},
      .closingLines = {kEndLine},
-     .receivedA = {"speed request", "escape Z"}},
+     .receivedA = {"speed request", "escape Z"},
+     .strip = kNeitherConnected},
     {.name = "AModuleSwitchedOff",
      .arrange = [](auto& a, auto&) { a.PowerOff(); },
      .startLines = {kStartLine, "COM1: устройство выключено", "COM1: Канал деинициализирован"},
-     .closingLines = {kEndLine}},
+     .closingLines = {kEndLine},
+     .strip = kNeitherConnected},
     {.name = "AModuleNotAcceptingData",
      .arrange = [](auto& a, auto&) { a.SetAcceptingData(false); },
      .startLines = {kStartLine, "COM1: устройство отключено", "COM1: Канал деинициализирован"},
-     .closingLines = {kEndLine}},
+     .closingLines = {kEndLine},
+     .strip = kNeitherConnected},
     {.name = "ASpeedNotInTheTable",
      .speed = 14400,
      .startLines = {kStartLine, "COM1: недопустимая скорость", "COM1: Канал деинициализирован"},
      .closingLines = {kEndLine},
-     .receivedA = {"escape Z"}},
+     .receivedA = {"escape Z"},
+     .strip = kNeitherConnected},
     {.name = "ANotIdentified",
      .arrange = [](auto& a, auto&) { a.SetIdentification(WrongText()); },
      .startLines = {kStartLine, kInitA, "ТЧ-A: АВАРИЯ! Имитатор не готов к работе",
@@ -231,13 +253,15 @@ const FailureCase kFailures[] = {
      .startLines = {kStartLine, kInitA, "COM2: отсутствует"},
      .closingLines = {"COM1: Канал деинициализирован", kEndLine},
      .captions = {"LastError - Init_bad_handle"},
-     .receivedA = kPresentAndShutDown},
+     .receivedA = kPresentAndShutDown,
+     .strip = kOnlyAConnected},
     {.name = "BModuleSilent",
      .arrange = [](auto&, auto& b) { b.SetEchoMode(emu::EchoMode::Silent); },
      .startLines = {kStartLine, kInitA, "COM2: " + kBrokenLink, "COM2: Канал деинициализирован"},
      .closingLines = {"COM1: Канал деинициализирован", kEndLine},
      .receivedA = kPresentAndShutDown,
-     .receivedB = {"speed request", "escape Z"}},
+     .receivedB = {"speed request", "escape Z"},
+     .strip = kOnlyAConnected},
     {.name = "BNotIdentified",
      .arrange = [](auto&, auto& b) { b.SetIdentification(ShortBlock()); },
      .startLines = {kStartLine, kInitA, kInitB, "ТЧ-B: АВАРИЯ! Имитатор не готов к работе",
@@ -262,6 +286,7 @@ TEST_P(StartupFailureTest, ReportsAndStaysUpOrEnds) {
   EXPECT_EQ(operatorServices.Captions(), row.captions);
   EXPECT_EQ(window->Closing(), row.ends);
   if (!row.ends) {
+    EXPECT_EQ(Strip(), row.strip);
     // Nothing configured, no module left behind unidentified.
     EXPECT_EQ(window->Link.IsModulePresent(1), 0);
     window->Form.Close();
@@ -280,10 +305,8 @@ TEST_F(StartupTest, ThePortStripShowsAPortThatDidNotOpen) {
   moduleA.PowerOff();
   test::WriteFileBytes("mirel.ini", test::WorkingConfiguration());
   rig.StartProgram();
-  EXPECT_EQ(StripText("Label1"), "COM1");
-  EXPECT_EQ(StripText("Label2"), "9600");
+  EXPECT_EQ(Strip(), kNeitherConnected) << "B is not tried";
   EXPECT_EQ(window->Link.Port[0], nullptr) << "a port object whose open failed is discarded";
-  EXPECT_EQ(StripText("Label10"), "None") << "B is not tried";
 }
 
 }  // namespace

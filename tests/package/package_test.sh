@@ -42,9 +42,13 @@ field() { dpkg-deb --field "$package" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Section) == electronics ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *'<'*@*'>' ]] || fail "Maintainer: $(field Maintainer)"
+# The libraries the programs link, with their versions, and Qt's Russian texts.
+depends=", $(field Depends),"
 for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
-  [[ $(field Depends) == *"$library "* ]] || fail "Depends lacks $library: $(field Depends)"
+  [[ $depends == *", $library ("* ]] || fail "Depends lacks $library: $(field Depends)"
 done
+[[ $depends == *", qt6-translations-l10n,"* ]] ||
+  fail "Depends lacks qt6-translations-l10n: $(field Depends)"
 
 root=$work/root
 dpkg --extract "$package" "$root"
@@ -63,6 +67,13 @@ launcher=$(sed -n 's/^Exec=//p' "$entry")
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for picture in 48x48/apps/$icon.png scalable/apps/$icon.svg; do
   [[ -s $root/usr/share/icons/hicolor/$picture ]] || fail "no icon $picture"
+done
+
+# The example files keep the line ends of their format, CR LF.
+for example in "$root"/usr/share/mirel/*; do
+  if LC_ALL=C grep -qv $'\r$' "$example"; then
+    fail "${example##*/} has lines that do not end in CR LF"
+  fi
 done
 
 # The launcher makes ~/Mirel with the example files and runs Mirel there.
@@ -99,6 +110,13 @@ if command -v groff >/dev/null; then
     [[ -z $warnings ]] || fail "${page##*/}: $warnings"
   done
 fi
+# Each manual page documents every option its program's --help lists.
+for program in mirel pelta-emu; do
+  page=$(zcat "$man_dir/$program.1.gz" | sed 's/\\-/-/g')
+  for option in $(run "$root/usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "$option" <<<"$page" || fail "man $program lacks $option"
+  done
+done
 help_codes=$(run "$root/usr/bin/mirel" --help | sed -n '/^Exit status:/,$p' |
   grep -oE '^ +[0-9]+' | tr -d ' ' | paste -sd ' ')
 man_codes=$(zcat "$man_dir/mirel.1.gz" | sed -n '/^\.SH EXIT STATUS/,/^\.SH SEE/p' |

@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -40,6 +42,65 @@ TEST_F(FilesTest, ExistsOnlyForFiles) {
   EXPECT_FALSE(FileExists("folder.cma"));
   EXPECT_FALSE(FileExists("none.cma"));
   EXPECT_FALSE(FileExists(""));
+}
+
+class OpenRegularFileTest : public testing::TestWithParam<test::NameKindCase> {
+ protected:
+  test::TempDir folder_;
+};
+
+// A plain open would wait for ever on a FIFO; this one never waits, for reading or appending,
+// takes only a plain file (a link is followed) and leaves anything else as it was.
+TEST_P(OpenRegularFileTest, OpensOnlyAPlainFileWithoutWaiting) {
+  const test::NameKindCase& c = GetParam();
+  test::MakeAtName("x", c.kind, "old\n");
+  for (const FileAccess access : {FileAccess::kRead, FileAccess::kAppend}) {
+    const OpenedFile file = OpenRegularFile("x", access);
+    EXPECT_EQ(static_cast<bool>(file), c.regular);
+    EXPECT_EQ(file.Problem(), c.regular ? "" : "not a regular file");
+    EXPECT_FALSE(file.Missing());
+  }
+  EXPECT_TRUE(test::StillAtName("x", c.kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenRegularFileTest, testing::ValuesIn(test::kNameKinds),
+                         test::NameKindTestName);
+
+TEST(OpenRegularFileAccessTest, ReadsFromTheStartAndAppendsAtTheEnd) {
+  test::TempDir folder;
+  test::WriteFileBytes("a.txt", "old\n");
+  {
+    const OpenedFile file = OpenRegularFile("a.txt", FileAccess::kRead);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fcntl(fileno(file.Stream()), F_GETFL) & O_NONBLOCK, 0) << "only the open is quick";
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, file.Stream()), 4u);
+    EXPECT_STREQ(text, "old\n");
+  }
+  {
+    OpenedFile file = OpenRegularFile("a.txt", FileAccess::kAppend);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fcntl(fileno(file.Stream()), F_GETFL) & O_NONBLOCK, 0);
+    std::FILE* stream = file.Release();
+    EXPECT_FALSE(file);
+    std::fputs("new\n", stream);
+    std::fclose(stream);
+  }
+  EXPECT_EQ(test::ReadFileBytes("a.txt"), "old\nnew\n");
+}
+
+TEST(OpenRegularFileAccessTest, AMissingFileIsCreatedOnlyForAppending) {
+  test::TempDir folder;
+  const OpenedFile read = OpenRegularFile("none.txt", FileAccess::kRead);
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(read.Missing());
+  EXPECT_EQ(read.Problem(), "no such file");
+  EXPECT_FALSE(std::filesystem::exists("none.txt"));
+  EXPECT_TRUE(OpenRegularFile("none.txt", FileAccess::kAppend));
+  EXPECT_TRUE(std::filesystem::is_regular_file("none.txt"));
+  const OpenedFile nowhere = OpenRegularFile("no/such/folder.txt", FileAccess::kAppend);
+  EXPECT_FALSE(nowhere);
+  EXPECT_FALSE(nowhere.Problem().empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -370,6 +371,27 @@ TEST_F(IniFileTest, WriteFailsWhereNoFileCanBe) {
   EXPECT_FALSE(WriteKey("no/such/folder.ini", "S", "K", "1"));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder.ini"});
 }
+
+class IniFileKindTest : public testing::TestWithParam<test::NameKindCase> {
+ protected:
+  test::TempDir folder_;
+};
+
+// Only a plain file is read or replaced; anything else at the name reads as a file without
+// sections, is not written and stays as it was; no read waits on a FIFO.
+TEST_P(IniFileKindTest, OnlyAPlainFileIsReadOrWritten) {
+  const test::NameKindCase& c = GetParam();
+  test::MakeAtName(kFile, c.kind, "[S]\r\nK=1\r\n");
+  EXPECT_EQ(ReadIniString(kFile, "S", "K", kDefault), c.regular ? "1" : kDefault);
+  EXPECT_EQ(WriteKey(kFile, "S", "K", "2"), c.regular);
+  EXPECT_TRUE(test::StillAtName(kFile, c.kind));
+  if (c.regular) {
+    EXPECT_EQ(test::LinkTargetBytes(kFile), "[S]\r\nK=2\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IniFileKindTest, testing::ValuesIn(test::kNameKinds),
+                         test::NameKindTestName);
 
 TEST_F(IniFileTest, WriteKeepsPermissionsAndLinks) {
   WriteFileBytes("real.ini", "[S]\r\nK=1\r\n");

@@ -1,18 +1,22 @@
 #include "protocol/protocol_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
 namespace {
 
 using test::ReadFileBytes;
+using Strings = std::vector<std::string>;
 
 constexpr LocalTime kFirstFebruary{2000, 2, 1, 9, 5, 3};
 const std::string kStamp = "01.02.2000 09:05:03  ";
@@ -48,6 +52,8 @@ class ProtocolLogTest : public testing::Test {
  protected:
   ProtocolLogTest() { clock_.SetNow(kFirstFebruary); }
 
+  static Strings Lines(const ProtocolLog& log) { return {log.Lines().begin(), log.Lines().end()}; }
+
   test::TempDir folder_;
   ManualClock clock_;
 };
@@ -61,7 +67,7 @@ TEST_F(ProtocolLogTest, NewFileStartsWithTheSeparatorAndHoldsCp1251Lines) {
   log.CloseFile();
   EXPECT_EQ(ReadFileBytes("Protocol.txt"),
             kSeparator + kStamp + kStartTextCp1251 + "\r\n" + kStamp + "\r\n");
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{kStamp + "Запуск программы Mirel", kStamp}));
+  EXPECT_EQ(Lines(log), (Strings{kStamp + "Запуск программы Mirel", kStamp}));
 }
 
 TEST_F(ProtocolLogTest, EachRunIsAppendedAfterItsSeparator) {
@@ -96,7 +102,7 @@ TEST_F(ProtocolLogTest, AfterCloseLinesReachTheWindowOnly) {
   clock_.SetNow({2000, 2, 1, 9, 5, 4});
   log.WriteProtocol("after");
   const std::vector<std::string> expected = {kStamp + "before", "01.02.2000 09:05:04  after"};
-  EXPECT_EQ(log.Lines(), expected);
+  EXPECT_EQ(Lines(log), expected);
   EXPECT_EQ(heard, expected);
   EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator + kStamp + "before\r\n");
 }
@@ -110,21 +116,57 @@ TEST_F(ProtocolLogTest, UnopenableFileLeavesTheWindowWorking) {
   EXPECT_FALSE(log.FileOpen());
   log.WriteProtocol("still here");
   log.CloseFile();
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{kStamp + "still here"});
-  EXPECT_EQ(heard, log.Lines());
+  EXPECT_EQ(Lines(log), Strings{kStamp + "still here"});
+  EXPECT_EQ(heard, Lines(log));
   EXPECT_TRUE(std::filesystem::is_directory("Protocol.txt"));
 }
 
-// /dev/full accepts the open and fails every write, as a full disk does.
+// A limit on the size of the process's files makes every write beyond it fail, as a full disk
+// does (SIGXFSZ ignored: the write then fails with EFBIG).
 TEST_F(ProtocolLogTest, FullDiskLosesLinesForTheFileOnly) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  ProtocolLog log(clock_, "/dev/full");
+  ProtocolLog log(clock_);
   log.OpenFile();
   ASSERT_TRUE(log.FileOpen());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit full{.rlim_cur = kSeparator.size(), .rlim_max = saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
   log.WriteProtocol("one");
   log.WriteProtocol("two");
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{kStamp + "one", kStamp + "two"}));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(Lines(log), (Strings{kStamp + "one", kStamp + "two"}));
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator);
 }
+
+class ProtocolFileKindTest : public testing::TestWithParam<test::NameKindCase> {
+ protected:
+  ProtocolFileKindTest() { clock_.SetNow(kFirstFebruary); }
+
+  test::TempDir folder_;
+  ManualClock clock_;
+};
+
+// Only a plain file takes the protocol (through a link too); anything else is left as it was, a
+// FIFO without a reader never stalls the program, and the window gets every line.
+TEST_P(ProtocolFileKindTest, OnlyAPlainFileTakesTheLines) {
+  const test::NameKindCase& c = GetParam();
+  test::MakeAtName("Protocol.txt", c.kind, "old\r\n");
+  ProtocolLog log(clock_);
+  log.OpenFile();
+  EXPECT_EQ(log.FileOpen(), c.regular);
+  log.WriteProtocol("line");
+  log.CloseFile();
+  EXPECT_EQ(Strings(log.Lines().begin(), log.Lines().end()), Strings{kStamp + "line"});
+  EXPECT_TRUE(test::StillAtName("Protocol.txt", c.kind));
+  if (c.regular) {
+    EXPECT_EQ(test::LinkTargetBytes("Protocol.txt"), "old\r\n" + kSeparator + kStamp + "line\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProtocolFileKindTest, testing::ValuesIn(test::kNameKinds),
+                         test::NameKindTestName);
 
 }  // namespace
 }  // namespace mirel

@@ -60,7 +60,7 @@ TEST_F(ProgramCommandsTest, LastProtocolLinesAreQuotedOldestFirst) {
   ProtocolLog& protocol = rig->window->Protocol();
   protocol.WriteProtocol("ТЧ-A: Шум \"включён\"");
   protocol.WriteProtocol("ТЧ-B: две\nстроки");
-  const std::string stamp = protocol.Lines().back().substr(0, 21);
+  const std::string stamp(protocol.Lines().back().substr(0, 21));
   EXPECT_EQ(Run("PROT:LAST? 2"),
             "\"" + stamp + "ТЧ-A: Шум \"\"включён\"\"\",\"" + stamp + "ТЧ-B: две строки\"");
   EXPECT_EQ(Run("PROTOCOL:LAST? 1.4"), "\"" + stamp + "ТЧ-B: две строки\"");
@@ -87,8 +87,8 @@ namespace {
 
 TEST_F(ProgramCommandsTest, RelayCodesAndExchangeStatesAreThoseInForce) {
   Configure("PSTN");
-  EXPECT_EQ(Run("CHAN1:REL?;:CHAN2:RELAY?;:STAT:STAT?"), "122;122;1,1");
-  EXPECT_EQ(Run("MODE VF4;:CHAN1:REL?;:CHAN2:REL?;:STATION:STATE?"), "6;6;0,0");
+  EXPECT_EQ(Run("CHAN1:REL?;:CHAN2:RELAY?;:EXCH:STAT?"), "122;122;1,1");
+  EXPECT_EQ(Run("MODE VF4;:CHAN1:REL?;:CHAN2:REL?;:EXCHANGE:STATE?"), "6;6;0,0");
 }
 
 TEST_F(ProgramCommandsTest, ModeIsEnteredAsByItsMenuItem) {

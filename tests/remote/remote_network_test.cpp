@@ -1,6 +1,7 @@
 // The server over real TCP connections of 127.0.0.1: clients at once, a client that leaves before
-// its command ran, a megabyte without a line end, more clients than the server takes, a port in
-// use. The test thread is the user-interface thread; the clients run on threads of their own.
+// its command ran, a client that half-closes, many short connections, a megabyte without a line
+// end, more clients than the server takes, a port in use. The test thread is the user-interface
+// thread; the clients run on threads of their own.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,13 +46,13 @@ class RemoteNetworkTest : public ::testing::Test {
   }
 
   bool ProtocolHas(const std::string& text) {
-    for (const std::string& line : protocol.Lines())
+    for (const std::string_view line : protocol.Lines())
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
 
   std::vector<CommandRow> Rows() {
-    std::vector<CommandRow> rows = CommonCommandRows(channelA);
+    std::vector<CommandRow> rows = CommonCommandRows(channelA, [] { return 0; });
     rows.push_back({"MARK", {IntegerParameter(0, 100000)}, [this](RemoteCall& call) {
                       ran.push_back(call.Integer(0));
                     }});
@@ -65,7 +67,8 @@ class RemoteNetworkTest : public ::testing::Test {
   ModuleInfoBlock channelA{};
   std::vector<int64_t> ran;  // user-interface thread
   CommandTable table{Rows()};
-  RemoteServer server{{network, ui, clock, protocol, operatorServices, {}}, table};
+  DeviceStatus device;
+  RemoteServer server{{network, ui, clock, protocol, operatorServices, {}}, table, device};
   uint16_t port = 0;
 };
 
@@ -107,6 +110,42 @@ TEST_F(RemoteNetworkTest, AClientThatLeftHasItsCommandRunOnceAndTheServerGoesOn)
   });
   EXPECT_EQ(Serve(next), "1");
   EXPECT_EQ(ran, std::vector<int64_t>{7});
+}
+
+TEST_F(RemoteNetworkTest, AHalfClosedClientGetsItsAnswersAndThenTheClose) {
+  // before: a line whose answer the close follows; the close is asked for after the client read
+  // every answer, so it is the only request the network has to act on.
+  const auto halfClose = [this](const std::string& before, const std::string& last) {
+    LineClient connection;
+    if (!connection.Connect(port)) return Lines{"no connection"};
+    Lines answers{before.empty() ? "-" : connection.Query(before).value_or("none")};
+    connection.Send(last + "\n");
+    connection.EndSending();
+    for (std::optional<std::string> line; (line = connection.ReadLine(1000));)
+      answers.push_back(*line);
+    answers.push_back(connection.WaitForClose() ? "closed" : "still open");
+    return answers;
+  };
+  auto withAnswers = std::async(std::launch::async, halfClose, "", "MARK 1;*OPC?;:SYST:VERS?");
+  EXPECT_EQ(Serve(withAnswers), (Lines{"-", "1;1999.0", "closed"}));
+  auto closeAlone = std::async(std::launch::async, halfClose, "*OPC?", "MARK 2");
+  EXPECT_EQ(Serve(closeAlone), (Lines{"1", "closed"}));
+  EXPECT_EQ(ran, (std::vector<int64_t>{1, 2}));
+}
+
+TEST_F(RemoteNetworkTest, ShortConnectionsThatEndedNeverCountAgainstTheLimit) {
+  auto work = std::async(std::launch::async, [this] {
+    for (int i = 0; i < 200; ++i) {
+      LineClient connection;
+      if (!connection.Connect(port)) return std::string("connection refused");
+      if (i % 2 == 1) connection.Send("*OPC?\n");  // and leaves without reading the answer
+    }
+    LineClient served;
+    if (!served.Connect(port)) return std::string("connection refused");
+    return served.Query("*OPC?").value_or("none");
+  });
+  EXPECT_EQ(Serve(work), "1");
+  EXPECT_FALSE(ProtocolHas("отказано клиенту"));
 }
 
 TEST_F(RemoteNetworkTest, AMegabyteWithoutLineEndCostsItsClientOneError) {
@@ -169,8 +208,9 @@ TEST(RemoteListenTest, APortInUseIsRefused) {
   test::RecordingOperator operatorServices;
   test::TestDispatcher ui;
   TcpStreamServer network;
-  const CommandTable table(CommonCommandRows(ModuleInfoBlock{}));
-  RemoteServer server({network, ui, clock, protocol, operatorServices, {}}, table);
+  const CommandTable table(CommonCommandRows(ModuleInfoBlock{}, [] { return 0; }));
+  DeviceStatus device;
+  RemoteServer server({network, ui, clock, protocol, operatorServices, {}}, table, device);
   RemoteSettings settings;
   settings.listen = {"127.0.0.1", taken};
   EXPECT_FALSE(server.Start(settings));

@@ -88,12 +88,12 @@ class RemoteServerTest : public ::testing::Test {
   Lines Protocol(size_t from = 0) {
     Lines texts;
     for (size_t i = from; i < protocol.Lines().size(); ++i)
-      texts.push_back(protocol.Lines()[i].substr(21));
+      texts.emplace_back(protocol.Lines()[i].substr(21));
     return texts;
   }
 
   std::vector<CommandRow> Rows() {
-    std::vector<CommandRow> rows = CommonCommandRows(channelA);
+    std::vector<CommandRow> rows = CommonCommandRows(channelA, [] { return 0; });
     rows.push_back({"MARK", {IntegerParameter(0, 1000)}, [this](RemoteCall& call) {
                       ran.push_back(call.Client() + " " + std::to_string(call.Integer(0)));
                     }});
@@ -116,8 +116,11 @@ class RemoteServerTest : public ::testing::Test {
   ModuleInfoBlock channelA{};
   Lines ran;
   CommandTable table{Rows()};
+  DeviceStatus device;
   RemoteServer server{
-      {network, ui, clock, protocol, operatorServices, [this] { return !windowOpen; }}, table};
+      {network, ui, clock, protocol, operatorServices, [this] { return !windowOpen; }},
+      table,
+      device};
 };
 
 const std::string kTag = "Удалённое управление: ";
@@ -223,14 +226,35 @@ TEST_F(RemoteServerTest, CommandsWaitWhileTheOperatorHasAWindowOpen) {
   windowOpen = true;
   Connect(1);
   Receive(1, "MARK 1\n");
-  Connect(2);
+  Connect(2);  // a client connects meanwhile
+  Receive(2, "MARK 2;*OPC?\n");
   ui.Pump();
   EXPECT_TRUE(ran.empty());
-  EXPECT_EQ(Protocol().size(), 2u);  // the client behind the waiting command waits too
-  windowOpen = false;                // the waiting command asks again by itself
-  ASSERT_TRUE(ui.PumpUntil([this] { return !ran.empty(); }));
-  EXPECT_EQ(ran, Lines{"127.0.0.1:50001 1"});
   EXPECT_EQ(Protocol().back(), kTag + "подключён клиент 127.0.0.1:50002");
+  windowOpen = false;  // the waiting commands ask again by themselves
+  ASSERT_TRUE(ui.PumpUntil([this] { return ran.size() == 2; }));
+  EXPECT_EQ(ran, (Lines{"127.0.0.1:50001 1", "127.0.0.1:50002 2"}));
+  EXPECT_EQ(network.Sent(2), "1\n");
+}
+
+TEST_F(RemoteServerTest, QueriesRunWhileTheOperatorHasAWindowOpen) {
+  ASSERT_TRUE(Start("127.0.0.1", 1000));
+  windowOpen = true;
+  Connect(1);
+  Connect(2);
+  Receive(1, "MARK 1\n*OPC?\n");         // its query waits behind its own command
+  Receive(2, "*OPC?;SYST:ERR:COUN?\n");  // queries only: runs at once
+  Receive(2, "MARK 2\nSYST:VERS?\n");
+  ui.Pump();
+  EXPECT_EQ(network.Sent(1), "");
+  EXPECT_EQ(network.Sent(2), "1;0\n");
+  EXPECT_TRUE(ran.empty());
+  clock.Advance(2000);  // a query never fails by the busy time-out; the commands do
+  Receive(2, "*ESR?\n");
+  ui.Pump();
+  EXPECT_EQ(network.Sent(1), "1\n");
+  EXPECT_EQ(network.Sent(2), "1;0\n1999.0\n16\n");
+  EXPECT_TRUE(ran.empty());
 }
 
 TEST_F(RemoteServerTest, ACommandThatWaitedItsBusyTimeFails) {

@@ -1,5 +1,6 @@
-// The syntax of program messages: headers, queries, parameters of every kind, ';' between units,
-// and the syntax errors that end a message after the units before them.
+// The syntax of program messages: headers, queries, parameters of every kind (unit suffixes and
+// non-decimal numbers among them), ';' between units, and the syntax errors that end a message
+// after the units before them.
 #include "remote/scpi_parser.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace mirel::remote {
 namespace {
 
 // A unit as one text: '*' or ':' before the header, '?' after it, then each parameter as
-// N(number), C(character data) or S(string).
+// N(number), N(number suffix), C(character data) or S(string).
 std::string Render(const ProgramUnit& unit) {
   std::string text = unit.common ? "*" : unit.absolute ? ":" : "";
   for (size_t i = 0; i < unit.header.size(); ++i) text += (i ? ":" : "") + unit.header[i];
@@ -21,7 +22,7 @@ std::string Render(const ProgramUnit& unit) {
       case ProgramData::Kind::kNumber: {
         char number[32];
         std::snprintf(number, sizeof(number), "%g", data.number);
-        text += " N(" + std::string(number) + ")";
+        text += " N(" + std::string(number) + (data.suffix.empty() ? "" : " " + data.suffix) + ")";
         break;
       }
       case ProgramData::Kind::kCharacter:
@@ -85,6 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TrailingSemicolon", "*OPC?;", {"*OPC?"}},
         ParseCase{"UnderscoreAndDigits", "A_1:B2C3?", {"A_1:B2C3?"}},
         ParseCase{"ControlCharactersAreBlanks", "MODE\x01PSTN", {"MODE C(PSTN)"}},
+        ParseCase{"Suffix", "X 20dB,-40 dBm", {"X N(20 dB) N(-40 dBm)"}},
+        ParseCase{"SuffixAfterExponent", "X 1.5e3Hz;Y .5 MS", {"X N(1500 Hz)", "Y N(0.5 MS)"}},
+        ParseCase{"CompoundSuffix", "X 2 DB/S", {"X N(2 DB/S)"}},
+        ParseCase{"SuffixBeforeBlanks", "X 4 km , 1", {"X N(4 km) N(1)"}},
+        ParseCase{"Hexadecimal", "X #H7A,#hff,#H0", {"X N(122) N(255) N(0)"}},
+        ParseCase{"Binary", "X #B1010,#b1", {"X N(10) N(1)"}},
+        ParseCase{"Octal", "X #Q17,#q777", {"X N(15) N(511)"}},
+        ParseCase{"LongHexadecimal", "X #H10000000000000000", {"X N(1.84467e+19)"}},
         ParseCase{"StarAlone", "*", {}, kSyntax}, ParseCase{"ColonAlone", ":", {}, kSyntax},
         ParseCase{"DoubleColon", "CHAN1::MOD?", {}, kSyntax},
         ParseCase{"TrailingColon", "CHAN1:", {}, kSyntax},
@@ -100,8 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EmptyParameter", "RELAY:DIR 1,,2", {}, kSyntax},
         ParseCase{"SignAlone", "X -", {}, kSyntax}, ParseCase{"PointAlone", "X .", {}, kSyntax},
         ParseCase{"ExponentWithoutDigits", "X 1e", {}, kSyntax},
-        ParseCase{"Units", "X 20dB", {}, kSyntax}, ParseCase{"TwoPoints", "X 1.2.3", {}, kSyntax},
-        ParseCase{"Hexadecimal", "X #H1F", {}, kSyntax},
+        ParseCase{"TwoPoints", "X 1.2.3", {}, kSyntax},
+        ParseCase{"RadixWithoutDigits", "X #H", {}, kSyntax},
+        ParseCase{"UnknownRadix", "X #D12", {}, kSyntax},
+        ParseCase{"DigitBeyondTheRadix", "X #B102", {}, kSyntax},
+        ParseCase{"HexadecimalWithSuffix", "X #H1F DB", {}, kSyntax},
+        ParseCase{"SignedHexadecimal", "X -#H1F", {}, kSyntax},
+        ParseCase{"BlockData", "X #15hello", {}, kSyntax},
         ParseCase{"OpenString", "CONF:LOAD \"x.ini", {}, kSyntax},
         ParseCase{"WrongClosingQuote", "CONF:LOAD \"x.ini'", {}, kSyntax},
         ParseCase{

@@ -210,7 +210,7 @@ const RefusedCase kRefusedCases[] = {
     {"CHAN1:IMP:SECT:FIL 'a234567890123456789012345678901234567.cma','flat.cmd'",
      "-224,\"Illegal parameter value;parameter 1: a plain file name of the working folder "
      "ending in .cma, at most 39 characters\""},
-    {"CHAN1:IMP:NOIS:STAT 2", "-224,\"Illegal parameter value;parameter 1\""},
+    {"CHAN1:IMP:NOIS:STAT YES", "-224,\"Illegal parameter value;parameter 1\""},
     {"CHAN1:IMP:ATT ON", "-104,\"Data type error;parameter 1\""},
     {"CHAN1:STAT:NUMB 12", "-104,\"Data type error;parameter 1\""},
     {"CHAN1:IMP:ATT", "-109,\"Missing parameter;parameter 1 is missing\""},

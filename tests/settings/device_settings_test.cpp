@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/serial_ports.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace mirel {
@@ -80,6 +81,23 @@ TEST_P(DeviceSettingsTest, ReadsTheSection) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DeviceSettingsTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class DeviceSettingsKindTest : public ::testing::TestWithParam<test::NameKindCase> {
+ protected:
+  test::TempDir folder;
+};
+
+// The section is read only from a plain file; anything else at the name reads as no devices and
+// never stalls the start-up (a FIFO) nor throws (a folder).
+TEST_P(DeviceSettingsKindTest, OnlyAPlainFileIsRead) {
+  test::MakeAtName("mirel.ini", GetParam().kind, "[COMPortDevices]\r\nCOM1=/dev/ttyUSB0\r\n");
+  const DeviceSettings settings = LoadDeviceSettings("mirel.ini");
+  const Devices expected = GetParam().regular ? Devices{{"COM1", "/dev/ttyUSB0"}} : Devices{};
+  EXPECT_EQ(settings.devices, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceSettingsKindTest, ::testing::ValuesIn(test::kNameKinds),
+                         test::NameKindTestName);
 
 TEST(DeviceSettingsPortsTest, ThePortFactoryResolvesTheConfiguredDevices) {
   test::TempDir folder;

@@ -325,6 +325,22 @@ TEST_F(LoadedApplyTest, CharacteristicFilesAreReadAndTheirNamesLogged) {
 // ---------------------------------------------------------------------------------------------
 // Failures.
 
+// Characteristics that read well but leave no signal (200 dB down) are not loaded: the group
+// fails as for a module that refused it, rather than muting the channel and reporting success.
+TEST_F(LoadedApplyTest, CharacteristicsThatWouldMuteTheChannelFailTheGroup) {
+  const Cs work = Loaded(With(ValidSimSection(), "FormFiltr_N", "-1"));
+  WriteFileBytes(kAmplitudeFile, "300 206\r\n3400 206\r\n=\r\n");
+  const std::vector<std::string> lines = Apply(work);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
+            (std::vector<std::string>{
+                "ТЧ-B: Переприёмные участки включены: файл АЧХ flat.cma, ГВП flat.cmd",
+                "ТЧ-B: АВАРИЯ! Неудачная попытка задания переприёмных участков"}));
+  EXPECT_EQ(rig_.operatorServices.Beeps(), 1);
+  for (const SentFrame& frame : frames_) {
+    EXPECT_NE(frame.words.at(0), Code(CommandCode::LoadImpulseResponse));
+  }
+}
+
 TEST_F(ImpairmentApplyTest, FailedAttenuationStopsBeforeNoise) {
   for (int group = 1; group < kGroupCount; ++group) GroupLabel(group).SetText("before");
   Cs work = AllOff();
@@ -525,6 +541,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kGoodFile,
                  {"ТЧ-B: АВАРИЯ! Частоты в файле характеристики АЧХ переприёмных участков не "
                   "упорядочены"}},
+        // Numbers that are not finite among good points: the file is broken.
+        FileCase{"AmplitudeNotFinite",
+                 "300 6\r\n400 1e400\r\n1000 nan\r\n3400 6\r\n=\r\n",
+                 kGoodFile,
+                 {"ТЧ-B: АВАРИЯ! Не верный формат файла характеристики АЧХ переприёмных "
+                  "участков"}},
+        FileCase{"GroupDelayNotANumber",
+                 kGoodFile,
+                 "300 0\r\n1000 nan\r\n3400 0\r\n=\r\n",
+                 {"ТЧ-B: АВАРИЯ! Не верный формат файла характеристики ГВП переприёмных "
+                  "участков"}},
         // Both are read, also after the first failed; one beep for the two.
         FileCase{"BothUnreadable",
                  nullptr,

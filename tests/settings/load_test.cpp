@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/file_names.h"
@@ -570,6 +571,45 @@ TEST_F(LoadTest, LineLengthAboveSixteenFails) {
       "INI: АВАРИЯ! Длина абонентской линии (Line_km) в INI-файле вне разрешённого диапазона");
 }
 
+// The words that name numbers that are not finite fail every decimal key's check, as 1e400 does;
+// read as text they would be 0 and pass where 0 is in range. (The hybrid code is an integer,
+// where a text without digits is 0.)
+struct NonFiniteText {
+  const char* name;
+  const char* text;
+};
+
+std::vector<std::tuple<RangeCase, NonFiniteText>> NonFiniteCases() {
+  std::vector<std::tuple<RangeCase, NonFiniteText>> cases;
+  for (const RangeCase& c : kRangeCases) {
+    if (c.kind == Kind::kHyb) continue;
+    cases.emplace_back(c, NonFiniteText{"NaN", "nan"});
+    cases.emplace_back(c, NonFiniteText{"Inf", "INF"});
+    // A key without a lower bound takes any negative number (-1e400 too).
+    if (c.below != nullptr) cases.emplace_back(c, NonFiniteText{"MinusInfinity", " -Infinity"});
+  }
+  return cases;
+}
+
+class NonFiniteValueTest
+    : public LoadTest,
+      public testing::WithParamInterface<std::tuple<RangeCase, NonFiniteText>> {};
+
+TEST_P(NonFiniteValueTest, IsOutOfRange) {
+  const auto& [c, text] = GetParam();
+  EXPECT_FALSE(Load(c.kind, With(ValidSection(c.kind), c.key, text.text)));
+  ExpectClosedWith(c.message);
+}
+
+std::string NonFiniteName(
+    const testing::TestParamInfo<std::tuple<RangeCase, NonFiniteText>>& info) {
+  const RangeCase& c = std::get<0>(info.param);
+  return std::string(SectionOf(c.kind)) + "_" + c.key + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDecimalKeys, NonFiniteValueTest, testing::ValuesIn(NonFiniteCases()),
+                         NonFiniteName);
+
 // ---------------------------------------------------------------------------------------------
 // Station sections: the two keys with point sets, the number.
 
@@ -605,7 +645,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PointCase{"DC_V", "-9.9", false}, PointCase{"DC_V", "-10", true},
                     PointCase{"DC_V", "-48", true}, PointCase{"DC_V", "80", true},
                     PointCase{"DC_V", "-80", true}, PointCase{"DC_V", "-80.1", false},
-                    PointCase{"DC_V", "80.1", false}));
+                    PointCase{"DC_V", "80.1", false}, PointCase{"DC_V", "nan", false},
+                    PointCase{"Ring_percent", "inf", false}));
 
 TEST_F(LoadTest, MissingStationKeysWithInRangeDefaultsLoad) {
   ASSERT_TRUE(

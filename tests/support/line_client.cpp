@@ -40,6 +40,8 @@ bool LineClient::Send(const std::string& bytes) {
   return true;
 }
 
+bool LineClient::EndSending() { return shutdown(socket_, SHUT_WR) == 0; }
+
 bool LineClient::ReadSome(int timeoutMs) {
   if (socket_ < 0 || ended_) return false;
   pollfd entry{socket_, POLLIN, 0};

@@ -22,6 +22,8 @@ class LineClient {
   bool Send(const std::string& bytes);
   // The next line without its LF; nothing when none came in time or the server closed first.
   std::optional<std::string> ReadLine(int timeoutMs = 10000);
+  // Half-closes: the server sees the end of the input; answers can still be read.
+  bool EndSending();
   // Sends the line with its LF and reads the answer line.
   std::optional<std::string> Query(const std::string& line, int timeoutMs = 10000);
   // True once the server closed the connection within the time; lines before it stay readable.

@@ -33,9 +33,11 @@ std::ostream& operator<<(std::ostream& out, const Observed& observed) {
 RemoteWindow::RemoteWindow()
     : Rig({.moduleA = true, .moduleB = true, .start = RigStart::kWindowIdentified}) {
   EXPECT_TRUE(Identified());
+  window->moduleLost = [this](int channel) { deviceStatus.Set(remote::ModuleLost(channel)); };
+  window->powerFailed = [this] { deviceStatus.Set(remote::DeviceCondition::kPowerFailed); };
   window->CreateDialogs();
   table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window));
-  session = std::make_unique<remote::ScpiSession>(*table, "127.0.0.1:50000");
+  session = std::make_unique<remote::ScpiSession>(*table, deviceStatus, "127.0.0.1:50000");
   configured_ = protocol.Lines().size();
 }
 

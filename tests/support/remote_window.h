@@ -1,5 +1,6 @@
 // The main window against two emulated modules on the manual clock (a Rig), the dialogs created,
-// and one client's session on the program's command table. The working folder is the caller's.
+// and one client's session on the program's command table; the window reports a lost module and
+// the power failure to the device status, as the program does. The working folder is the caller's.
 //
 // The same window serves the operator's path: the recording operator's scripts act in the dialogs
 // the window shows (ScriptDialog).
@@ -46,6 +47,7 @@ class RemoteWindow : public Rig {
     return module[0].Commands().empty() && module[1].Commands().empty();
   }
 
+  remote::DeviceStatus deviceStatus;
   std::unique_ptr<remote::CommandTable> table;
   std::unique_ptr<remote::ScpiSession> session;
 

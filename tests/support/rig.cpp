@@ -219,9 +219,9 @@ int Rig::Serve(int count, int seconds) {
 std::vector<std::string> ProtocolTexts(const ProtocolLog& log, size_t from) {
   constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
   std::vector<std::string> texts;
-  const std::vector<std::string>& lines = log.Lines();
+  const ProtocolLines& lines = log.Lines();
   for (size_t i = from; i < lines.size(); ++i)
-    texts.push_back(lines[i].size() >= kStampLength ? lines[i].substr(kStampLength) : lines[i]);
+    texts.emplace_back(lines[i].size() >= kStampLength ? lines[i].substr(kStampLength) : lines[i]);
   return texts;
 }
 

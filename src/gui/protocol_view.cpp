@@ -1,0 +1,301 @@
+#include "gui/protocol_view.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <algorithm>
+#include <string>
+
+namespace mirel {
+namespace {
+
+constexpr int kMargin = 4;  // pixels around the text, as a text box leaves
+constexpr int kAutoScrollMs = 50;
+// New lines are shown at most this often, so that a burst of lines costs one layout and paint of
+// the window, not one a line.
+constexpr int kRefreshMs = 30;
+
+// Characters of a UTF-8 line: every byte but the continuation bytes starts one.
+qsizetype CharacterCount(std::string_view line) {
+  return std::count_if(line.begin(), line.end(),
+                       [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
+}
+
+// A line as shown: a line end inside it shows as a blank, so that it stays one row (and one line
+// when copied), as the remote PROT:LAST? gives it.
+QString ShownText(std::string_view bytes) {
+  QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  for (QChar& character : text) {
+    if (character == QLatin1Char('\n') || character == QLatin1Char('\r'))
+      character = QLatin1Char(' ');
+  }
+  return text;
+}
+
+bool IsWordCharacter(QChar character) {
+  return character.isLetterOrNumber() || character == QLatin1Char('_');
+}
+
+// One line laid out as a single row, never wrapped.
+struct LaidOutLine {
+  explicit LaidOutLine(const QString& text, const QFont& font) : layout(text, font) {
+    QTextOption option = layout.textOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    row = layout.createLine();
+    layout.endLayout();
+  }
+  QTextLayout layout;
+  QTextLine row;
+};
+
+// The text's translations are those of Qt's own text boxes (qtbase_ru.qm).
+QString MenuText(const char* text, QKeySequence::StandardKey key) {
+  return QCoreApplication::translate("QWidgetTextControl", text) + QLatin1Char('\t') +
+         QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+ProtocolView::ProtocolView(const ProtocolLines& lines, QWidget* parent)
+    : QAbstractScrollArea(parent), lines_(lines) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  LinesAppended();
+  Refresh();
+}
+
+void ProtocolView::LinesAppended() {
+  const auto count = static_cast<qsizetype>(lines_.size());
+  for (qsizetype line = lineCount_; line < count; ++line)
+    widestColumns_ = std::max(widestColumns_, CharacterCount(lines_[static_cast<size_t>(line)]));
+  lineCount_ = count;
+  if (!refresh_.isActive()) refresh_.start(kRefreshMs, this);
+}
+
+void ProtocolView::Refresh() {
+  refresh_.stop();
+  const qsizetype first = FirstVisibleLine();
+  UpdateScrollBars();
+  // New lines in sight are painted; when the view followed them, the scroll bar repaints it.
+  if (FirstVisibleLine() == first && refreshedCount_ <= first + RowsInSight()) viewport()->update();
+  refreshedCount_ = lineCount_;
+}
+
+QString ProtocolView::LineText(qsizetype line) const {
+  return ShownText(lines_[static_cast<size_t>(line)]);
+}
+
+qsizetype ProtocolView::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+
+int ProtocolView::LineHeight() const { return std::max(1, fontMetrics().height()); }
+
+qsizetype ProtocolView::RowsInSight() const {
+  return std::max(1, (viewport()->height() - kMargin) / LineHeight());
+}
+
+void ProtocolView::UpdateScrollBars() {
+  QScrollBar* vertical = verticalScrollBar();
+  const bool following = vertical->value() == vertical->maximum();
+  const qsizetype rows = RowsInSight();
+  vertical->setPageStep(static_cast<int>(rows));
+  vertical->setRange(0, static_cast<int>(std::max<qsizetype>(0, lineCount_ - rows)));
+  if (following) vertical->setValue(vertical->maximum());
+
+  QScrollBar* horizontal = horizontalScrollBar();
+  const int characterWidth = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  const qsizetype width = kMargin + widestColumns_ * characterWidth + kMargin;
+  horizontal->setPageStep(viewport()->width());
+  horizontal->setSingleStep(2 * characterWidth);
+  horizontal->setRange(0, static_cast<int>(std::max<qsizetype>(0, width - viewport()->width())));
+}
+
+ProtocolView::Position ProtocolView::PositionAt(QPoint point) const {
+  if (lineCount_ == 0) return {};
+  const int y = point.y() - kMargin;
+  const qsizetype row = y < 0 ? -1 : y / LineHeight();
+  const qsizetype line = FirstVisibleLine() + row;
+  if (line < 0) return {0, 0};
+  if (line >= lineCount_) return {lineCount_ - 1, LineText(lineCount_ - 1).size()};
+  const LaidOutLine laidOut(LineText(line), font());
+  const int x = point.x() - kMargin + horizontalScrollBar()->value();
+  return {line, laidOut.row.xToCursor(x)};
+}
+
+QString ProtocolView::SelectedText() const {
+  const auto [start, end] = std::minmax(anchor_, cursor_);
+  if (start == end) return {};
+  QString text;
+  for (qsizetype line = start.line; line <= end.line; ++line) {
+    if (line > start.line) text += QLatin1Char('\n');
+    text += LineText(line);
+  }
+  const qsizetype cutAtEnd = LineText(end.line).size() - end.column;
+  return text.mid(start.column, text.size() - start.column - cutAtEnd);
+}
+
+void ProtocolView::SelectAll() {
+  if (lineCount_ == 0) return;
+  SetSelection({0, 0}, {lineCount_ - 1, LineText(lineCount_ - 1).size()});
+  ShareSelection();
+}
+
+void ProtocolView::Copy() const {
+  if (HasSelection()) QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void ProtocolView::SetSelection(Position anchor, Position cursor) {
+  if (anchor == anchor_ && cursor == cursor_) return;
+  anchor_ = anchor;
+  cursor_ = cursor;
+  viewport()->update();
+}
+
+void ProtocolView::ShareSelection() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void ProtocolView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Text));
+  const auto [start, end] = std::minmax(anchor_, cursor_);
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  QTextCharFormat selected;
+  selected.setBackground(palette().brush(group, QPalette::Highlight));
+  selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+  const int left = kMargin - horizontalScrollBar()->value();
+  const int height = LineHeight();
+  const qsizetype last = std::min(lineCount_, FirstVisibleLine() + RowsInSight() + 1);
+  int top = kMargin;
+  for (qsizetype line = FirstVisibleLine(); line < last; ++line, top += height) {
+    const LaidOutLine laidOut(LineText(line), font());
+    QList<QTextLayout::FormatRange> selections;
+    if (start.line <= line && line <= end.line && start != end) {
+      const qsizetype from = line == start.line ? start.column : 0;
+      const qsizetype to = line == end.line ? end.column : laidOut.layout.text().size();
+      selections.push_back({static_cast<int>(from), static_cast<int>(to - from), selected});
+      // The line end inside a selection shows as a selected blank, as in a text box.
+      if (line < end.line) {
+        const int x = left + static_cast<int>(laidOut.row.naturalTextWidth());
+        painter.fillRect(x, top, fontMetrics().horizontalAdvance(QLatin1Char(' ')), height,
+                         selected.background());
+      }
+    }
+    laidOut.layout.draw(&painter, QPointF(left, top), selections);
+  }
+}
+
+void ProtocolView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void ProtocolView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) UpdateScrollBars();
+}
+
+void ProtocolView::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::SelectAll) {
+    SelectAll();
+  } else if (event == QKeySequence::Copy) {
+    Copy();
+  } else if (event->key() == Qt::Key_Home) {
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  } else if (event->key() == Qt::Key_End) {
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);  // arrows and page keys scroll
+    return;
+  }
+  event->accept();
+}
+
+void ProtocolView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  const Position place = PositionAt(event->position().toPoint());
+  SetSelection(event->modifiers() & Qt::ShiftModifier ? anchor_ : place, place);
+  dragging_ = true;
+  dragPoint_ = event->position().toPoint();
+}
+
+void ProtocolView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
+  DragTo(event->position().toPoint());
+  if (viewport()->rect().contains(dragPoint_))
+    autoScroll_.stop();
+  else if (!autoScroll_.isActive())
+    autoScroll_.start(kAutoScrollMs, this);
+}
+
+void ProtocolView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  autoScroll_.stop();
+  ShareSelection();
+}
+
+void ProtocolView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || lineCount_ == 0) return;
+  const Position place = PositionAt(event->position().toPoint());
+  const QString text = LineText(place.line);
+  qsizetype from = place.column;
+  qsizetype to = place.column;
+  while (from > 0 && IsWordCharacter(text[from - 1])) --from;
+  while (to < text.size() && IsWordCharacter(text[to])) ++to;
+  SetSelection({place.line, from}, {place.line, to});
+  ShareSelection();
+}
+
+void ProtocolView::DragTo(QPoint point) {
+  dragPoint_ = point;
+  SetSelection(anchor_, PositionAt(point));
+}
+
+void ProtocolView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == refresh_.timerId()) {
+    Refresh();
+    return;
+  }
+  if (event->timerId() != autoScroll_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  const QRect area = viewport()->rect();
+  if (dragPoint_.y() < area.top())
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (dragPoint_.y() > area.bottom())
+    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (dragPoint_.x() < area.left())
+    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (dragPoint_.x() > area.right())
+    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  DragTo(dragPoint_);
+}
+
+void ProtocolView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(MenuText("&Copy", QKeySequence::Copy), this, &ProtocolView::Copy);
+  copy->setEnabled(HasSelection());
+  QAction* all = menu.addAction(MenuText("Select All", QKeySequence::SelectAll), this,
+                                &ProtocolView::SelectAll);
+  all->setEnabled(lineCount_ > 0);
+  menu.exec(event->globalPos());
+}
+
+}  // namespace mirel
