@@ -39,7 +39,7 @@ namespace mirel::campaign {
 
 inline constexpr size_t kMaxSteps = 100000;
 inline constexpr size_t kMaxCommandLines = 1000000;
-inline constexpr size_t kMaxFileBytes = 1024 * 1024;
+inline constexpr size_t kMaxFileBytes = size_t{1} << 20;  // 1 MiB
 
 struct CommandLine {
   int line = 0;  // in the file, from 1

@@ -16,7 +16,7 @@
 namespace mirel::campaign {
 namespace {
 
-constexpr int64_t kMsPerMinute = 60 * 1000;
+constexpr int64_t kMsPerMinute = 60000;
 constexpr int kNameAttempts = 100;
 
 // The calendar fields of an instant in start's offset.

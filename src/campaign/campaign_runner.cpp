@@ -156,7 +156,7 @@ bool CampaignRunner::TakeTransition() {
     result_.reset();
     if (!result.ok) {
       Fail(result);
-      return false;
+      return true;
     }
     ++commandIndex_;
     return true;
@@ -175,7 +175,7 @@ bool CampaignRunner::TakeTransition() {
     Finish(CampaignState::kStopped, "Сценарий: остановлен на шаге " + StepOfTotal() +
                                         ", в силе установки шага " +
                                         std::to_string(stepIndex_ + 1));
-    return false;
+    return true;
   }
   if (pauseRequested_) {
     pauseRequested_ = false;
@@ -184,14 +184,14 @@ bool CampaignRunner::TakeTransition() {
     host_.WriteProtocol("Сценарий: пауза на шаге " + StepOfTotal() + ", до конца шага " +
                         Seconds(DwellLeft()) + " с");
     host_.Changed();
-    return false;
+    return true;
   }
   if (state_ == CampaignState::kPaused || DwellLeft() > 0) return false;
   if (stepIndex_ + 1 == campaign_.steps.size()) {
     Finish(CampaignState::kFinished,
            "Сценарий: завершён, выполнено шагов: " + std::to_string(campaign_.steps.size()) +
                ", из них с запаздыванием: " + std::to_string(lateSteps_));
-    return false;
+    return true;
   }
   CloseStep();
   StartStep(stepIndex_ + 1);

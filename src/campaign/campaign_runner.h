@@ -114,6 +114,8 @@ class CampaignRunner {
   // Takes every transition that is due now. A call from inside a host's function returns at once;
   // the outer loop takes what it asked for.
   void Advance();
+  // Takes one transition that is due; false when none is. After one the state is looked at anew,
+  // since the host may have started another run from inside it.
   bool TakeTransition();
   void StartStep(size_t index);
   void StepApplied();

@@ -36,6 +36,7 @@ class CampaignHostDouble final : public CampaignHost {
   std::vector<std::string> TakeProtocolLines() override { return std::exchange(unread, {}); }
   void Changed() override {
     if (states.empty() || states.back() != runner.State()) states.push_back(runner.State());
+    if (afterChange) afterChange();
   }
 
   // The result the line gets: a failure where one is set.
@@ -72,7 +73,8 @@ class CampaignHostDouble final : public CampaignHost {
   uint32_t defaultCostMs = 0;
   std::map<std::string, CommandResult> failures;
   bool holdResults = false;  // the test gives each result with Complete()
-  std::function<void(const std::string&)> beforeResult;
+  std::function<void(const std::string&)> beforeResult;  // inside Execute
+  std::function<void()> afterChange;                     // inside Changed
   std::vector<Executed> executed;
   std::vector<std::string> protocol;  // every line written
   std::vector<std::string> unread;    // not yet taken by the runner

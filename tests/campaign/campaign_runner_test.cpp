@@ -230,7 +230,7 @@ TEST_F(CampaignApplyingTest, StopTakesEffectOnceTheStepIsApplied) {
   EXPECT_TRUE(record.appliedMs.has_value());
 }
 
-TEST(CampaignRunnerTest, RequestFromInsideACommandIsTakenInOrder) {
+TEST(CampaignRunnerTest, RequestsFromInsideTheHostAreTakenInOrder) {
   CampaignHostDouble host;
   host.beforeResult = [&host](const std::string& line) {
     if (line == "A") host.runner.Stop();
@@ -239,6 +239,18 @@ TEST(CampaignRunnerTest, RequestFromInsideACommandIsTakenInOrder) {
   ASSERT_TRUE(host.runner.Start());
   EXPECT_EQ(host.runner.State(), CampaignState::kStopped);
   EXPECT_EQ(host.executed.size(), 2u);
+
+  // A new run started from the notice that the last one ended.
+  host.beforeResult = nullptr;
+  int runs = 0;
+  host.afterChange = [&host, &runs] {
+    if (host.runner.State() == CampaignState::kFinished && runs++ == 0) host.runner.Start();
+  };
+  ASSERT_TRUE(host.runner.Start());
+  host.RunToEnd();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(host.executed.size(), 8u);
+  EXPECT_EQ(host.runner.State(), CampaignState::kFinished);
 }
 
 TEST(CampaignRunnerTest, FailedCommandEndsTheRun) {
