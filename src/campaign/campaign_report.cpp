@@ -1,16 +1,13 @@
 #include "campaign/campaign_report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "platform/errno_text.h"
+#include "platform/new_file.h"
 #include "platform/number_text.h"
 
 namespace mirel::campaign {
@@ -76,56 +73,6 @@ void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields) {
 
 std::string AppliedTime(const CampaignReport& report, const StepRecord& record) {
   return record.appliedMs ? IsoTime(report.start, *record.appliedMs) : "";
-}
-
-enum class NewFile { kWritten, kTaken, kFailed };
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = write(fd, bytes.data(), bytes.size());
-    if (count > 0) {
-      bytes.remove_prefix(static_cast<size_t>(count));
-    } else if (count < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Creates path with bytes unless a file of that name exists, through a synced temporary file that
-// a hard link puts under the name: the file appears whole or not at all, and link never replaces.
-NewFile WriteNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  static std::atomic<unsigned> serial{0};
-  const std::string temporary =
-      path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = path + ": " + ErrnoText(errno);
-    return NewFile::kFailed;
-  }
-  bool done = WriteAll(fd, bytes) && fsync(fd) == 0;
-  int failure = errno;
-  if (close(fd) != 0 && done) {
-    done = false;
-    failure = errno;
-  }
-  NewFile result = NewFile::kWritten;
-  if (done && link(temporary.c_str(), path.c_str()) != 0) {
-    done = false;
-    failure = errno;
-  }
-  if (!done) result = failure == EEXIST ? NewFile::kTaken : NewFile::kFailed;
-  if (result == NewFile::kFailed) error = path + ": " + ErrnoText(failure);
-  unlink(temporary.c_str());
-  return result;
-}
-
-// Makes the new names durable; a folder that cannot be synced costs only that.
-void SyncWorkingFolder() {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }
 
 // The campaign file's name without its extension.
@@ -259,15 +206,13 @@ std::optional<ReportFiles> WriteReport(const CampaignReport& report, std::string
   for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
     const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     const ReportFiles files{.csv = name + ".csv", .json = name + ".json"};
-    const NewFile csvWritten = WriteNewFile(files.csv, csv, error);
-    if (csvWritten == NewFile::kTaken) continue;
-    if (csvWritten == NewFile::kFailed) return std::nullopt;
-    const NewFile jsonWritten = WriteNewFile(files.json, json, error);
-    if (jsonWritten != NewFile::kWritten) unlink(files.csv.c_str());
-    if (jsonWritten == NewFile::kTaken) continue;
-    if (jsonWritten == NewFile::kFailed) return std::nullopt;
-    SyncWorkingFolder();
-    return files;
+    const NewFileResult csvWritten = WriteNewFile(files.csv, csv, error);
+    if (csvWritten == NewFileResult::kNameTaken) continue;
+    if (csvWritten == NewFileResult::kFailed) return std::nullopt;
+    const NewFileResult jsonWritten = WriteNewFile(files.json, json, error);
+    if (jsonWritten == NewFileResult::kWritten) return files;
+    std::remove(files.csv.c_str());  // the pair is written under one name or not at all
+    if (jsonWritten == NewFileResult::kFailed) return std::nullopt;
   }
   error = base + ": every report name up to -" + std::to_string(kNameAttempts) + " is taken";
   return std::nullopt;

@@ -7,11 +7,11 @@
 // step is then late (a step with a dwell of 0 holds nothing and is never late). Later steps keep
 // their due times where they can.
 //
-// Pause and stop act between command lines of no step: a request while a step's commands are being
-// applied takes effect once they all are, so the settings in force are always those of whole
-// steps. A pause keeps the remaining dwell and shifts every later due time by its length. Stop
-// leaves the settings of the last applied step in force. A failed command line ends the run at
-// once (state failed): the steps after it were written for settings that are not in force.
+// Pause and stop never cut a step's commands short: a request while they are being applied takes
+// effect once they all are, so the settings in force are always those of whole steps. A pause
+// keeps the remaining dwell and shifts every later due time by its length. Stop leaves the
+// settings of the last applied step in force. A failed command line ends the run at once (state
+// failed): the steps after it were written for settings that are not in force.
 //
 // The runner never waits. The program's event loop drives it with TimerFired() at the time
 // NextWakeTime() names and with CommandDone() for each command line it was asked to execute.
