@@ -226,6 +226,7 @@ void CampaignRunner::StepApplied() {
     host_.WriteProtocol("Сценарий: шаг " + StepOfTotal() + " запаздывает на " +
                         std::to_string(overrun) + " мс: команды шага не уложились в выдержку");
   }
+  host_.Changed();
 }
 
 void CampaignRunner::Fail(const CommandResult& result) {

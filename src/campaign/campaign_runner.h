@@ -52,9 +52,9 @@ class CampaignHost {
   virtual void WriteProtocol(const std::string& text) = 0;
   // The protocol lines written since the last call, oldest first, the runner's own included.
   virtual std::vector<std::string> TakeProtocolLines() = 0;
-  // The state or the current step changed (also at every step's start): a time to refresh the
-  // progress, to set the timer anew from NextWakeTime(), and, in a final state, to write the
-  // report.
+  // The state, the current step or Applying() changed: a time to refresh the progress, to set the
+  // timer anew from NextWakeTime() (which changes only with these), to let the operator's held
+  // actions go once a step is applied, and, in a final state, to write the report.
   virtual void Changed() = 0;
 };
 

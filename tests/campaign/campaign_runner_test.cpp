@@ -189,12 +189,16 @@ class CampaignApplyingTest : public testing::Test {
     ASSERT_TRUE(host_.runner.Applying());
   }
 
-  // Gives the results of the first step's two commands.
+  // Gives the results of the first step's two commands; the host hears of the step's end.
   void ApplyFirstStep() {
     host_.Complete();
     EXPECT_EQ(host_.runner.State(), CampaignState::kRunning);
+    bool told = false;
+    host_.afterChange = [this, &told] { told = told || !host_.runner.Applying(); };
     host_.Complete();
+    host_.afterChange = nullptr;
     EXPECT_FALSE(host_.runner.Applying());
+    EXPECT_TRUE(told);
   }
 
   CampaignHostDouble host_;
