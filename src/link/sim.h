@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,9 +120,20 @@ class Device : public DeviceThread {
   bool GetCTS();
   bool GetDSR();
   bool GetDCD();
+  // True when the DSR line was read and is off: the module is lost (its cable pulled, its network
+  // connection gone) or unpowered. A line that cannot be read tells nothing, without a box.
+  bool DsrReadsOff();
   // The next change of the DSR line that the backend learnt of (SerialBackend::TakeDsrChange);
   // a closed port cannot tell.
   DsrReport TakeDsrChange(DsrChange& change);
+  // The count of the port's wake signal, which moves when bytes arrive, a modem line changes or
+  // the port is closed. A waiter reads it before it looks at the port and hands it to
+  // WaitForInput, so that nothing that comes after the look is missed.
+  uint64_t InputCount() const { return wake_.Count(); }
+  // Waits on the clock until the tick counter reaches until, or less: until something may have
+  // arrived since seen (the signal moved, or bytes the backend does not announce fell due); true
+  // then.
+  bool WaitForInput(uint64_t seen, uint32_t until);
   PortParams GetPortParams() const;
   // Writes one protocol line on the user-interface thread; returns after it was written.
   void PostProtocolLine(const std::string& text);
@@ -150,6 +162,7 @@ class Device : public DeviceThread {
   // The port calls without message boxes, for use under the port lock: a failure is added to
   // errors, which the caller shows with ShowErrors once it released the lock.
   bool PutQuiet(uint8_t byte, PortErrors& errors);
+  bool PutQuiet(std::span<const uint8_t> bytes, PortErrors& errors);
   int GetNoWaitQuiet(PortErrors& errors);
   // False, with every line off, when the lines were not read; a closed port adds no error.
   bool ReadLines(ModemLines& lines, const char* tag, PortErrors& errors);
@@ -167,6 +180,7 @@ class Device : public DeviceThread {
   template <typename Call>
   bool WithBackend(const char* tag, PortErrors& errors, Call call);
 
+  WakeSignal wake_;                       // notified by the backend; outlives it
   mutable std::mutex backendLock_;        // guards Handle and every call on it
   std::unique_ptr<SerialBackend> Handle;  // null when the port is closed
 };

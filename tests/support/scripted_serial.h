@@ -77,6 +77,8 @@ class ScriptedSerial final : public SerialBackend {
   bool Closed() const;  // opened, then closed
 
   // ---- SerialBackend ----
+  void SetWakeSignal(WakeSignal* signal) override;
+  int32_t MsToUnsignalledInput() override;
   bool Open() override;
   bool IsOpen() const override;
   bool Configure(const LineSettings& settings) override;
