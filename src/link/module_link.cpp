@@ -22,7 +22,7 @@ int16_t ModuleLink::WaitModuleReady(int channel) {
   return ready;
 }
 
-// The wait ends without a ready signal once the module's DSR line reads off: a lost module (a
+// Without a ready signal the wait ends once the module's DSR line reads off: a lost module (a
 // pulled cable, a lost network connection) cannot answer, and its commands fail at once rather
 // than after a second each; a line that cannot be read does not end it. Between its looks the
 // wait sleeps until something arrives.
@@ -33,8 +33,8 @@ int16_t ModuleLink::WaitReady(SIM& port, SIM::PortErrors& errors) {
     const uint64_t seen = port.InputCount();
     bool received = false;
     const uint16_t status = port.SIOGetch(received, errors);
-    if ((status & kStatusDsrOff) && port.DsrReadsOff()) return 0;
     if (status & kStatusReady) return 1;
+    if ((status & kStatusDsrOff) && port.DsrReadsOff()) return 0;
     if (TicksUntil(clock.Ticks(), deadline) <= 0) return 0;
     if (!received) port.WaitForInput(seen, deadline);
   }

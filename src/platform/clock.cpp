@@ -12,8 +12,7 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 uint32_t TicksAt(steady_clock::time_point time) {
-  return static_cast<uint32_t>(
-      std::chrono::floor<milliseconds>(time.time_since_epoch()).count());
+  return static_cast<uint32_t>(std::chrono::floor<milliseconds>(time.time_since_epoch()).count());
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ class ManualClock final : public Clock {
 };
 
 // Milliseconds from now until ticks, negative once passed (modulo 2^32).
-inline int32_t TicksUntil(uint32_t now, uint32_t ticks) { return static_cast<int32_t>(ticks - now); }
+inline int32_t TicksUntil(uint32_t now, uint32_t ticks) {
+  return static_cast<int32_t>(ticks - now);
+}
 
 // True once at least ms milliseconds have passed since start (modulo 2^32, so a wrap does no harm).
 inline bool HasElapsed(Clock& clock, uint32_t start, uint32_t ms) {

@@ -4,10 +4,10 @@
 // A reader thread of the port's own takes in what the server sends as it arrives: data bytes into
 // a local buffer, answers, and the modem state notifications, each DSR change noted with the time
 // it arrived, and wakes the owner. Reads, line reads and the DSR changes therefore never wait for
-// the network. Each written byte is sent at once. Open, Configure and Purge wait a bounded time for the server's
-// answers and carry on without the ones a server never sends. A lost connection reads as all modem
-// lines off (a DSR change at the loss), and writes then fail. Exclusive use of the remote port is
-// the server's business.
+// the network. Each written byte is sent at once. Open, Configure and Purge wait a bounded time for
+// the server's answers and carry on without the ones a server never sends. A lost connection reads
+// as all modem lines off (a DSR change at the loss), and writes then fail. Exclusive use of the
+// remote port is the server's business.
 //
 // Thread safety: the owner serialises its calls (see SerialBackend); the reader thread shares the
 // state with them under mutex_. Close and the destructor stop the reader thread.
