@@ -444,7 +444,8 @@ void SIM::ClosePort() {
 // the module lost, unless the thread was told to stop. The watcher sleeps until something arrives,
 // the next poll is due, a drop under way would become a loss, or, when the backend cannot tell
 // line changes, the next sample of the line is due. After a poll that changed the exchange state
-// it polls again at once: another event may wait behind the one it handled.
+// it polls again at once, since another event may wait behind the one it handled; a poll that
+// found the other watcher's running is tried again after kPollRetryMs.
 void SIM::Execute() {
   if (hooks_ == nullptr) return;
   Clock& clock = services_.clock;
@@ -454,14 +455,17 @@ void SIM::Execute() {
   uint32_t lastPoll = clock.Ticks();
   uint64_t seen = InputCount();
   bool arrived = false;  // something may have come in since the last poll
+  bool retry = false;    // the last poll looked at nothing
   while (!Terminated()) {
     if (arrived || static_cast<uint32_t>(clock.Ticks() - lastPoll) > kPollIntervalMs) {
       seen = InputCount();
-      arrived = hooks_->PollLineState() == kPollStateChanged;
-      if (arrived) {
+      const int16_t result = hooks_->PollLineState();
+      if (result == kPollStateChanged) {
         SendStationChanged();
         hooks_->StationChangeFinished();
       }
+      arrived = result == kPollStateChanged;
+      retry = result == kPollBusy;
       lastPoll = clock.Ticks();
     }
     sampling = sampling || !FollowDsr(dsr);
@@ -476,9 +480,10 @@ void SIM::Execute() {
     if (dsr.Lost(now)) break;
     if (arrived) continue;
     const uint32_t sincePoll = std::min(now - lastPoll, kPollIntervalMs + 1);
-    const uint32_t toPoll = kPollIntervalMs + 1 - sincePoll;
-    arrived = WaitForInput(
-        seen, now + std::min({toPoll, dsr.MsToLoss(now), sampling ? kDsrSampleMs : toPoll}));
+    const uint32_t toPoll = retry ? kPollRetryMs : kPollIntervalMs + 1 - sincePoll;
+    const uint32_t wake =
+        now + std::min({toPoll, dsr.MsToLoss(now), sampling ? kDsrSampleMs : toPoll});
+    arrived = WaitForInput(seen, wake) || retry;
   }
   if (!Terminated()) PostDeviceLost();
 }

@@ -42,13 +42,16 @@ namespace mirel {
 // Bytes a poll takes in from one port at most: the rest of a module's junk waits for the next.
 inline constexpr int kTakeInLimit = 4096;
 
-// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed. Between
-// the polls the watcher sleeps, and learns from the backend when the DSR line changed, so a drop
-// is measured to the millisecond whenever the watcher looks. A backend that cannot tell has its
-// line sampled every kDsrSampleMs instead: a drop shorter than 20 ms is then never taken for a
-// loss and one of 30 ms always is; sampling every millisecond would cost the two watchers a few
-// percent of a core in wake-ups alone.
+// The watcher's timing: the line-state poll runs as soon as the backend tells of bytes or a line
+// change, and once more than kPollIntervalMs passed since the last poll; a poll that found the
+// other watcher's running is tried again after kPollRetryMs. Between the polls the watcher
+// sleeps, and learns from the backend when the DSR line changed, so a drop is measured to the
+// millisecond whenever the watcher looks. A backend that cannot tell has its line sampled every
+// kDsrSampleMs instead: a drop shorter than 20 ms is then never taken for a loss and one of 30 ms
+// always is; sampling every millisecond would cost the two watchers a few percent of a core in
+// wake-ups alone.
 inline constexpr uint32_t kPollIntervalMs = 100;
+inline constexpr uint32_t kPollRetryMs = 2;
 inline constexpr uint32_t kDsrSampleMs = 10;
 
 // Results of OpenModule.

@@ -188,6 +188,24 @@ TEST_F(Rfc2217SerialTest, LostConnectionReadsAsLinesOffAndFailsWrites) {
   EXPECT_FALSE(port.GetModemLines(lines));
 }
 
+// The reader wakes the port's owner when data arrives, when a line changes and when the
+// connection is lost.
+TEST_F(Rfc2217SerialTest, WakesItsOwnerAsThingsArrive) {
+  WakeSignal wake;
+  port.Close();
+  port.SetWakeSignal(&wake);
+  ASSERT_TRUE(port.Open()) << port.LastErrorText();
+  EXPECT_EQ(port.MsToUnsignalledInput(), kEverythingSignalled);
+  const std::vector<std::function<void()>> events = {
+      [&] { endpoint.QueueForHost({7}); }, [&] { endpoint.SetLines({true, false, false}); },
+      [&] { server.Stop(); }};
+  for (const auto& event : events) {
+    const uint64_t seen = wake.Count();
+    event();
+    EXPECT_TRUE(Eventually([&] { return wake.Count() != seen; }));
+  }
+}
+
 TEST_F(Rfc2217SerialTest, ReopensAfterClose) {
   port.Close();
   ASSERT_TRUE(Eventually([&] { return !server.ClientConnected(); }));

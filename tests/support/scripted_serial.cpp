@@ -35,6 +35,11 @@ void ScriptedSerial::Deliver(const std::vector<uint8_t>& bytes) {
   Wake();
 }
 
+void ScriptedSerial::DeliverAt(uint32_t ticks, const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Queue(bytes, ticks);
+}
+
 void ScriptedSerial::Queue(const std::vector<uint8_t>& bytes, uint32_t due) {
   // A byte cannot be read before the one ahead of it, so due times never decrease along the
   // queue; that lets QueuedInput count by bisection.
