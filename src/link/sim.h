@@ -14,8 +14,16 @@
 // is held while a message box or a protocol line is handed to the user-interface thread, which
 // may itself be waiting for the port lock.
 //
+// Waiting: the backend notifies the port object's wake signal from its own threads when bytes
+// arrive or a modem line changes, and the closing of the port notifies it too. WaitForInput may be
+// called from any thread, by several at once; it holds no lock of the port object while it
+// sleeps (a caller may hold its own, as the ready wait holds the command lock). The signal's lock
+// is the innermost of all: it is taken under the backend's own locks and never held while
+// another is taken.
+//
 // The watcher thread (Execute) runs from Resume until it is told to stop or its module's DSR line
-// stays off for longer than kDsrLossMs; it reaches the rest of the program only through the
+// stays off for longer than kDsrLossMs; between its polls it sleeps in WaitForInput, so that the
+// poll runs as soon as bytes arrive. It reaches the rest of the program only through the
 // WatcherHooks set before Resume. Its two messages go through UiDispatcher::Post: the
 // station-changed message waits until the handler ran or the thread is told to stop, so a thread
 // blocked in that hand-over never keeps its owner from stopping and joining it. A message still
