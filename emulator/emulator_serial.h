@@ -4,8 +4,9 @@
 // Thread safety: an EmulatorSerial guards its own members with one mutex (mutex_), so its calls
 // may come from several threads; the module it leads to is thread-safe itself. The DSR changes
 // have a lock of their own (dsrMutex_), taken last, because the module reports them holding its
-// lock; the owner's wake signal is notified with the module's lock held too. The factory may be used from any thread once its ports are connected. Modules must outlive
-// the backends that lead to them.
+// lock; the owner's wake signal is notified with the module's lock held too. The factory may be
+// used from any thread once its ports are connected. Modules must outlive the backends that lead to
+// them.
 #pragma once
 
 #include <map>

@@ -3,10 +3,10 @@
 // Thread safety: SendModuleCommand and IsModulePresent may be called from the user-interface
 // thread and from watcher threads; the command lock of each channel makes the ready wait and the
 // frame of one command a unit. The ready wait sleeps on the port's wake signal between its looks,
-// with the command lock held, and ends at once when the module's DSR line reads off. No message box is shown while a command lock is held: the port's
-// failures during one command are shown after it was released. IdentifyModule runs on the
-// user-interface thread before any watcher thread is resumed; Port and ModuleInfo are changed
-// only while no watcher thread runs.
+// with the command lock held, and ends at once when the module's DSR line reads off. No message box
+// is shown while a command lock is held: the port's failures during one command are shown after it
+// was released. IdentifyModule runs on the user-interface thread before any watcher thread is
+// resumed; Port and ModuleInfo are changed only while no watcher thread runs.
 #pragma once
 
 #include <array>

@@ -141,12 +141,10 @@ bool TermiosSerial::Open() {
     tellsDsr_ = false;
   }
   stopReader_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (stopReader_ >= 0) {
-    std::lock_guard<std::mutex> lock(inputMutex_);
-    input_.clear();
-    reading_ = true;
-    reader_ = std::thread(&TermiosSerial::ReadInput, this);
-  }
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  input_.clear();
+  reading_ = stopReader_ >= 0;
+  if (reading_) reader_ = std::thread(&TermiosSerial::ReadInput, this);
   return true;
 }
 
@@ -254,6 +252,11 @@ DsrReport TermiosSerial::TakeDsrChange(DsrChange& change) {
   return dsrChanges_.Take(clock_.Ticks(), change) ? DsrReport::Changed : DsrReport::NoChange;
 }
 
+int32_t TermiosSerial::MsToUnsignalledInput() {
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  return reading_ ? kEverythingSignalled : 1;
+}
+
 bool TermiosSerial::QueuedInput(int& count) {
   if (!CheckOpen()) return false;
   std::lock_guard<std::mutex> lock(inputMutex_);
@@ -317,6 +320,11 @@ void TermiosSerial::Close() {
   if (fd_ < 0) return;
   lineWatch_.Stop();
   StopReader();
+  {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    input_.clear();
+    reading_ = false;
+  }
   ::close(fd_);  // also releases the advisory lock
   fd_ = -1;
 }

@@ -46,7 +46,9 @@ class TermiosSerial final : public SerialBackend {
   // privileged processes and other objects of this one).
   bool Open() override;
   bool IsOpen() const override { return fd_ >= 0; }
-  int32_t MsToUnsignalledInput() override { return kEverythingSignalled; }
+  // Without its reader thread (it could not start, or the device failed it) the owner looks again
+  // every millisecond.
+  int32_t MsToUnsignalledInput() override;
   // Raw mode (BuildTermios), the standard termios bit rates only, and DTR.
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;

@@ -108,9 +108,9 @@ TEST_F(EmulatorSerialTest, WakesItsOwnerAndTellsWhenAnAnswerFallsDue) {
   EXPECT_EQ(queued, 1);
   EXPECT_EQ(port->MsToUnsignalledInput(), kEverythingSignalled);
 
-  const std::vector<std::function<void()>> unprompted = {
-      [&] { paced.LiftHandset(); }, [&] { paced.SetAcceptingData(false); },
-      [&] { paced.UnplugCable(); }};
+  const std::vector<std::function<void()>> unprompted = {[&] { paced.LiftHandset(); },
+                                                         [&] { paced.SetAcceptingData(false); },
+                                                         [&] { paced.UnplugCable(); }};
   for (const auto& act : unprompted) {
     const uint64_t seen = wake.Count();
     act();

@@ -194,16 +194,20 @@ TEST_F(Rfc2217SerialTest, WakesItsOwnerAsThingsArrive) {
   WakeSignal wake;
   port.Close();
   port.SetWakeSignal(&wake);
+  ASSERT_TRUE(Eventually([&] { return !server.ClientConnected(); }));
   ASSERT_TRUE(port.Open()) << port.LastErrorText();
   EXPECT_EQ(port.MsToUnsignalledInput(), kEverythingSignalled);
-  const std::vector<std::function<void()>> events = {
-      [&] { endpoint.QueueForHost({7}); }, [&] { endpoint.SetLines({true, false, false}); },
-      [&] { server.Stop(); }};
+  const std::vector<std::function<void()>> events = {[&] { endpoint.QueueForHost({7}); },
+                                                     [&] {
+                                                       endpoint.SetLines({true, false, false});
+                                                     },
+                                                     [&] { server.Stop(); }};
   for (const auto& event : events) {
     const uint64_t seen = wake.Count();
     event();
     EXPECT_TRUE(Eventually([&] { return wake.Count() != seen; }));
   }
+  port.Close();  // before the signal goes
 }
 
 TEST_F(Rfc2217SerialTest, ReopensAfterClose) {
