@@ -1,12 +1,14 @@
 // The whole configuration applied to two emulated modules at 19200 bit/s, on the real clock: at
 // line speed (Arg 1) as a real module takes it, and unpaced (Arg 0) as the emulator did before it
-// kept to the line speed. Counters: apply_ms, the wall time of one apply; floor_ms, the time it
-// takes when the program costs nothing (command_floor.h: the frames and ready bytes on the wire
-// and the modules' ready delay); ratio, the one over the other (goal at line speed: 1.03 or less).
+// kept to the line speed. Counters: apply_ms, the wall time of one apply; wire_ms, the time its
+// frames and ready bytes take on the wire; floor_ms, the time the apply takes when the program
+// costs nothing (command_floor.h: the wire time and the modules' ready delay); ratio, apply_ms
+// over floor_ms (goal at line speed: 1.03 or less).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "command_floor.h"
 #include "mainwindow/whole_configuration.h"
@@ -41,6 +43,7 @@ void BM_ApplyConfiguration(benchmark::State& state) {
 
   double applySeconds = 0;
   double floorMs = 0;
+  double wireMs = 0;
   for (auto _ : state) {
     // Each apply starts with idle lines, and its last frames have arrived before they are read.
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
@@ -54,10 +57,13 @@ void BM_ApplyConfiguration(benchmark::State& state) {
     applySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     settle();
     const uint32_t bitRate = paced ? kSpeed : 0;
-    floorMs += bench::CommandFloorMs(bench::FramesInOrder(modules, bitRate), bitRate);
+    const std::vector<bench::SentFrame> frames = bench::FramesInOrder(modules, bitRate);
+    floorMs += bench::CommandFloorMs(frames, bitRate);
+    wireMs += bench::WireMs(frames, bitRate);
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["apply_ms"] = 1000 * applySeconds / iterations;
+  state.counters["wire_ms"] = wireMs / iterations;
   state.counters["floor_ms"] = floorMs / iterations;
   state.counters["ratio"] = 1000 * applySeconds / floorMs;
 }

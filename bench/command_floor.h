@@ -61,6 +61,13 @@ inline std::vector<SentFrame> FramesInOrder(const emu::PeltaModule (&modules)[2]
   return frames;
 }
 
+// Milliseconds the frames and their ready bytes take on the wire, one line after the other.
+inline double WireMs(const std::vector<SentFrame>& frames, uint32_t bitRate) {
+  double bytes = 0;
+  for (const SentFrame& frame : frames) bytes += static_cast<double>(frame.wireBytes + 1);
+  return bitRate == 0 ? 0 : bytes * 10 * 1000 / bitRate;
+}
+
 // Milliseconds from the first frame's sending to the last one's, in the best case, with both
 // modules ready at the start; bytes take 10 bit times each, or none at a bit rate of 0 (an
 // unpaced module).

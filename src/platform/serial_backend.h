@@ -61,7 +61,8 @@ inline constexpr int32_t kEverythingSignalled = -1;
 class SerialBackend {
  public:
   virtual ~SerialBackend() = default;
-  // The signal to notify of arrivals; set before Open, and it must outlive the backend.
+  // The signal to notify of arrivals: set before Open, cleared (null) once the backend is closed;
+  // it must outlive its setting.
   virtual void SetWakeSignal(WakeSignal* signal) { wakeSignal_ = signal; }
   // How long an owner that found nothing new may wait for the wake signal before it must look at
   // the port again: kEverythingSignalled, or the milliseconds until bytes may arrive unannounced
