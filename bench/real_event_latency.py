@@ -47,10 +47,15 @@ def wait_for(condition, seconds, what):
 
 
 def cpu_seconds(pid):
-    """Processor time (user and system) the process has taken so far."""
-    with open(f"/proc/{pid}/stat") as file:
-        fields = file.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """Processor time its running threads have taken so far, to the nanosecond (schedstat)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                total += int(file.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread has ended
+    return total / 1e9
 
 
 def protocol_lines(folder):
