@@ -30,10 +30,13 @@ class QtUiClock final : public Clock {
 
   uint32_t Ticks() override { return base_.Ticks(); }
   void Sleep(uint32_t ms) override;
+  void WaitUntil(uint32_t ticks, const WakeSignal& signal, uint64_t seen) override;
   LocalTime Now() override { return base_.Now(); }
 
  private:
-  void WaitOnUiThread(uint32_t ms);
+  // Serves the thread's events between slices of at most kEventSliceMs of the base clock's wait,
+  // until ticks or the signal.
+  void WaitOnUiThread(uint32_t ticks, const WakeSignal& signal, uint64_t seen);
   void ScheduleCursorCheck();
 
   Clock& base_;
