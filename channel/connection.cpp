@@ -1,0 +1,153 @@
+#include "connection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "level_reference.h"
+#include "line_models.h"
+
+namespace mirel::channel {
+namespace {
+
+constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
+constexpr int16_t kConnected = 5;
+
+std::vector<float> UnitTap(int at) {
+  std::vector<float> taps(static_cast<size_t>(at) + 1, 0.0f);
+  taps.back() = 1;
+  return taps;
+}
+
+double LineLength(const emu::ModuleState& state) {
+  return state.lineLength ? state.lineLength->Line_km : 0;
+}
+
+}  // namespace
+
+Connection::Side::Side(uint64_t seed)
+    : voice(seed),
+      sendingLine({UnitTap(kLineOrigin)}),
+      receivingLine({UnitTap(kLineOrigin)}),
+      echo(std::vector<std::vector<float>>(1)),
+      sendingTaps(UnitTap(kLineOrigin)),
+      receivingTaps(UnitTap(kLineOrigin)) {}
+
+Connection::Connection(uint64_t seed)
+    : seed_(seed),
+      sides_{std::make_unique<Side>(DeriveSeed(seed, 0)),
+             std::make_unique<Side>(DeriveSeed(seed, 1))} {
+  Configure(emu::ModuleState{}, emu::ModuleState{});
+}
+
+void Connection::SetTaps(Convolver& convolver, std::vector<float>& current,
+                         std::vector<float> taps) {
+  if (taps == current) return;
+  current = std::move(taps);
+  convolver.SetFilters({current});
+}
+
+void Connection::Configure(const emu::ModuleState& moduleA, const emu::ModuleState& moduleB) {
+  const emu::ModuleState* states[2] = {&moduleA, &moduleB};
+  connections_ = ConnectionsOf(moduleA.RelayCode, moduleB.RelayCode);
+  const Connections& c = connections_;
+  for (int s = 0; s < 2; ++s) {
+    Side& side = *sides_[static_cast<size_t>(s)];
+    const emu::ModuleState& own = *states[s];
+    const emu::ModuleState& other = *states[1 - s];
+    side.voice.Configure(own);
+    const double km = LineLength(own);
+    SetTaps(side.sendingLine, side.sendingTaps,
+            c.sendingLine[s] ? LineTaps(km) : UnitTap(kLineOrigin));
+    SetTaps(side.receivingLine, side.receivingTaps,
+            c.receivingLine[s] ? LineTaps(km) : UnitTap(kLineOrigin));
+    SetTaps(side.echo, side.echoTaps,
+            c.twoWire[s] ? EchoTaps(own.Reflect_Code.value_or(0), c.sendingLine[s] ? km : 0.0)
+                         : std::vector<float>{});
+    side.tones.Configure(own, other);
+
+    const bool switched = c.wiring == Wiring::PSTN;
+    const bool connected = own.StationState == kConnected && other.StationState == kConnected;
+    const bool passes = c.wiring == Wiring::VF2 || c.wiring == Wiring::VF24 ||
+                        c.wiring == Wiring::VF4 || (switched && connected);
+    side.channelGain.MoveTo(passes ? 1.0f : 0.0f);
+    side.directGain.MoveTo(c.wiring == Wiring::LL4 ? 1.0f : 0.0f);
+    side.toneGain.MoveTo(switched ? 1.0f : 0.0f);
+    if (!configured_) {
+      side.channelGain.Set(side.channelGain.Target());
+      side.directGain.Set(side.directGain.Target());
+      side.toneGain.Set(side.toneGain.Target());
+    }
+  }
+  configured_ = true;
+  SetDelays();
+}
+
+double Connection::LatencySamples(int from) const {
+  const Side& sending = *sides_[static_cast<size_t>(from)];
+  const Side& receiving = *sides_[static_cast<size_t>(1 - from)];
+  return kBlock + GroupDelaySamples(sending.sendingTaps, kBandCentre_Hz) +
+         sending.voice.FilterDelaySamples() +
+         GroupDelaySamples(receiving.receivingTaps, kBandCentre_Hz);
+}
+
+double Connection::PathDelaySamples(int from) const {
+  if (connections_.wiring == Wiring::LL4) return kBlock;
+  return LatencySamples(from) + sides_[static_cast<size_t>(from)]->voice.DelayLineSamples();
+}
+
+void Connection::SetDelays() {
+  for (int s = 0; s < 2; ++s) {
+    VoiceChannel& voice = sides_[static_cast<size_t>(s)]->voice;
+    const double rest = voice.SimDelaySamples() - LatencySamples(s);
+    voice.SetDelayLine(static_cast<int>(std::lround(std::max(rest, 0.0))));
+  }
+}
+
+void Connection::Process(const float* inA, const float* inB, float* outA, float* outB,
+                         int count) {
+  for (int i = 0; i < count; ++i) {
+    in_[0][static_cast<size_t>(filled_)] = inA[i];
+    in_[1][static_cast<size_t>(filled_)] = inB[i];
+    outA[i] = out_[0][static_cast<size_t>(filled_)];
+    outB[i] = out_[1][static_cast<size_t>(filled_)];
+    if (++filled_ == kBlock) {
+      ProcessBlock();
+      filled_ = 0;
+    }
+  }
+}
+
+void Connection::ProcessBlock() {
+  std::array<std::array<float, kBlock>, 2> channel{};
+  for (int s = 0; s < 2; ++s) {
+    Side& side = *sides_[static_cast<size_t>(s)];
+    float echoed[kBlock];
+    float* sent[1] = {channel[static_cast<size_t>(s)].data()};
+    float* echoes[1] = {echoed};
+    side.sendingLine.Process(in_[static_cast<size_t>(s)].data(), sent);
+    side.echo.Process(side.atHybrid.data(), echoes);
+    for (int i = 0; i < kBlock; ++i) channel[static_cast<size_t>(s)][static_cast<size_t>(i)] += echoed[i];
+    side.voice.Process(channel[static_cast<size_t>(s)].data());
+  }
+  for (int r = 0; r < 2; ++r) {
+    Side& side = *sides_[static_cast<size_t>(r)];
+    const auto& from = channel[static_cast<size_t>(1 - r)];
+    float station[kBlock];
+    float tones[kBlock] = {};
+    side.tones.Add(tones, kBlock);
+    side.toneGain.Apply(tones, kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+      side.atHybrid[static_cast<size_t>(i)] = side.channelGain.Next() * from[static_cast<size_t>(i)];
+      station[i] = side.atHybrid[static_cast<size_t>(i)] + tones[i];
+    }
+    float* heard[1] = {out_[static_cast<size_t>(r)].data()};
+    side.receivingLine.Process(station, heard);
+    const auto& direct = in_[static_cast<size_t>(1 - r)];
+    for (int i = 0; i < kBlock; ++i) {
+      out_[static_cast<size_t>(r)][static_cast<size_t>(i)] +=
+          side.directGain.Next() * direct[static_cast<size_t>(i)];
+    }
+  }
+}
+
+}  // namespace mirel::channel

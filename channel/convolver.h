@@ -1,0 +1,49 @@
+// Uniformly partitioned overlap-save convolution: one input, one or more FIR filters of any
+// length, in blocks of kBlock samples with no latency beyond the block. The filters' spectra
+// are split in partitions of kBlock taps; each block costs one forward and one inverse FFT per
+// output and one complex multiply-add per bin and partition.
+//
+// A new set of filters takes over by a crossfade across one block from the old filters' output,
+// so that a change makes no click.
+//
+// Thread safety: one thread per object. Plans are made under a lock shared by all objects
+// (FFTW's planner is not thread-safe); execution needs none.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace mirel::channel {
+
+class Convolver {
+ public:
+  static constexpr int kBlock = 32;
+
+  // One tap set per output, all acting on the same input (an empty set passes nothing).
+  explicit Convolver(const std::vector<std::vector<float>>& filters);
+  ~Convolver();
+  Convolver(const Convolver&) = delete;
+  Convolver& operator=(const Convolver&) = delete;
+
+  // New tap sets, as many as at construction; they take over by a crossfade over the next block.
+  void SetFilters(const std::vector<std::vector<float>>& filters);
+  // in: kBlock samples; outputs[k]: kBlock samples of filter k.
+  void Process(const float* in, float* const* outputs);
+
+ private:
+  struct Spectra;
+  struct Plans;
+
+  void Accumulate(const Spectra& filter, int output, float* re, float* im) const;
+
+  const int outputs_;
+  std::unique_ptr<Plans> plans_;
+  std::unique_ptr<Spectra> current_;
+  std::unique_ptr<Spectra> previous_;  // during a crossfade
+  int partitions_ = 0;                 // input spectra kept
+  int newest_ = 0;                     // index of the newest input spectrum
+  std::vector<float> history_;         // the last two blocks of input
+  std::vector<float> inputRe_, inputIm_;  // partitions_ spectra of kBins
+};
+
+}  // namespace mirel::channel

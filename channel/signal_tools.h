@@ -1,0 +1,139 @@
+// Small building blocks of the channel's signal processing at 10 000 samples/s: a gain that
+// ramps to its target, a 32-bit phase oscillator, a seeded noise source, a timer of bursts, a
+// delay line that crossfades when its length changes, and the design and measurement of FIR
+// filters from a frequency response.
+//
+// Samples are single precision; phases are 32-bit accumulators (2^32 is one turn), as in the
+// module's own oscillators, so that a frequency given as a phase step is exact.
+//
+// Thread safety: every object is used by one thread at a time.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mirel::channel {
+
+// Samples over which a changed setting moves to its new value: 10 ms.
+inline constexpr int kRampSamples = 100;
+
+// A gain that moves linearly to a new target over kRampSamples, so that a change makes no click.
+class Ramp {
+ public:
+  explicit Ramp(float value = 0) : value_(value), target_(value) {}
+  // Jump: the value is target at once (for the first setting, before any signal passed).
+  void Set(float target) { value_ = target_ = target, remaining_ = 0; }
+  void MoveTo(float target);
+  float Target() const { return target_; }
+  bool Moving() const { return remaining_ > 0; }
+  // The next value.
+  float Next() {
+    if (remaining_ > 0) value_ = --remaining_ == 0 ? target_ : value_ + step_;
+    return value_;
+  }
+  // Multiplies count samples in place by the ramp.
+  void Apply(float* samples, int count);
+
+ private:
+  float value_;
+  float target_;
+  float step_ = 0;
+  int remaining_ = 0;
+};
+
+// One turn of a 32-bit phase accumulator.
+inline constexpr double kPhaseTurn = 4294967296.0;
+
+// The phase step per sample of a frequency, rounded: exact for the steps the module's words hold.
+uint32_t PhaseStepOf(double frequency_Hz);
+// A phase in degrees as a 32-bit phase (wrapping).
+uint32_t PhaseOfDegrees(double degrees);
+
+// cos and sin of a 32-bit phase from a table with linear interpolation (error below 1e-6).
+struct CosSin {
+  float cos;
+  float sin;
+};
+CosSin CosSinOf(uint32_t phase);
+inline float SinOf(uint32_t phase) { return CosSinOf(phase).sin; }
+
+// A seeded source of uniform and Gaussian numbers (xoshiro256**, Box-Muller): the same seed
+// gives the same numbers on every machine.
+class RandomSource {
+ public:
+  explicit RandomSource(uint64_t seed);
+  uint64_t NextBits();
+  // Uniform in (0, 1].
+  double Uniform() { return (static_cast<double>(NextBits() >> 11) + 1.0) * 0x1.0p-53; }
+  // Fills samples with Gaussian numbers of unit variance.
+  void Gaussian(float* samples, int count);
+
+ private:
+  uint64_t state_[4];
+};
+
+// A seed derived from another one, for the next of several independent sources (splitmix64).
+uint64_t DeriveSeed(uint64_t seed, uint64_t stream);
+
+// Bursts of a setting: in each period of periodTicks samples the first durationTicks are the
+// burst. A period of 0 has no bursts; a duration as long as the period is always a burst.
+class BurstTimer {
+ public:
+  // A changed setting starts a new period.
+  void Set(uint64_t durationTicks, uint64_t periodTicks);
+  void Restart() { position_ = 0; }
+  // No period: the setting is never in a burst (or, for a cadence, always on).
+  bool Continuous() const { return period_ == 0; }
+  // Whether the next sample lies in a burst.
+  bool Next() {
+    if (period_ == 0) return false;
+    const bool burst = position_ < duration_;
+    if (++position_ >= period_) position_ = 0;
+    return burst;
+  }
+
+ private:
+  uint64_t duration_ = 0;
+  uint64_t period_ = 0;
+  uint64_t position_ = 0;
+};
+
+// Seconds of the module's 0.1 ms time base as a count of samples.
+uint64_t TicksOf(double seconds);
+
+// A delay of whole samples; a new length is reached by a crossfade over kRampSamples from the
+// old read position to the new one, so that a change makes no click.
+class DelayLine {
+ public:
+  explicit DelayLine(int capacity);
+  void SetDelay(int samples);  // clamped to 0 ... capacity - 1
+  int Delay() const { return target_; }
+  void Process(float* samples, int count);
+
+ private:
+  std::vector<float> buffer_;
+  int write_ = 0;
+  int current_ = 0;
+  int target_ = 0;
+  int fadeRemaining_ = 0;
+};
+
+// An FIR filter of `length` taps whose response approximates response(f) over 0 ... 5000 Hz, by
+// frequency sampling on a fine grid, tapered at both ends; the response's time origin lies at tap
+// `origin`, so that the part of the response before t = 0 (a band-limited filter rings ahead of
+// its main peak) is kept.
+std::vector<float> FirFromResponse(const std::function<std::complex<double>(double)>& response,
+                                   int length, int origin);
+
+// The group delay of taps at frequency_Hz, in samples, counted from tap 0.
+double GroupDelaySamples(const std::vector<float>& taps, double frequency_Hz);
+
+// The complex gain of taps at frequency_Hz, tap 0 at t = 0.
+std::complex<double> ResponseAt(const std::vector<float>& taps, double frequency_Hz);
+
+// The convolution of two tap sets.
+std::vector<float> Convolve(const std::vector<float>& a, const std::vector<float>& b);
+
+}  // namespace mirel::channel
