@@ -26,6 +26,8 @@ class Convolver {
   Convolver& operator=(const Convolver&) = delete;
 
   // New tap sets, as many as at construction; they take over by a crossfade over the next block.
+  // They act on the input history too; a set longer than any before finds silence where the
+  // history it needs was not kept.
   void SetFilters(const std::vector<std::vector<float>>& filters);
   // in: kBlock samples; outputs[k]: kBlock samples of filter k.
   void Process(const float* in, float* const* outputs);

@@ -59,7 +59,9 @@ TEST(Convolver, TwoOutputsShareTheInput) {
 TEST(Convolver, NewFiltersTakeOverAfterOneBlockOfCrossfade) {
   const Signal input = WhiteNoise(0.192, 0.3, 7);
   const Signal longer = WhiteNoise(0.02, 0.1, 8);
-  Convolver convolver({Signal{1.0f}});
+  Signal unit(longer.size(), 0.0f);
+  unit[0] = 1;
+  Convolver convolver({unit});
   Signal out(input.size());
   float* outputs[1];
   for (size_t at = 0; at + kBlock <= input.size(); at += kBlock) {
