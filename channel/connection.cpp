@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
 constexpr int16_t kConnected = 5;
+// A hybrid never commanded is balanced: no echo.
+constexpr int16_t kBalancedCode = 64;
 
 std::vector<float> UnitTap(int at) {
   std::vector<float> taps(static_cast<size_t>(at) + 1, 0.0f);
@@ -61,7 +63,7 @@ void Connection::Configure(const emu::ModuleState& moduleA, const emu::ModuleSta
     SetTaps(side.receivingLine, side.receivingTaps,
             c.receivingLine[s] ? LineTaps(km) : UnitTap(kLineOrigin));
     SetTaps(side.echo, side.echoTaps,
-            c.twoWire[s] ? EchoTaps(own.Reflect_Code.value_or(0), c.sendingLine[s] ? km : 0.0)
+            c.twoWire[s] ? EchoTaps(own.Reflect_Code.value_or(kBalancedCode), c.sendingLine[s] ? km : 0.0)
                          : std::vector<float>{});
     side.tones.Configure(own, other);
 

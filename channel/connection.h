@@ -7,8 +7,10 @@
 // measured at the band's centre (1850 Hz): the delay line makes up what the path's filters, lines
 // and the block framing (kBlock samples) leave of it. A path whose own latency exceeds SimDelay_s
 // (long lines with a characteristic of large delay at the centre) adds that latency instead. The
-// distortionless line (LL4) adds only the framing, 3.2 ms. The hybrid's echo enters the
-// transmit path one block (3.2 ms) after the signal passed the hybrid.
+// distortionless line (LL4) adds only the framing, 3.2 ms. The hybrid's echo of what reached it
+// enters the transmit path one block later (the two directions are computed block by block), and
+// its filter makes up for the rest, so that a talker hears the echo after exactly the sum of both
+// directions' delays.
 //
 // Settings (Configure) apply between blocks and take effect without clicks. The random sources are
 // seeded from the connection's seed: the same seed, settings and input give the same output.

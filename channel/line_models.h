@@ -8,7 +8,7 @@
 // C = sinh(gamma l) / Z0 with gamma = sqrt((R + jwL)(G + jwC)) and Z0 = sqrt((R + jwL)/(G + jwC)),
 // between a 600 ohm source and a 600 ohm load; its filter is the insertion gain
 //   H = 2 * 600 / (600 A + B + 600^2 C + 600 D),
-// which is 1 for 0 km (about 1.3 dB/km at 1 kHz, more at high frequencies).
+// which is 1 for 0 km (about 1.2 dB/km at 1 kHz, more at high frequencies).
 //
 // Hybrid (`Reflect_Code` 0 ... 127): the code sets a resistive balance network of
 // Zb = 600 ohm * code / 64 (64 balances a 600 ohm termination exactly). The echo from the
@@ -16,7 +16,8 @@
 //   rho = (Zin - Zb) / (Zin + Zb),
 // where Zin is the impedance of the two-wire side: 600 ohm, or the subscriber line terminated by
 // 600 ohm while it is in the circuit. The echo return loss is -20 lg |rho|: infinite for code 64
-// on 600 ohm, 9.5 dB for code 127, 0 dB (total reflection) for code 0.
+// on 600 ohm, 9.6 dB for code 127, 0 dB (total reflection) for code 0; a hybrid that was never
+// commanded is balanced (code 64).
 //
 // Thread safety: pure functions.
 #pragma once
@@ -30,7 +31,9 @@ namespace mirel::channel {
 inline constexpr int kLineTaps = 128;
 inline constexpr int kLineOrigin = 8;
 inline constexpr int kEchoTaps = 64;
-inline constexpr int kEchoOrigin = 4;
+// The echo leaves out the two line filters that the delays of both directions count (see
+// connection.h), so its origin lies that much later.
+inline constexpr int kEchoOrigin = 2 * kLineOrigin;
 
 // The insertion gain of length_km of line at frequency_Hz.
 std::complex<double> LineGain(double length_km, double frequency_Hz);
