@@ -16,6 +16,16 @@ std::mutex& PlannerLock() {
   return lock;
 }
 
+// Compiled for AVX2 with FMA as well as the baseline, chosen when the program starts.
+__attribute__((target_clones("avx2", "fma", "default"))) void MultiplyAdd(
+    const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
+    const float* __restrict hi, float* __restrict re, float* __restrict im) {
+  for (int k = 0; k < kBins; ++k) {
+    re[k] += xr[k] * hr[k] - xi[k] * hi[k];
+    im[k] += xr[k] * hi[k] + xi[k] * hr[k];
+  }
+}
+
 }  // namespace
 
 // The spectra of each output's filter, partition after partition, split into real and imaginary
@@ -107,12 +117,7 @@ void Convolver::Accumulate(const Spectra& filter, int output, float* re, float* 
     const int slot = ((newest_ - p) % partitions_ + partitions_) % partitions_;
     const float* xr = inputRe_.data() + slot * kBins;
     const float* xi = inputIm_.data() + slot * kBins;
-    const float* hr = filterRe + p * kBins;
-    const float* hi = filterIm + p * kBins;
-    for (int k = 0; k < kBins; ++k) {
-      re[k] += xr[k] * hr[k] - xi[k] * hi[k];
-      im[k] += xr[k] * hi[k] + xi[k] * hr[k];
-    }
+    MultiplyAdd(xr, xi, filterRe + p * kBins, filterIm + p * kBins, re, im);
   }
 }
 

@@ -17,7 +17,7 @@ namespace mirel::channel {
 
 class Convolver {
  public:
-  static constexpr int kBlock = 32;
+  static constexpr int kBlock = 64;
 
   // One tap set per output, all acting on the same input (an empty set passes nothing).
   explicit Convolver(const std::vector<std::vector<float>>& filters);

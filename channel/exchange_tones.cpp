@@ -79,6 +79,10 @@ void ExchangeTones::Configure(const emu::ModuleState& own, const emu::ModuleStat
 }
 
 void ExchangeTones::Add(float* samples, int count) {
+  if (!toneOn_ && !ringOn_ && tone_.envelope.Target() == 0 && !tone_.envelope.Moving() &&
+      ringing_.envelope.Target() == 0 && !ringing_.envelope.Moving()) {
+    return;  // nothing to give, nothing fading out
+  }
   for (int i = 0; i < count; ++i) {
     const bool cadenceOn = toneCadence_.Continuous() || toneCadence_.Next();
     const bool withinLimit = toneLimit_ == 0 || toneAge_++ < toneLimit_;

@@ -8,32 +8,17 @@
 #include "level_reference.h"
 
 namespace mirel::channel {
-namespace {
 
-constexpr int kTableBits = 12;
-constexpr int kTableSize = 1 << kTableBits;
-constexpr int kFractionBits = 32 - kTableBits;
-
-// cos of kTableSize + 1 phases over one turn; sin reads it a quarter turn later.
-const std::array<float, kTableSize + 1>& CosTable() {
-  static const std::array<float, kTableSize + 1> table = [] {
-    std::array<float, kTableSize + 1> t{};
-    for (int i = 0; i <= kTableSize; ++i) {
-      t[static_cast<size_t>(i)] =
-          static_cast<float>(std::cos(2 * std::numbers::pi * i / kTableSize));
-    }
-    return t;
-  }();
+const std::array<float, (1 << detail::kCosTableBits) + 1> detail::kCosTable = [] {
+  constexpr int kSize = 1 << kCosTableBits;
+  std::array<float, kSize + 1> table{};
+  for (int i = 0; i <= kSize; ++i) {
+    table[static_cast<size_t>(i)] = static_cast<float>(std::cos(2 * std::numbers::pi * i / kSize));
+  }
   return table;
-}
+}();
 
-float Interpolated(const std::array<float, kTableSize + 1>& table, uint32_t phase) {
-  const uint32_t index = phase >> kFractionBits;
-  const float fraction =
-      static_cast<float>(phase & ((1u << kFractionBits) - 1)) * (1.0f / (1u << kFractionBits));
-  const float a = table[index];
-  return a + (table[index + 1] - a) * fraction;
-}
+namespace {
 
 // 1 around the origin and the main part of the response; half Hann windows lead up to the origin
 // and end the last quarter, so that the cut at both ends adds no ripple.
@@ -76,10 +61,6 @@ uint32_t PhaseOfDegrees(double degrees) {
       static_cast<int64_t>(std::llround((turns - std::floor(turns)) * kPhaseTurn)));
 }
 
-CosSin CosSinOf(uint32_t phase) {
-  const auto& table = CosTable();
-  return {Interpolated(table, phase), Interpolated(table, phase - (1u << 30))};
-}
 
 RandomSource::RandomSource(uint64_t seed) {
   for (uint64_t i = 0; i < 4; ++i) state_[i] = DeriveSeed(seed, i);

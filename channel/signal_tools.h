@@ -9,6 +9,7 @@
 // Thread safety: every object is used by one thread at a time.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -56,8 +57,24 @@ struct CosSin {
   float cos;
   float sin;
 };
-CosSin CosSinOf(uint32_t phase);
-inline float SinOf(uint32_t phase) { return CosSinOf(phase).sin; }
+
+namespace detail {
+inline constexpr int kCosTableBits = 12;
+// cos over one turn in 2^kCosTableBits steps, and one more entry.
+extern const std::array<float, (1 << kCosTableBits) + 1> kCosTable;
+inline float CosOfTable(uint32_t phase) {
+  constexpr int kFractionBits = 32 - kCosTableBits;
+  const uint32_t index = phase >> kFractionBits;
+  const float fraction =
+      static_cast<float>(phase & ((1u << kFractionBits) - 1)) * (1.0f / (1u << kFractionBits));
+  const float a = kCosTable[index];
+  return a + (kCosTable[index + 1] - a) * fraction;
+}
+}  // namespace detail
+
+inline float CosOf(uint32_t phase) { return detail::CosOfTable(phase); }
+inline float SinOf(uint32_t phase) { return detail::CosOfTable(phase - (1u << 30)); }
+inline CosSin CosSinOf(uint32_t phase) { return {CosOf(phase), SinOf(phase)}; }
 
 // A seeded source of uniform and Gaussian numbers (xoshiro256**, Box-Muller): the same seed
 // gives the same numbers on every machine.

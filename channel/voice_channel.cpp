@@ -10,7 +10,7 @@
 namespace mirel::channel {
 namespace {
 
-constexpr int kHilbertTaps = 127;
+constexpr int kHilbertTaps = 95;
 constexpr int kHilbertCentre = kHilbertTaps / 2;
 constexpr int kNoiseTaps = 129;
 constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
@@ -45,9 +45,9 @@ std::vector<float> Delayed(const std::vector<float>& taps, int samples) {
   return out;
 }
 
-// The real and the Hilbert branch of the re-reception filter.
-std::vector<std::vector<float>> AnalyticPair(const std::vector<float>& taps) {
-  return {Delayed(taps, kHilbertCentre), Convolve(taps, HilbertTaps())};
+// The real branch (delayed as much as the Hilbert transformer) and the Hilbert branch.
+std::vector<std::vector<float>> AnalyticPair() {
+  return {Delayed({1.0f}, kHilbertCentre), HilbertTaps()};
 }
 
 // The noise band 300 ... 3400 Hz: a windowed-sinc band-pass (Blackman window).
@@ -71,7 +71,8 @@ std::vector<float> NoiseBandTaps() {
 
 VoiceChannel::VoiceChannel(uint64_t seed)
     : random_(seed),
-      filter_(AnalyticPair(ReReceptionTaps(emu::ModuleState{}))),
+      filter_({ReReceptionTaps(emu::ModuleState{})}),
+      analytic_(AnalyticPair()),
       noiseFilter_({NoiseBandTaps()}),
       delay_(kMaxDelaySamples) {
   const std::vector<float> band = NoiseBandTaps();
@@ -108,7 +109,7 @@ void VoiceChannel::ConfigureFilter(const emu::ModuleState& state) {
   std::vector<float> taps = ReReceptionTaps(state);
   if (taps == sectionTaps_) return;
   sectionTaps_ = std::move(taps);
-  filter_.SetFilters(AnalyticPair(sectionTaps_));
+  filter_.SetFilters({sectionTaps_});
   filterDelay_samples_ = GroupDelaySamples(Delayed(sectionTaps_, kHilbertCentre), kBandCentre_Hz);
 }
 
@@ -199,10 +200,13 @@ void VoiceChannel::ConfigureAdditions(const emu::ModuleState& state) {
 
 void VoiceChannel::Process(float* block) {
   inGain_.Apply(block, kBlock);
+  float filtered[kBlock];
+  float* sections[1] = {filtered};
+  filter_.Process(block, sections);
   float real[kBlock];
   float imaginary[kBlock];
   float* branches[2] = {real, imaginary};
-  filter_.Process(block, branches);
+  analytic_.Process(filtered, branches);
   Modulate(real, imaginary, block);
   ApplyGain(block);
   Distort(block);
@@ -243,6 +247,12 @@ float VoiceChannel::DriftGain() {
 }
 
 void VoiceChannel::ApplyGain(float* block) {
+  if (!gain_.Moving() && !driftCarry_.Moving() && hit_.Continuous() &&
+      (drift_.riseTicks == 0 || drift_.lower == drift_.upper)) {
+    const float gain = gain_.Next() * driftCarry_.Next() * drift_.gain;
+    for (int i = 0; i < kBlock; ++i) block[i] *= gain;
+    return;
+  }
   for (int i = 0; i < kBlock; ++i) {
     const float hit = hit_.Next() ? hitGain_ : 1.0f;
     block[i] *= gain_.Next() * hit * DriftGain() * driftCarry_.Next();

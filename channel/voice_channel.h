@@ -105,8 +105,9 @@ class VoiceChannel {
   } drift_;
   Ramp driftCarry_{1};  // the gain an ended drift had reached, fading to 1
 
-  // Re-reception filter with its Hilbert pair, and the phase of the analytic signal.
+  // Re-reception filter, the Hilbert pair after it, and the phase of the analytic signal.
   Convolver filter_;
+  Convolver analytic_;
   double filterDelay_samples_ = 0;
   uint32_t offsetPhase_ = 0, offsetStep_ = 0;
   uint32_t jitterPhase_ = 0, jitterStep_ = 0;
