@@ -58,13 +58,13 @@ void Connection::Configure(const emu::ModuleState& moduleA, const emu::ModuleSta
     const emu::ModuleState& other = *states[1 - s];
     side.voice.Configure(own);
     const double km = LineLength(own);
-    SetTaps(side.sendingLine, side.sendingTaps,
-            c.sendingLine[s] ? LineTaps(km) : UnitTap(kLineOrigin));
+    SetTaps(side.sendingLine, side.sendingTaps, c.sendingLine[s] ? Line(km) : UnitTap(kLineOrigin));
     SetTaps(side.receivingLine, side.receivingTaps,
-            c.receivingLine[s] ? LineTaps(km) : UnitTap(kLineOrigin));
+            c.receivingLine[s] ? Line(km) : UnitTap(kLineOrigin));
     SetTaps(side.echo, side.echoTaps,
-            c.twoWire[s] ? EchoTaps(own.Reflect_Code.value_or(kBalancedCode), c.sendingLine[s] ? km : 0.0)
-                         : std::vector<float>{});
+            c.twoWire[s]
+                ? Echo(own.Reflect_Code.value_or(kBalancedCode), c.sendingLine[s] ? km : 0.0)
+                : std::vector<float>{});
     side.tones.Configure(own, other);
 
     const bool switched = c.wiring == Wiring::PSTN;
@@ -82,6 +82,19 @@ void Connection::Configure(const emu::ModuleState& moduleA, const emu::ModuleSta
   }
   configured_ = true;
   SetDelays();
+}
+
+const std::vector<float>& Connection::Line(double km) {
+  auto found = lineTaps_.find(km);
+  if (found == lineTaps_.end()) found = lineTaps_.emplace(km, LineTaps(km)).first;
+  return found->second;
+}
+
+const std::vector<float>& Connection::Echo(int code, double km) {
+  const std::pair<int, double> key(code, km);
+  auto found = echoTaps_.find(key);
+  if (found == echoTaps_.end()) found = echoTaps_.emplace(key, EchoTaps(code, km)).first;
+  return found->second;
 }
 
 double Connection::LatencySamples(int from) const {

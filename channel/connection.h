@@ -20,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "convolver.h"
@@ -65,6 +67,9 @@ class Connection {
   void ProcessBlock();
   void SetTaps(Convolver& convolver, std::vector<float>& current, std::vector<float> taps);
   void SetDelays();
+  // The line's and the hybrid's filters, designed once for each length and code.
+  const std::vector<float>& Line(double km);
+  const std::vector<float>& Echo(int code, double km);
   // The path's latency from side `from` without its delay line, at the band's centre.
   double LatencySamples(int from) const;
 
@@ -74,6 +79,8 @@ class Connection {
   bool configured_ = false;
   std::array<std::array<float, kBlock>, 2> in_{}, out_{};
   int filled_ = 0;  // samples of in_ taken, of out_ given
+  std::map<double, std::vector<float>> lineTaps_;
+  std::map<std::pair<int, double>, std::vector<float>> echoTaps_;
 };
 
 }  // namespace mirel::channel
