@@ -60,7 +60,7 @@ class Converter {
  public:
   Converter(double from, double to) {
     if (from == to) return;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_MINIMUM_PHASE);
     soxr_error_t failure = nullptr;
     soxr_ = soxr_create(from, to, 1, &failure, nullptr, &quality, nullptr);
     ratio_ = to / from;
@@ -72,6 +72,7 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
 
   void Convert(const std::vector<float>& in, std::vector<float>& out) {
+    if (in.empty()) return;  // soxr takes no input as the end of the stream
     if (soxr_ == nullptr) {
       out.insert(out.end(), in.begin(), in.end());
       return;

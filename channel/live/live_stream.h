@@ -2,8 +2,9 @@
 // raw PCM both ways, so that a soft modem, fax or codec can sit on each side while Mirel drives
 // the modules.
 //
-// Format: signed 16-bit little-endian mono samples at the configured rate (8000 Hz unless told
-// otherwise; 10000 Hz is the channel's own and is not converted). What a client writes is what its
+// Format: signed 16-bit little-endian mono samples at the configured rate: 10000 Hz, the
+// channel's own, unless told otherwise; another rate is converted by libsoxr (high quality,
+// minimum phase), which adds its own delay (about 40 ms each way at 8000 Hz). What a client writes is what its
 // subscriber sends; what it reads is what its subscriber hears, written in real time whether the
 // client reads or not (up to one second is kept for a slow reader, older samples are dropped).
 // A side without a client, or a client that sends too little, sends silence. Full scale is
@@ -30,7 +31,7 @@ namespace mirel::channel {
 
 struct LiveOptions {
   std::string socketA, socketB;  // paths of the two sides' sockets
-  int rate_Hz = 8000;
+  int rate_Hz = 10000;
   uint64_t seed = 1;
 };
 

@@ -51,7 +51,8 @@ constexpr char kUsage[] =
     "                   stream each side of the software channel over a local socket at PATH:\n"
     "                   raw PCM, s16le mono; the client writes what its subscriber sends and\n"
     "                   reads what it hears, in real time, as the modules are set\n"
-    "  --audio-rate HZ  the streams' sample rate (default 8000)\n"
+    "  --audio-rate HZ  the streams' sample rate (default 10000, the channel's own; another\n"
+    "                   rate is converted, which adds some 40 ms each way)\n"
     "  --seed N         seed of the channel's noise (default: a random one, printed)\n"
     "  --version        print the version and exit\n"
     "Mirel reaches them with [COMPortDevices] COM1=rfc2217://127.0.0.1:7001 and\n"
@@ -65,7 +66,7 @@ struct Options {
   std::string consoleFifo;  // empty: standard input
   mirel::emu::Pacing pacing = mirel::emu::Pacing::LineSpeed;
   std::string audioA, audioB;  // empty: no streams
-  int audioRate = 8000;
+  int audioRate = 10000;
   std::optional<uint64_t> seed;
 };
 
