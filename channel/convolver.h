@@ -10,6 +10,7 @@
 // (FFTW's planner is not thread-safe); execution needs none.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -29,23 +30,26 @@ class Convolver {
   // They act on the input history too; a set longer than any before finds silence where the
   // history it needs was not kept.
   void SetFilters(const std::vector<std::vector<float>>& filters);
-  // in: kBlock samples; outputs[k]: kBlock samples of filter k.
+  // in: kBlock samples; outputs[k]: kBlock samples of filter k, or null for an output not wanted
+  // now (it costs nothing and is whole again as soon as it is asked for).
   void Process(const float* in, float* const* outputs);
 
  private:
   struct Spectra;
   struct Plans;
 
-  void Accumulate(const Spectra& filter, int output, float* re, float* im) const;
+  // The ring slot of the input spectrum `age` blocks old.
+  size_t Slot(size_t age) const;
+  void Accumulate(const Spectra& filter, size_t output, float* spectrum) const;
 
-  const int outputs_;
+  const size_t outputs_;
   std::unique_ptr<Plans> plans_;
   std::unique_ptr<Spectra> current_;
   std::unique_ptr<Spectra> previous_;  // during a crossfade
-  int partitions_ = 0;                 // input spectra kept
-  int newest_ = 0;                     // index of the newest input spectrum
+  size_t partitions_ = 0;              // input spectra kept
+  size_t newest_ = 0;                  // slot of the newest input spectrum
   std::vector<float> history_;         // the last two blocks of input
-  std::vector<float> inputRe_, inputIm_;  // partitions_ spectra of kBins
+  std::vector<float> inputs_;          // partitions_ spectra, a ring
 };
 
 }  // namespace mirel::channel
