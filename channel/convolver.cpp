@@ -9,7 +9,7 @@ namespace mirel::channel {
 namespace {
 
 constexpr size_t kBlockSamples = Convolver::kBlock;
-constexpr size_t kSize = 2 * kBlockSamples;    // FFT length
+constexpr size_t kSize = 2 * kBlockSamples;  // FFT length
 constexpr size_t kBins = kSize / 2 + 1;
 constexpr size_t kSpectrum = 2 * kBins;  // floats of one spectrum, re and im interleaved
 // The inverse FFT's gain, taken out of the filters' spectra.
@@ -22,8 +22,9 @@ std::mutex& PlannerLock() {
 
 // y += x * h over one spectrum of interleaved complex numbers. Compiled for AVX2 with FMA as well
 // as the baseline, chosen when the program starts.
-__attribute__((target_clones("avx2", "fma", "default"))) void MultiplyAdd(
-    const float* __restrict x, const float* __restrict h, float* __restrict y) {
+__attribute__((target_clones("avx2", "fma", "default"))) void MultiplyAdd(const float* __restrict x,
+                                                                          const float* __restrict h,
+                                                                          float* __restrict y) {
   for (size_t k = 0; k < kSpectrum; k += 2) {
     const float xr = x[k], xi = x[k + 1], hr = h[k], hi = h[k + 1];
     y[k] += xr * hr - xi * hi;

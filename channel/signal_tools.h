@@ -1,7 +1,7 @@
 // Small building blocks of the channel's signal processing at 10 000 samples/s: a gain that
 // ramps to its target, a 32-bit phase oscillator, a seeded noise source, a timer of bursts, a
-// delay line that crossfades when its length changes, and the design and measurement of FIR
-// filters from a frequency response.
+// delay line that crossfades when its length changes, the analytic signal, and the design and
+// measurement of FIR filters from a frequency response.
 //
 // Samples are single precision; phases are 32-bit accumulators (2^32 is one turn), as in the
 // module's own oscillators, so that a frequency given as a phase step is exact.
@@ -9,8 +9,10 @@
 // Thread safety: every object is used by one thread at a time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -76,8 +78,9 @@ inline float CosOf(uint32_t phase) { return detail::CosOfTable(phase); }
 inline float SinOf(uint32_t phase) { return detail::CosOfTable(phase - (1u << 30)); }
 inline CosSin CosSinOf(uint32_t phase) { return {CosOf(phase), SinOf(phase)}; }
 
-// A seeded source of uniform and Gaussian numbers (xoshiro256**, Box-Muller): the same seed
-// gives the same numbers on every machine.
+// A seeded source of uniform and Gaussian numbers (xoshiro256**; Gaussian by the ziggurat method
+// of Marsaglia and Tsang in Doornik's form, "An Improved Ziggurat Method to Generate Normal Random
+// Samples", 2005, 128 layers): the same seed gives the same numbers on every machine.
 class RandomSource {
  public:
   explicit RandomSource(uint64_t seed);
@@ -88,6 +91,10 @@ class RandomSource {
   void Gaussian(float* samples, int count);
 
  private:
+  // A Gaussian number for a draw that fell outside the ziggurat's rectangle: layer and position u
+  // in (-1, 1) of the draw.
+  double OutsideRectangle(size_t layer, double u);
+
   uint64_t state_[4];
 };
 
@@ -103,11 +110,20 @@ class BurstTimer {
   void Restart() { position_ = 0; }
   // No period: the setting is never in a burst (or, for a cadence, always on).
   bool Continuous() const { return period_ == 0; }
-  // Whether the next sample lies in a burst.
+  // Whether the sample `ahead` samples after the next one lies in a burst.
+  bool InBurst(uint64_t ahead = 0) const {
+    return period_ != 0 && (position_ + ahead) % period_ < duration_;
+  }
+  // How many samples from the next one on are alike (all in a burst or all outside); no period:
+  // unbounded.
+  uint64_t Span() const;
+  void Advance(uint64_t samples) {
+    if (period_ != 0) position_ = (position_ + samples) % period_;
+  }
+  // Whether the next sample lies in a burst, and on to the one after it.
   bool Next() {
-    if (period_ == 0) return false;
-    const bool burst = position_ < duration_;
-    if (++position_ >= period_) position_ = 0;
+    const bool burst = InBurst();
+    Advance(1);
     return burst;
   }
 
@@ -116,6 +132,25 @@ class BurstTimer {
   uint64_t period_ = 0;
   uint64_t position_ = 0;
 };
+
+// Calls run(begin, end, inBurst) for the runs of samples 0 ... count - 1 that the timer finds
+// alike, and advances the timer past them.
+template <typename Run>
+void ForEachRun(BurstTimer& timer, int count, Run run) {
+  for (int begin = 0; begin < count;) {
+    const uint64_t span = std::min<uint64_t>(timer.Span(), static_cast<uint64_t>(count - begin));
+    const int end = begin + static_cast<int>(span);
+    run(begin, end, timer.InBurst());
+    timer.Advance(span);
+    begin = end;
+  }
+}
+
+// Multiplies count samples by gain.
+inline void Scale(float* samples, int count, float gain) {
+  if (gain == 1.0f) return;
+  for (int i = 0; i < count; ++i) samples[i] *= gain;
+}
 
 // Seconds of the module's 0.1 ms time base as a count of samples.
 uint64_t TicksOf(double seconds);
@@ -130,11 +165,38 @@ class DelayLine {
   void Process(float* samples, int count);
 
  private:
-  std::vector<float> buffer_;
+  static constexpr int kChunk = 64;  // samples written before they are read
+  void ProcessChunk(float* samples, int count);
+  // count samples from the one `delay` before the oldest sample just written.
+  void Read(int delay, float* out, int count) const;
+
+  int capacity_;
+  std::vector<float> buffer_;  // capacity_ + kChunk: a chunk written never overwrites a delayed one
   int write_ = 0;
   int current_ = 0;
   int target_ = 0;
   int fadeRemaining_ = 0;
+};
+
+// The analytic signal of a block: the input delayed by kCentre samples (the real part) and its
+// Hilbert transform (the imaginary part), a Blackman-windowed transformer of kTaps taps. Computed
+// directly: every other tap is zero and the rest are antisymmetric, 24 products a sample.
+class AnalyticSignal {
+ public:
+  static constexpr int kTaps = 95;
+  static constexpr int kCentre = kTaps / 2;
+  static constexpr int kBlock = 64;
+
+  AnalyticSignal();
+  // in: kBlock samples; real, imaginary: kBlock samples each, or imaginary null (then only the
+  // delay is done).
+  void Process(const float* in, float* real, float* imaginary);
+  // The transformer's taps, for its response.
+  static std::vector<float> HilbertTaps();
+
+ private:
+  std::array<float, kCentre / 2 + 1> odd_{};           // tap kCentre + 2j + 1
+  std::array<float, 2 * kCentre + kBlock> history_{};  // the last 2 kCentre samples, then the block
 };
 
 // An FIR filter of `length` taps whose response approximates response(f) over 0 ... 5000 Hz, by

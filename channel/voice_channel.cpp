@@ -10,9 +10,10 @@
 namespace mirel::channel {
 namespace {
 
-constexpr int kHilbertTaps = 95;
-constexpr int kHilbertCentre = kHilbertTaps / 2;
-constexpr int kNoiseTaps = 129;
+// Two partitions of the convolver.
+constexpr int kNoiseTaps = 127;
+static_assert(AnalyticSignal::kBlock == Convolver::kBlock);
+
 constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
 constexpr double kShortestDelay_s = 0.016;
 constexpr float kDcFollow = static_cast<float>(2 * std::numbers::pi * 10 / kSampleRate_Hz);
@@ -26,28 +27,10 @@ float SineRms(double level_dBm0) {
 }
 bool On(const std::optional<int16_t>& offFlag) { return offFlag && *offFlag == 0; }
 
-// A Hilbert transformer (Blackman window): 2 / (pi n) for odd n around its centre.
-std::vector<float> HilbertTaps() {
-  std::vector<float> taps(kHilbertTaps, 0.0f);
-  for (int n = 0; n < kHilbertTaps; ++n) {
-    const int k = n - kHilbertCentre;
-    if (k % 2 == 0) continue;
-    const double x = 2 * std::numbers::pi * n / (kHilbertTaps - 1);
-    const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
-    taps[static_cast<size_t>(n)] = static_cast<float>(2 / (std::numbers::pi * k) * window);
-  }
-  return taps;
-}
-
 std::vector<float> Delayed(const std::vector<float>& taps, int samples) {
   std::vector<float> out(static_cast<size_t>(samples), 0.0f);
   out.insert(out.end(), taps.begin(), taps.end());
   return out;
-}
-
-// The real branch (delayed as much as the Hilbert transformer) and the Hilbert branch.
-std::vector<std::vector<float>> AnalyticPair() {
-  return {Delayed({1.0f}, kHilbertCentre), HilbertTaps()};
 }
 
 // The noise band 300 ... 3400 Hz: a windowed-sinc band-pass (Blackman window).
@@ -56,13 +39,15 @@ std::vector<float> NoiseBandTaps() {
   const double low = kBandLow_Hz / kSampleRate_Hz;
   const double high = kBandHigh_Hz / kSampleRate_Hz;
   auto lowPass = [](double cutoff, int m) {
-    return m == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * m) / (std::numbers::pi * m);
+    return m == 0 ? 2 * cutoff
+                  : std::sin(2 * std::numbers::pi * cutoff * m) / (std::numbers::pi * m);
   };
   for (int n = 0; n < kNoiseTaps; ++n) {
     const int m = n - kNoiseTaps / 2;
     const double x = 2 * std::numbers::pi * n / (kNoiseTaps - 1);
     const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
-    taps[static_cast<size_t>(n)] = static_cast<float>((lowPass(high, m) - lowPass(low, m)) * window);
+    taps[static_cast<size_t>(n)] =
+        static_cast<float>((lowPass(high, m) - lowPass(low, m)) * window);
   }
   return taps;
 }
@@ -72,7 +57,6 @@ std::vector<float> NoiseBandTaps() {
 VoiceChannel::VoiceChannel(uint64_t seed)
     : random_(seed),
       filter_({ReReceptionTaps(emu::ModuleState{})}),
-      analytic_(AnalyticPair()),
       noiseFilter_({NoiseBandTaps()}),
       delay_(kMaxDelaySamples) {
   const std::vector<float> band = NoiseBandTaps();
@@ -83,7 +67,8 @@ VoiceChannel::VoiceChannel(uint64_t seed)
     noiseTapPeak_ = std::max(noiseTapPeak_, std::abs(tap));
   }
   sectionTaps_ = ReReceptionTaps(emu::ModuleState{});
-  filterDelay_samples_ = GroupDelaySamples(Delayed(sectionTaps_, kHilbertCentre), kBandCentre_Hz);
+  filterDelay_samples_ =
+      GroupDelaySamples(Delayed(sectionTaps_, AnalyticSignal::kCentre), kBandCentre_Hz);
   simDelay_samples_ = kShortestDelay_s * kSampleRate_Hz;
 }
 
@@ -94,8 +79,7 @@ void VoiceChannel::Configure(const emu::ModuleState& state) {
   ConfigureGains(state);
   ConfigurePhase(state);
   ConfigureAdditions(state);
-  simDelay_samples_ =
-      (state.delay ? state.delay->SimDelay_s : kShortestDelay_s) * kSampleRate_Hz;
+  simDelay_samples_ = (state.delay ? state.delay->SimDelay_s : kShortestDelay_s) * kSampleRate_Hz;
   words_ = state.rawWords;
   if (first) {
     inGain_.Set(inGain_.Target());
@@ -110,7 +94,8 @@ void VoiceChannel::ConfigureFilter(const emu::ModuleState& state) {
   if (taps == sectionTaps_) return;
   sectionTaps_ = std::move(taps);
   filter_.SetFilters({sectionTaps_});
-  filterDelay_samples_ = GroupDelaySamples(Delayed(sectionTaps_, kHilbertCentre), kBandCentre_Hz);
+  filterDelay_samples_ =
+      GroupDelaySamples(Delayed(sectionTaps_, AnalyticSignal::kCentre), kBandCentre_Hz);
 }
 
 void VoiceChannel::ConfigureGains(const emu::ModuleState& state) {
@@ -167,10 +152,10 @@ void VoiceChannel::ConfigurePhase(const emu::ModuleState& state) {
   hitStep_ = state.phaseHits ? PhaseOfDegrees(state.phaseHits->PhHit_degree) : 0;
   hitInterval_ = state.phaseHits ? TicksOf(state.phaseHits->PhHit_s) : 0;
   if (Changed(state, emu::CommandCode::PhaseHits)) hitCount_ = 0;
-  distortion_.MoveTo(state.nonLinearity
-                         ? static_cast<float>(2 * state.nonLinearity->NonLin_percent / 100 /
-                                              kZeroDbm0Peak)
-                         : 0.0f);
+  distortion_.MoveTo(
+      state.nonLinearity
+          ? static_cast<float>(2 * state.nonLinearity->NonLin_percent / 100 / kZeroDbm0Peak)
+          : 0.0f);
 }
 
 void VoiceChannel::ConfigureAdditions(const emu::ModuleState& state) {
@@ -203,11 +188,13 @@ void VoiceChannel::Process(float* block) {
   float filtered[kBlock];
   float* sections[1] = {filtered};
   filter_.Process(block, sections);
-  float real[kBlock];
-  float imaginary[kBlock];
-  float* branches[2] = {real, imaginary};
-  analytic_.Process(filtered, branches);
-  Modulate(real, imaginary, block);
+  if (PhaseTurns()) {
+    float imaginary[kBlock];
+    analytic_.Process(filtered, block, imaginary);
+    Modulate(imaginary, block);
+  } else {
+    analytic_.Process(filtered, block, nullptr);
+  }
   ApplyGain(block);
   Distort(block);
   AddNoise(block);
@@ -216,46 +203,66 @@ void VoiceChannel::Process(float* block) {
   outGain_.Apply(block, kBlock);
 }
 
-// Re(analytic * e^(j phase)) with the phase of the offset, the jitter and the hits.
-void VoiceChannel::Modulate(const float* real, const float* imaginary, float* out) {
+bool VoiceChannel::PhaseTurns() const {
+  return offsetStep_ != 0 || jitterAmplitude_ != 0 || (hitInterval_ > 0 && hitStep_ != 0) ||
+         offsetPhase_ + hitPhase_ != 0;
+}
+
+// Re(analytic * e^(j phase)) with the phase of the offset, the jitter and the hits, in place of the
+// real part.
+void VoiceChannel::Modulate(const float* imaginary, float* real) {
+  uint32_t phase[kBlock];
   for (int i = 0; i < kBlock; ++i) {
-    const auto jitter = static_cast<int32_t>(jitterAmplitude_ * SinOf(jitterPhase_));
     if (hitInterval_ > 0 && ++hitCount_ >= hitInterval_) {
       hitCount_ = 0;
       hitPhase_ += hitStep_;
     }
-    const CosSin turn = CosSinOf(offsetPhase_ + static_cast<uint32_t>(jitter) + hitPhase_);
-    out[i] = real[i] * turn.cos - imaginary[i] * turn.sin;
+    const auto jitter = static_cast<int32_t>(jitterAmplitude_ * SinOf(jitterPhase_));
+    phase[i] = offsetPhase_ + static_cast<uint32_t>(jitter) + hitPhase_;
     offsetPhase_ += offsetStep_;
     jitterPhase_ += jitterStep_;
   }
-}
-
-float VoiceChannel::DriftGain() {
-  Drift& d = drift_;
-  const uint64_t ticks = d.lossRising ? d.riseTicks : d.fallTicks;
-  if (ticks == 0 || ++d.count < ticks) return d.gain;
-  d.count = 0;
-  if (d.lossRising) {
-    d.gain *= d.riseFactor;
-    if (d.gain <= d.lower) d.gain = d.lower, d.lossRising = false;
-  } else {
-    d.gain *= d.fallFactor;
-    if (d.gain >= d.upper) d.gain = d.upper, d.lossRising = true;
+  for (int i = 0; i < kBlock; ++i) {
+    const CosSin turn = CosSinOf(phase[i]);
+    real[i] = real[i] * turn.cos - imaginary[i] * turn.sin;
   }
-  return d.gain;
 }
 
 void VoiceChannel::ApplyGain(float* block) {
-  if (!gain_.Moving() && !driftCarry_.Moving() && hit_.Continuous() &&
-      (drift_.riseTicks == 0 || drift_.lower == drift_.upper)) {
-    const float gain = gain_.Next() * driftCarry_.Next() * drift_.gain;
-    for (int i = 0; i < kBlock; ++i) block[i] *= gain;
-    return;
+  gain_.Apply(block, kBlock);
+  driftCarry_.Apply(block, kBlock);
+  if (!hit_.Continuous()) {
+    ForEachRun(hit_, kBlock, [&](int begin, int end, bool hit) {
+      if (hit) Scale(block + begin, end - begin, hitGain_);
+    });
   }
-  for (int i = 0; i < kBlock; ++i) {
-    const float hit = hit_.Next() ? hitGain_ : 1.0f;
-    block[i] *= gain_.Next() * hit * DriftGain() * driftCarry_.Next();
+  ApplyDrift(block);
+}
+
+// The drift's stair: the gain steps on the sample that ends each step time.
+void VoiceChannel::ApplyDrift(float* block) {
+  Drift& d = drift_;
+  for (int i = 0; i < kBlock;) {
+    const uint64_t ticks = d.lossRising ? d.riseTicks : d.fallTicks;
+    if (ticks == 0) {
+      Scale(block + i, kBlock - i, d.gain);
+      return;
+    }
+    const auto before = static_cast<int>(
+        std::min<uint64_t>(ticks - 1 - d.count, static_cast<uint64_t>(kBlock - i)));
+    Scale(block + i, before, d.gain);
+    d.count += static_cast<uint64_t>(before);
+    i += before;
+    if (i == kBlock) return;
+    d.count = 0;
+    if (d.lossRising) {
+      d.gain *= d.riseFactor;
+      if (d.gain <= d.lower) d.gain = d.lower, d.lossRising = false;
+    } else {
+      d.gain *= d.fallFactor;
+      if (d.gain >= d.upper) d.gain = d.upper, d.lossRising = true;
+    }
+    block[i++] *= d.gain;
   }
 }
 
@@ -273,17 +280,19 @@ void VoiceChannel::AddNoise(float* block) {
   float source[kBlock] = {};
   if (noiseOn_) {
     random_.Gaussian(source, kBlock);
-    for (int i = 0; i < kBlock; ++i) {
-      source[i] *= noiseBurst_.Next() ? noiseBurst_rms_ : noiseNormal_rms_;
-    }
+    ForEachRun(noiseBurst_, kBlock, [&](int begin, int end, bool burst) {
+      Scale(source + begin, end - begin, burst ? noiseBurst_rms_ : noiseNormal_rms_);
+    });
   }
-  if (pulseOn_) {
-    for (int i = 0; i < kBlock; ++i) {
-      const bool burst = pulseBurst_.Next();
-      if (pulsePeriod_ == 0 || pulseCount_++ % pulsePeriod_ != 0) continue;
-      source[i] += burst ? pulseBurst_peak_ : pulseNormal_peak_;
+  if (pulseOn_ && pulsePeriod_ > 0) {
+    // The pulses fall where the count is a multiple of the period.
+    const uint64_t offset = pulseCount_ % pulsePeriod_;
+    for (uint64_t at = offset == 0 ? 0 : pulsePeriod_ - offset; at < kBlock; at += pulsePeriod_) {
+      source[at] += pulseBurst_.InBurst(at) ? pulseBurst_peak_ : pulseNormal_peak_;
     }
+    pulseCount_ += kBlock;
   }
+  if (pulseOn_) pulseBurst_.Advance(kBlock);
   float noise[kBlock];
   float* outputs[1] = {noise};
   noiseFilter_.Process(source, outputs);
@@ -292,11 +301,13 @@ void VoiceChannel::AddNoise(float* block) {
 
 void VoiceChannel::AddHarmonic(float* block) {
   if (!harmonicOn_) return;
-  for (int i = 0; i < kBlock; ++i) {
-    const float peak = harmonicBurst_.Next() ? harmonicBurst_peak_ : harmonicNormal_peak_;
-    block[i] += peak * SinOf(harmonicPhase_);
-    harmonicPhase_ += harmonicStep_;
-  }
+  ForEachRun(harmonicBurst_, kBlock, [&](int begin, int end, bool burst) {
+    const float peak = burst ? harmonicBurst_peak_ : harmonicNormal_peak_;
+    for (int i = begin; i < end; ++i) {
+      block[i] += peak * SinOf(harmonicPhase_);
+      harmonicPhase_ += harmonicStep_;
+    }
+  });
 }
 
 }  // namespace mirel::channel

@@ -16,9 +16,10 @@
 //   AttLinMinus_dB_s * AttLinMinusStep_s every AttLinMinusStep_s down to the lower loss, and so
 //   on. A rate of 0 stops the stair at the bound it reached. A new drift setting starts the
 //   stair again from 0 dB (the gain reached fades out over 10 ms).
-// - Frequency offset: the analytic signal (a Hilbert transformer of 127 taps, 300 ... 3400 Hz
+// - Frequency offset: the analytic signal (a Hilbert transformer of 95 taps, 300 ... 3400 Hz
 //   shifted with a sideband rejection better than 50 dB) is turned by 2 pi dF_Hz t, so every
-//   frequency rises by dF_Hz (single-sideband shift).
+//   frequency rises by dF_Hz (single-sideband shift). While no phase impairment turns it, only the
+//   transformer's delay is kept, so that switching one on or off moves nothing in time.
 // - Phase jitter: sinusoidal at Jitter_Hz with Jitter_degree peak-to-peak.
 // - Phase hit: every PhHit_s the phase steps by PhHit_degree (positive: ahead); the steps add up.
 // - Nonlinear distortion: a second-order term, y = x + a x^2 with the DC it makes removed, sized
@@ -75,12 +76,14 @@ class VoiceChannel {
   void ConfigureGains(const emu::ModuleState& state);
   void ConfigurePhase(const emu::ModuleState& state);
   void ConfigureAdditions(const emu::ModuleState& state);
-  void Modulate(const float* real, const float* imaginary, float* out);
+  // Whether the phase impairments turn the signal now (else the Hilbert branch is not needed).
+  bool PhaseTurns() const;
+  void Modulate(const float* imaginary, float* real);
   void ApplyGain(float* block);
+  void ApplyDrift(float* block);
   void Distort(float* block);
   void AddNoise(float* block);
   void AddHarmonic(float* block);
-  float DriftGain();
   // Whether the words of a command differ from those last configured.
   bool Changed(const emu::ModuleState& state, emu::CommandCode code) const;
 
@@ -105,9 +108,9 @@ class VoiceChannel {
   } drift_;
   Ramp driftCarry_{1};  // the gain an ended drift had reached, fading to 1
 
-  // Re-reception filter, the Hilbert pair after it, and the phase of the analytic signal.
+  // Re-reception filter, the analytic signal after it, and the phase it is turned by.
   Convolver filter_;
-  Convolver analytic_;
+  AnalyticSignal analytic_;
   double filterDelay_samples_ = 0;
   uint32_t offsetPhase_ = 0, offsetStep_ = 0;
   uint32_t jitterPhase_ = 0, jitterStep_ = 0;

@@ -1,11 +1,12 @@
 // The partitioned convolution against the plain sum, for filters of one and many partitions, and
 // its crossfade to new filters.
+#include "convolver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "channel_rig.h"
-#include "convolver.h"
 #include "signal_tools.h"
 
 namespace mirel::channel::test {
@@ -54,6 +55,28 @@ TEST(Convolver, TwoOutputsShareTheInput) {
   const Signal second = WhiteNoise(0.05, 0.1, 6);
   Convolver convolver({first, second});
   EXPECT_LT(LargestError(input, second, Filtered(convolver, input, 1, 2)), 1e-5);
+}
+
+TEST(Convolver, AnOutputLeftOutIsWholeAgainWhenAskedFor) {
+  const Signal input = WhiteNoise(0.192, 0.3, 9);
+  const Signal taps = WhiteNoise(0.02, 0.1, 10);  // four partitions
+  Convolver convolver({Signal{1.0f}, taps});
+  Signal out(input.size(), NAN), direct(kBlock);
+  for (size_t at = 0; at + kBlock <= input.size(); at += kBlock) {
+    const bool wanted = at / kBlock % 5 > 2;
+    float* outputs[2] = {direct.data(), wanted ? out.data() + at : nullptr};
+    convolver.Process(input.data() + at, outputs);
+  }
+  Signal expected(input.size());
+  for (size_t n = 0; n < input.size(); ++n) {
+    double sum = 0;
+    for (size_t k = 0; k < taps.size() && k <= n; ++k) sum += taps[k] * input[n - k];
+    expected[n] = static_cast<float>(sum);
+  }
+  for (size_t n = 0; n < out.size(); ++n) {
+    if (std::isnan(out[n])) continue;
+    ASSERT_NEAR(out[n], expected[n], 1e-5) << n;
+  }
 }
 
 TEST(Convolver, NewFiltersTakeOverAfterOneBlockOfCrossfade) {
