@@ -118,14 +118,18 @@ void Connection::SetDelays() {
   }
 }
 
-void Connection::Process(const float* inA, const float* inB, float* outA, float* outB,
-                         int count) {
-  for (int i = 0; i < count; ++i) {
-    in_[0][static_cast<size_t>(filled_)] = inA[i];
-    in_[1][static_cast<size_t>(filled_)] = inB[i];
-    outA[i] = out_[0][static_cast<size_t>(filled_)];
-    outB[i] = out_[1][static_cast<size_t>(filled_)];
-    if (++filled_ == kBlock) {
+void Connection::Process(const float* inA, const float* inB, float* outA, float* outB, int count) {
+  const float* in[2] = {inA, inB};
+  float* out[2] = {outA, outB};
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, kBlock - filled_);
+    for (size_t s = 0; s < 2; ++s) {
+      std::copy_n(in[s] + done, n, in_[s].begin() + filled_);
+      std::copy_n(out_[s].begin() + filled_, n, out[s] + done);
+    }
+    done += n;
+    filled_ += n;
+    if (filled_ == kBlock) {
       ProcessBlock();
       filled_ = 0;
     }
@@ -134,33 +138,30 @@ void Connection::Process(const float* inA, const float* inB, float* outA, float*
 
 void Connection::ProcessBlock() {
   std::array<std::array<float, kBlock>, 2> channel{};
-  for (int s = 0; s < 2; ++s) {
-    Side& side = *sides_[static_cast<size_t>(s)];
+  for (size_t s = 0; s < 2; ++s) {
+    Side& side = *sides_[s];
     float echoed[kBlock];
-    float* sent[1] = {channel[static_cast<size_t>(s)].data()};
+    float* sent[1] = {channel[s].data()};
     float* echoes[1] = {echoed};
-    side.sendingLine.Process(in_[static_cast<size_t>(s)].data(), sent);
+    side.sendingLine.Process(in_[s].data(), sent);
     side.echo.Process(side.atHybrid.data(), echoes);
-    for (int i = 0; i < kBlock; ++i) channel[static_cast<size_t>(s)][static_cast<size_t>(i)] += echoed[i];
-    side.voice.Process(channel[static_cast<size_t>(s)].data());
+    for (size_t i = 0; i < kBlock; ++i) channel[s][i] += echoed[i];
+    side.voice.Process(channel[s].data());
   }
-  for (int r = 0; r < 2; ++r) {
-    Side& side = *sides_[static_cast<size_t>(r)];
-    const auto& from = channel[static_cast<size_t>(1 - r)];
-    float station[kBlock];
-    float tones[kBlock] = {};
-    side.tones.Add(tones, kBlock);
-    side.toneGain.Apply(tones, kBlock);
-    for (int i = 0; i < kBlock; ++i) {
-      side.atHybrid[static_cast<size_t>(i)] = side.channelGain.Next() * from[static_cast<size_t>(i)];
-      station[i] = side.atHybrid[static_cast<size_t>(i)] + tones[i];
-    }
-    float* heard[1] = {out_[static_cast<size_t>(r)].data()};
+  for (size_t r = 0; r < 2; ++r) {
+    Side& side = *sides_[r];
+    side.atHybrid = channel[1 - r];
+    side.channelGain.Apply(side.atHybrid.data(), kBlock);
+    float station[kBlock] = {};
+    side.tones.Add(station, kBlock);
+    side.toneGain.Apply(station, kBlock);
+    for (size_t i = 0; i < kBlock; ++i) station[i] += side.atHybrid[i];
+    float* heard[1] = {out_[r].data()};
     side.receivingLine.Process(station, heard);
-    const auto& direct = in_[static_cast<size_t>(1 - r)];
-    for (int i = 0; i < kBlock; ++i) {
-      out_[static_cast<size_t>(r)][static_cast<size_t>(i)] +=
-          side.directGain.Next() * direct[static_cast<size_t>(i)];
+    if (side.directGain.Moving() || side.directGain.Target() != 0) {
+      std::array<float, kBlock> direct = in_[1 - r];
+      side.directGain.Apply(direct.data(), kBlock);
+      for (size_t i = 0; i < kBlock; ++i) out_[r][i] += direct[i];
     }
   }
 }
