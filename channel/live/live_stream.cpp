@@ -3,14 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <samplerate.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,37 +54,47 @@ int Listen(const std::string& path, std::string& error) {
   return fd;
 }
 
-// A rate converter, or none for the channel's own rate.
+// A rate converter for a stream, or none at the channel's own rate: libsamplerate's medium sinc,
+// flat to 3400 Hz at 8000 Hz and about 6 ms of delay, which it adds sample by sample, however
+// little comes at a time.
 class Converter {
  public:
-  Converter(double from, double to) {
+  Converter(double from, double to) : ratio_(to / from) {
     if (from == to) return;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_MINIMUM_PHASE);
-    soxr_error_t failure = nullptr;
-    soxr_ = soxr_create(from, to, 1, &failure, nullptr, &quality, nullptr);
-    ratio_ = to / from;
+    int failure = 0;
+    state_ = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &failure);
   }
   ~Converter() {
-    if (soxr_ != nullptr) soxr_delete(soxr_);
+    if (state_ != nullptr) src_delete(state_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
   void Convert(const std::vector<float>& in, std::vector<float>& out) {
-    if (in.empty()) return;  // soxr takes no input as the end of the stream
-    if (soxr_ == nullptr) {
+    if (state_ == nullptr) {
       out.insert(out.end(), in.begin(), in.end());
       return;
     }
-    std::vector<float> converted(static_cast<size_t>(in.size() * ratio_) + 64);
-    size_t done = 0;
-    soxr_process(soxr_, in.data(), in.size(), nullptr, converted.data(), converted.size(), &done);
-    out.insert(out.end(), converted.begin(), converted.begin() + static_cast<long>(done));
+    std::vector<float> converted(
+        static_cast<size_t>(std::ceil(static_cast<double>(in.size()) * ratio_)) + 16);
+    SRC_DATA data{};
+    data.data_in = in.data();
+    data.input_frames = static_cast<long>(in.size());
+    data.src_ratio = ratio_;
+    while (data.input_frames > 0) {
+      data.data_out = converted.data();
+      data.output_frames = static_cast<long>(converted.size());
+      if (src_process(state_, &data) != 0) return;
+      out.insert(out.end(), converted.begin(), converted.begin() + data.output_frames_gen);
+      data.data_in += data.input_frames_used;
+      data.input_frames -= data.input_frames_used;
+      if (data.input_frames_used == 0 && data.output_frames_gen == 0) return;
+    }
   }
 
  private:
-  soxr_t soxr_ = nullptr;
-  double ratio_ = 1;
+  SRC_STATE* state_ = nullptr;
+  double ratio_;
 };
 
 // One subscriber's side: its socket, its client and the samples each way.
@@ -102,9 +111,9 @@ struct Side {
   int client = -1;
   Converter toChannel, toClient;
   int rate;
-  std::string partialByte;       // an odd byte of input
-  std::deque<float> input;       // at the channel's rate
-  std::string output;            // bytes for the client
+  std::string partialByte;  // an odd byte of input
+  std::deque<float> input;  // at the channel's rate
+  std::string output;       // bytes for the client
 
   void Accept() {
     const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -219,9 +228,8 @@ void LiveStream::Impl::Run() {
   for (;;) {
     if (Idle()) {
       // Nothing to stream: wait for a client or the stop, without a timer.
-      pollfd entries[3] = {{stopFd, POLLIN, 0},
-                           {sides[0]->listener, POLLIN, 0},
-                           {sides[1]->listener, POLLIN, 0}};
+      pollfd entries[3] = {
+          {stopFd, POLLIN, 0}, {sides[0]->listener, POLLIN, 0}, {sides[1]->listener, POLLIN, 0}};
       if (poll(entries, 3, -1) < 0 && errno != EINTR) return;
       if (entries[0].revents != 0) return;
       for (auto& side : sides) side->Accept();
