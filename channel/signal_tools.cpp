@@ -263,34 +263,18 @@ std::vector<float> FirFromResponse(const std::function<std::complex<double>(doub
   return taps;
 }
 
-std::complex<double> ResponseAt(const std::vector<float>& taps, double frequency_Hz) {
-  std::complex<double> sum = 0;
-  const double w = 2 * std::numbers::pi * frequency_Hz / kSampleRate_Hz;
-  for (size_t n = 0; n < taps.size(); ++n)
-    sum += static_cast<double>(taps[n]) * std::polar(1.0, -w * n);
-  return sum;
-}
-
 double GroupDelaySamples(const std::vector<float>& taps, double frequency_Hz) {
   // tau = Re(sum n h[n] e^-jwn / sum h[n] e^-jwn).
   std::complex<double> weighted = 0;
   std::complex<double> plain = 0;
   const double w = 2 * std::numbers::pi * frequency_Hz / kSampleRate_Hz;
   for (size_t n = 0; n < taps.size(); ++n) {
-    const std::complex<double> term = static_cast<double>(taps[n]) * std::polar(1.0, -w * n);
+    const auto at = static_cast<double>(n);
+    const std::complex<double> term = static_cast<double>(taps[n]) * std::polar(1.0, -w * at);
     plain += term;
-    weighted += static_cast<double>(n) * term;
+    weighted += at * term;
   }
   return std::abs(plain) > 0 ? (weighted / plain).real() : 0;
-}
-
-std::vector<float> Convolve(const std::vector<float>& a, const std::vector<float>& b) {
-  if (a.empty() || b.empty()) return {};
-  std::vector<float> out(a.size() + b.size() - 1, 0.0f);
-  for (size_t i = 0; i < a.size(); ++i) {
-    for (size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
-  }
-  return out;
 }
 
 }  // namespace mirel::channel

@@ -209,10 +209,4 @@ std::vector<float> FirFromResponse(const std::function<std::complex<double>(doub
 // The group delay of taps at frequency_Hz, in samples, counted from tap 0.
 double GroupDelaySamples(const std::vector<float>& taps, double frequency_Hz);
 
-// The complex gain of taps at frequency_Hz, tap 0 at t = 0.
-std::complex<double> ResponseAt(const std::vector<float>& taps, double frequency_Hz);
-
-// The convolution of two tap sets.
-std::vector<float> Convolve(const std::vector<float>& a, const std::vector<float>& b);
-
 }  // namespace mirel::channel

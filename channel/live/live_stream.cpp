@@ -153,7 +153,7 @@ struct Side {
       for (size_t i = 0; i < bytes.size(); i += 2) {
         const auto value = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
                                                 (static_cast<uint8_t>(bytes[i + 1]) << 8));
-        samples.push_back(value / 32768.0f);
+        samples.push_back(static_cast<float>(value) / 32768.0f);
       }
     }
     std::vector<float> converted;

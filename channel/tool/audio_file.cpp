@@ -44,7 +44,8 @@ bool WriteAudioFile(const std::string& path, const AudioFile& file, std::string&
   sf_command(sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   std::vector<float> frames;
   frames.reserve(file.samples.size() * static_cast<size_t>(file.channels));
-  for (const float sample : file.samples) frames.insert(frames.end(), static_cast<size_t>(file.channels), sample);
+  for (const float sample : file.samples)
+    frames.insert(frames.end(), static_cast<size_t>(file.channels), sample);
   const auto count = static_cast<sf_count_t>(file.samples.size());
   const bool written = sf_writef_float(sound, frames.data(), count) == count;
   if (!written) error = path + ": " + sf_strerror(sound);
@@ -53,7 +54,8 @@ bool WriteAudioFile(const std::string& path, const AudioFile& file, std::string&
 
 std::vector<float> Resample(const std::vector<float>& samples, double fromRate, double toRate) {
   if (fromRate == toRate) return samples;
-  std::vector<float> out(static_cast<size_t>(std::ceil(samples.size() * toRate / fromRate)));
+  std::vector<float> out(
+      static_cast<size_t>(std::ceil(static_cast<double>(samples.size()) * toRate / fromRate)));
   size_t done = 0;
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   soxr_oneshot(fromRate, toRate, 1, samples.data(), samples.size(), nullptr, out.data(), out.size(),

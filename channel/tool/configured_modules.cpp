@@ -62,8 +62,7 @@ ConfiguredModules ModulesFromConfiguration(const std::string& file, int caller) 
   SettingsContext context{records, commands, protocol, desk,
                           [&](const std::string& reason) { refusal = reason; }};
   MainForm form;
-  const OperatingMode mode =
-      OperatingModeFromName(ReadIniString(file, "WorkMode", "Mode", "PSTN"));
+  const OperatingMode mode = OperatingModeFromName(ReadIniString(file, "WorkMode", "Mode", "PSTN"));
   const bool applied = ApplyConfiguration(context, form.ModePanel(mode), mode, file);
   for (const std::string& line : protocol.Lines()) {
     if (line.find("АВАРИЯ!") != std::string::npos) result.alarms.push_back(line);

@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
   const int from = options->from;
   const double delay_samples = connection.PathDelaySamples(from);
   std::fprintf(stderr, "pelta-channel: %s, %c to %c, delay %.1f ms, seed %llu\n",
-               WiringName(connection.Wiring().wiring), from == 0 ? 'A' : 'B',
-               from == 0 ? 'B' : 'A', delay_samples / mirel::channel::kSampleRate_Hz * 1000,
+               WiringName(connection.Wiring().wiring), from == 0 ? 'A' : 'B', from == 0 ? 'B' : 'A',
+               delay_samples / mirel::channel::kSampleRate_Hz * 1000,
                static_cast<unsigned long long>(seed));
 
   constexpr double kRate = mirel::channel::kSampleRate_Hz;
@@ -209,11 +209,13 @@ int main(int argc, char** argv) {
   const std::vector<float> silence(sent.size(), 0.0f);
   std::vector<float> heard(sent.size()), echo(sent.size());
   connection.Process(from == 0 ? sent.data() : silence.data(),
-                     from == 0 ? silence.data() : sent.data(), from == 0 ? echo.data() : heard.data(),
-                     from == 0 ? heard.data() : echo.data(), static_cast<int>(sent.size()));
+                     from == 0 ? silence.data() : sent.data(),
+                     from == 0 ? echo.data() : heard.data(), from == 0 ? heard.data() : echo.data(),
+                     static_cast<int>(sent.size()));
 
-  const size_t length = audio.samples.size() +
-                        static_cast<size_t>(std::ceil(tail * audio.rate / kRate));
+  const size_t length =
+      audio.samples.size() +
+      static_cast<size_t>(std::ceil(static_cast<double>(tail) * audio.rate / kRate));
   audio.samples = mirel::channel::Resample(heard, kRate, audio.rate);
   audio.samples.resize(length, 0.0f);
   if (!mirel::channel::WriteAudioFile(options->out, audio, error)) {

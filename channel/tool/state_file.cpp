@@ -1,8 +1,7 @@
 #include "state_file.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace mirel::channel {
@@ -38,10 +37,10 @@ bool NestsTooDeep(std::string_view text) {
 
 bool IsInteger(const Json& value, long long low, long long high) {
   if (!value.is_number_integer()) return false;
-  const long long v = value.is_number_unsigned()
-                          ? static_cast<long long>(std::min<uint64_t>(value.get<uint64_t>(),
-                                                                      1ull << 62))
-                          : value.get<long long>();
+  const long long v =
+      value.is_number_unsigned()
+          ? static_cast<long long>(std::min<uint64_t>(value.get<uint64_t>(), 1ull << 62))
+          : value.get<long long>();
   return v >= low && v <= high;
 }
 
