@@ -7,7 +7,7 @@
 // measured at the band's centre (1850 Hz): the delay line makes up what the path's filters, lines
 // and the block framing (kBlock samples) leave of it. A path whose own latency exceeds SimDelay_s
 // (long lines with a characteristic of large delay at the centre) adds that latency instead. The
-// distortionless line (LL4) adds only the framing, 3.2 ms. The hybrid's echo of what reached it
+// distortionless line (LL4) adds only the framing, 6.4 ms. The hybrid's echo of what reached it
 // enters the transmit path one block later (the two directions are computed block by block), and
 // its filter makes up for the rest, so that a talker hears the echo after exactly the sum of both
 // directions' delays.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "signal_tools.h"
+
 namespace mirel::channel {
 namespace {
 
@@ -20,11 +22,9 @@ std::mutex& PlannerLock() {
   return lock;
 }
 
-// y += x * h over one spectrum of interleaved complex numbers. Compiled for AVX2 with FMA as well
-// as the baseline, chosen when the program starts.
-__attribute__((target_clones("avx2", "fma", "default"))) void MultiplyAdd(const float* __restrict x,
-                                                                          const float* __restrict h,
-                                                                          float* __restrict y) {
+// y += x * h over one spectrum of interleaved complex numbers.
+MIREL_VECTOR_CLONES void MultiplyAdd(const float* __restrict x, const float* __restrict h,
+                                     float* __restrict y) {
   for (size_t k = 0; k < kSpectrum; k += 2) {
     const float xr = x[k], xi = x[k + 1], hr = h[k], hi = h[k + 1];
     y[k] += xr * hr - xi * hi;

@@ -21,8 +21,8 @@ constexpr double kMillisecondsPerSample = 1000 / kSampleRate_Hz;
 float ExchangeTones::Tone::Next() {
   const float envelope_ = envelope.Next();
   if (envelope_ == 0) return 0;
-  const float value = fundamental * SinOf(phase) + second * SinOf(2 * phase) +
-                      third * SinOf(3 * phase);
+  const float value =
+      fundamental * SinOf(phase) + second * SinOf(2 * phase) + third * SinOf(3 * phase);
   phase += step;
   return envelope_ * value;
 }
@@ -37,9 +37,8 @@ void ExchangeTones::Configure(const emu::ModuleState& own, const emu::ModuleStat
   const bool otherChanged = other.StationState != otherState_;
   otherState_ = other.StationState;
   const int16_t toneState = otherState_.value_or(0);
-  toneOn_ = other.stationSignals &&
-            (toneState == kAnswerTone || toneState == kRinging || toneState == kBusy ||
-             toneState == kBothLifted);
+  toneOn_ = other.stationSignals && (toneState == kAnswerTone || toneState == kRinging ||
+                                     toneState == kBusy || toneState == kBothLifted);
   if (toneOn_) {
     const emu::StationSignalsState& s = *other.stationSignals;
     toneLimit_ = 0;
@@ -50,7 +49,8 @@ void ExchangeTones::Configure(const emu::ModuleState& own, const emu::ModuleStat
     } else if (toneState == kRinging) {
       SetTone(tone_, s.Dial_Hz, s.Dial_dBm, s.Dial_percent);
       if (other.ringAndFeed) {
-        toneCadence_.Set(TicksOf(other.ringAndFeed->Ring_1_s), TicksOf(other.ringAndFeed->Ring_2_s));
+        toneCadence_.Set(TicksOf(other.ringAndFeed->Ring_1_s),
+                         TicksOf(other.ringAndFeed->Ring_2_s));
       } else {
         toneCadence_.Set(0, 0);
       }

@@ -35,16 +35,15 @@ SectionResponse StandardSections(double sections, double frequency_Hz) {
   const double high = frequency_Hz + kStep_Hz;
   const double phaseChange = std::arg(Section(high) / Section(low));
   const double delay_s = -phaseChange / (2 * std::numbers::pi * (high - low));
-  return {-20 * std::log10(std::abs(Section(frequency_Hz))) * sections,
-          delay_s * 1000 * sections};
+  return {-20 * std::log10(std::abs(Section(frequency_Hz))) * sections, delay_s * 1000 * sections};
 }
 
 std::vector<float> ReReceptionTaps(const emu::ModuleState& state) {
   std::vector<float> taps(static_cast<size_t>(kTapCapacity), 0.0f);
   if (state.fir && state.fir->inForce) {
     for (int n = 0; n < kTapCapacity; ++n) {
-      taps[static_cast<size_t>(n)] =
-          static_cast<float>(state.fir->taps[static_cast<size_t>(kTapCapacity - 1 - n)] / kTapScale);
+      taps[static_cast<size_t>(n)] = static_cast<float>(
+          state.fir->taps[static_cast<size_t>(kTapCapacity - 1 - n)] / kTapScale);
     }
     return taps;
   }

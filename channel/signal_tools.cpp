@@ -227,6 +227,23 @@ std::vector<float> AnalyticSignal::HilbertTaps() {
   return taps;
 }
 
+namespace {
+
+// out[i] = sum over the odd taps of tap * (centre[i - k] - centre[i + k]), for a block.
+MIREL_VECTOR_CLONES void Antisymmetric(const float* __restrict centre, const float* __restrict odd,
+                                       float* __restrict out) {
+  constexpr int kBlock = AnalyticSignal::kBlock;
+  constexpr int kOddTaps = AnalyticSignal::kCentre / 2 + 1;
+  std::fill_n(out, kBlock, 0.0f);
+  for (int j = 0; j < kOddTaps; ++j) {
+    const int k = 2 * j + 1;
+    const float tap = odd[j];
+    for (int i = 0; i < kBlock; ++i) out[i] += tap * (centre[i - k] - centre[i + k]);
+  }
+}
+
+}  // namespace
+
 void AnalyticSignal::Process(const float* in, float* real, float* imaginary) {
   std::copy(history_.begin() + kBlock, history_.end(), history_.begin());
   std::copy_n(in, kBlock, history_.end() - kBlock);
@@ -234,12 +251,7 @@ void AnalyticSignal::Process(const float* in, float* real, float* imaginary) {
   const float* centre = history_.data() + kCentre;
   std::copy_n(centre, kBlock, real);
   if (imaginary == nullptr) return;
-  std::fill_n(imaginary, kBlock, 0.0f);
-  for (size_t j = 0; j < odd_.size(); ++j) {
-    const int k = static_cast<int>(2 * j + 1);
-    const float tap = odd_[j];
-    for (int i = 0; i < kBlock; ++i) imaginary[i] += tap * (centre[i - k] - centre[i + k]);
-  }
+  Antisymmetric(centre, odd_.data(), imaginary);
 }
 
 std::vector<float> FirFromResponse(const std::function<std::complex<double>(double)>& response,

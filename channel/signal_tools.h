@@ -17,6 +17,16 @@
 #include <functional>
 #include <vector>
 
+// The hot loops are compiled for AVX2 with FMA as well as for the baseline, the version chosen when
+// the program starts. Not under ThreadSanitizer: it instruments the function that chooses (an ifunc
+// resolver, run while the program is being loaded, before the sanitizer is ready), and the program
+// would crash at once.
+#if defined(__SANITIZE_THREAD__)
+#define MIREL_VECTOR_CLONES
+#else
+#define MIREL_VECTOR_CLONES __attribute__((target_clones("avx2", "fma", "default")))
+#endif
+
 namespace mirel::channel {
 
 // Samples over which a changed setting moves to its new value: 10 ms.

@@ -268,11 +268,14 @@ void VoiceChannel::ApplyDrift(float* block) {
 
 void VoiceChannel::Distort(float* block) {
   if (distortion_.Target() == 0 && !distortion_.Moving()) return;
+  // The mean square follows in a local, so that the loop's only chain is one multiply-add.
+  float mean = squareMean_;
   for (int i = 0; i < kBlock; ++i) {
     const float square = block[i] * block[i];
-    squareMean_ += (square - squareMean_) * kDcFollow;
-    block[i] += distortion_.Next() * (square - squareMean_);
+    mean = mean * (1 - kDcFollow) + square * kDcFollow;
+    block[i] += distortion_.Next() * (square - mean);
   }
+  squareMean_ = mean;
 }
 
 void VoiceChannel::AddNoise(float* block) {

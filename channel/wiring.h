@@ -38,8 +38,8 @@ enum class Wiring { Open, PSTN, VF2, VF24, VF4, LL4 };
 
 struct Connections {
   Wiring wiring = Wiring::Open;
-  bool twoWire[2] = {false, false};     // side s has a hybrid
-  bool sendingLine[2] = {false, false};  // s's line on what s sends
+  bool twoWire[2] = {false, false};        // side s has a hybrid
+  bool sendingLine[2] = {false, false};    // s's line on what s sends
   bool receivingLine[2] = {false, false};  // s's line on what s receives
 };
 

@@ -79,11 +79,9 @@ std::optional<long long> ParseNumber(const char* text, long long low, long long 
 }
 
 std::optional<uint16_t> ParsePort(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(value);
+  const std::optional<long long> port = ParseNumber(text, 0, 65535);
+  if (!port) return std::nullopt;
+  return static_cast<uint16_t>(*port);
 }
 
 // Options, or nothing after printing why they are wrong (or the usage, when asked for).
