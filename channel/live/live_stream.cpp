@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <samplerate.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,12 +19,14 @@
 
 #include "connection.h"
 #include "level_reference.h"
+#include "rate_converter.h"
 
 namespace mirel::channel {
 namespace {
 
 constexpr int kBlock = Connection::kBlock;
 constexpr long kBlockNs = static_cast<long>(kBlock * 1e9 / kSampleRate_Hz);
+constexpr int kChannelRate_Hz = static_cast<int>(kSampleRate_Hz);
 constexpr size_t kMaxQueued_s = 1;  // of output for a slow reader; of input for a fast writer
 
 int Listen(const std::string& path, std::string& error) {
@@ -54,52 +55,10 @@ int Listen(const std::string& path, std::string& error) {
   return fd;
 }
 
-// A rate converter for a stream, or none at the channel's own rate: libsamplerate's medium sinc,
-// flat to 3400 Hz at 8000 Hz and about 6 ms of delay, which it adds sample by sample, however
-// little comes at a time.
-class Converter {
- public:
-  Converter(double from, double to) : ratio_(to / from) {
-    if (from == to) return;
-    int failure = 0;
-    state_ = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &failure);
-  }
-  ~Converter() {
-    if (state_ != nullptr) src_delete(state_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  void Convert(const std::vector<float>& in, std::vector<float>& out) {
-    if (state_ == nullptr) {
-      out.insert(out.end(), in.begin(), in.end());
-      return;
-    }
-    std::vector<float> converted(
-        static_cast<size_t>(std::ceil(static_cast<double>(in.size()) * ratio_)) + 16);
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.input_frames = static_cast<long>(in.size());
-    data.src_ratio = ratio_;
-    while (data.input_frames > 0) {
-      data.data_out = converted.data();
-      data.output_frames = static_cast<long>(converted.size());
-      if (src_process(state_, &data) != 0) return;
-      out.insert(out.end(), converted.begin(), converted.begin() + data.output_frames_gen);
-      data.data_in += data.input_frames_used;
-      data.input_frames -= data.input_frames_used;
-      if (data.input_frames_used == 0 && data.output_frames_gen == 0) return;
-    }
-  }
-
- private:
-  SRC_STATE* state_ = nullptr;
-  double ratio_;
-};
-
 // One subscriber's side: its socket, its client and the samples each way.
 struct Side {
-  Side(int rate) : toChannel(rate, kSampleRate_Hz), toClient(kSampleRate_Hz, rate), rate(rate) {}
+  explicit Side(int rate)
+      : toChannel(rate, kChannelRate_Hz), toClient(kChannelRate_Hz, rate), rate(rate) {}
   ~Side() {
     if (client >= 0) close(client);
     if (listener >= 0) close(listener);
@@ -109,7 +68,7 @@ struct Side {
 
   int listener = -1;
   int client = -1;
-  Converter toChannel, toClient;
+  RateConverter toChannel, toClient;
   int rate;
   std::string partialByte;  // an odd byte of input
   std::deque<float> input;  // at the channel's rate

@@ -3,8 +3,8 @@
 // the modules.
 //
 // Format: signed 16-bit little-endian mono samples at the configured rate: 10000 Hz, the
-// channel's own, unless told otherwise; another rate is converted by libsamplerate (its medium
-// sinc, flat to 3400 Hz at 8000 Hz), which adds about 6 ms each way. What a client writes is what
+// channel's own, unless told otherwise; another rate is converted (rate_converter.h: at 8000 Hz
+// flat to 3400 Hz, 1.8 ms each way). What a client writes is what
 // its subscriber sends; what it reads is what its subscriber hears, written in real time whether
 // the client reads or not (up to one second is kept for a slow reader, older samples are dropped).
 // A side without a client, or a client that sends too little, sends silence. Full scale is

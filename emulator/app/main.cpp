@@ -52,7 +52,7 @@ constexpr char kUsage[] =
     "                   raw PCM, s16le mono; the client writes what its subscriber sends and\n"
     "                   reads what it hears, in real time, as the modules are set\n"
     "  --audio-rate HZ  the streams' sample rate (default 10000, the channel's own; another\n"
-    "                   rate is converted, which adds some 6 ms each way)\n"
+    "                   rate is converted, which adds 1.4 ... 3.6 ms each way)\n"
     "  --seed N         seed of the channel's noise (default: a random one, printed)\n"
     "  --version        print the version and exit\n"
     "Mirel reaches them with [COMPortDevices] COM1=rfc2217://127.0.0.1:7001 and\n"
