@@ -9,7 +9,6 @@
 namespace mirel::channel {
 namespace {
 
-constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
 constexpr int16_t kConnected = 5;
 // A hybrid never commanded is balanced: no echo.
 constexpr int16_t kBalancedCode = 64;

@@ -36,5 +36,7 @@ inline constexpr double kZeroDbm0MeanSquare = 0.24264425008106053;
 // The voice-frequency band in which levels, noise and the characteristic are defined.
 inline constexpr double kBandLow_Hz = 300.0;
 inline constexpr double kBandHigh_Hz = 3400.0;
+// Where the path's delay is measured.
+inline constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
 
 }  // namespace mirel::channel

@@ -220,9 +220,8 @@ std::vector<float> AnalyticSignal::HilbertTaps() {
   for (int n = 0; n < kTaps; ++n) {
     const int k = n - kCentre;
     if (k % 2 == 0) continue;
-    const double x = 2 * std::numbers::pi * n / (kTaps - 1);
-    const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
-    taps[static_cast<size_t>(n)] = static_cast<float>(2 / (std::numbers::pi * k) * window);
+    taps[static_cast<size_t>(n)] =
+        static_cast<float>(2 / (std::numbers::pi * k) * Blackman(n, kTaps));
   }
   return taps;
 }
@@ -273,6 +272,11 @@ std::vector<float> FirFromResponse(const std::function<std::complex<double>(doub
     taps[static_cast<size_t>(n)] = static_cast<float>(sum / kGrid * Taper(n, length, origin));
   }
   return taps;
+}
+
+double Blackman(int n, int length) {
+  const double x = 2 * std::numbers::pi * n / (length - 1);
+  return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
 }
 
 double GroupDelaySamples(const std::vector<float>& taps, double frequency_Hz) {

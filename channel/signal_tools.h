@@ -216,6 +216,9 @@ class AnalyticSignal {
 std::vector<float> FirFromResponse(const std::function<std::complex<double>(double)>& response,
                                    int length, int origin);
 
+// Tap n of a Blackman window of `length` taps.
+double Blackman(int n, int length);
+
 // The group delay of taps at frequency_Hz, in samples, counted from tap 0.
 double GroupDelaySamples(const std::vector<float>& taps, double frequency_Hz);
 

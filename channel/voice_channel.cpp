@@ -14,7 +14,6 @@ namespace {
 constexpr int kNoiseTaps = 127;
 static_assert(AnalyticSignal::kBlock == Convolver::kBlock);
 
-constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
 constexpr double kShortestDelay_s = 0.016;
 constexpr float kDcFollow = static_cast<float>(2 * std::numbers::pi * 10 / kSampleRate_Hz);
 
@@ -27,10 +26,9 @@ float SineRms(double level_dBm0) {
 }
 bool On(const std::optional<int16_t>& offFlag) { return offFlag && *offFlag == 0; }
 
-std::vector<float> Delayed(const std::vector<float>& taps, int samples) {
-  std::vector<float> out(static_cast<size_t>(samples), 0.0f);
-  out.insert(out.end(), taps.begin(), taps.end());
-  return out;
+// The latency of the re-reception filter and the analytic signal after it, at the band's centre.
+double FilterLatency(const std::vector<float>& sectionTaps) {
+  return GroupDelaySamples(sectionTaps, kBandCentre_Hz) + AnalyticSignal::kCentre;
 }
 
 // The noise band 300 ... 3400 Hz: a windowed-sinc band-pass (Blackman window).
@@ -44,10 +42,8 @@ std::vector<float> NoiseBandTaps() {
   };
   for (int n = 0; n < kNoiseTaps; ++n) {
     const int m = n - kNoiseTaps / 2;
-    const double x = 2 * std::numbers::pi * n / (kNoiseTaps - 1);
-    const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
     taps[static_cast<size_t>(n)] =
-        static_cast<float>((lowPass(high, m) - lowPass(low, m)) * window);
+        static_cast<float>((lowPass(high, m) - lowPass(low, m)) * Blackman(n, kNoiseTaps));
   }
   return taps;
 }
@@ -67,8 +63,7 @@ VoiceChannel::VoiceChannel(uint64_t seed)
     noiseTapPeak_ = std::max(noiseTapPeak_, std::abs(tap));
   }
   sectionTaps_ = ReReceptionTaps(emu::ModuleState{});
-  filterDelay_samples_ =
-      GroupDelaySamples(Delayed(sectionTaps_, AnalyticSignal::kCentre), kBandCentre_Hz);
+  filterDelay_samples_ = FilterLatency(sectionTaps_);
   simDelay_samples_ = kShortestDelay_s * kSampleRate_Hz;
 }
 
@@ -94,8 +89,7 @@ void VoiceChannel::ConfigureFilter(const emu::ModuleState& state) {
   if (taps == sectionTaps_) return;
   sectionTaps_ = std::move(taps);
   filter_.SetFilters({sectionTaps_});
-  filterDelay_samples_ =
-      GroupDelaySamples(Delayed(sectionTaps_, AnalyticSignal::kCentre), kBandCentre_Hz);
+  filterDelay_samples_ = FilterLatency(sectionTaps_);
 }
 
 void VoiceChannel::ConfigureGains(const emu::ModuleState& state) {
