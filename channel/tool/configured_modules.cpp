@@ -24,6 +24,7 @@ class NoOperator final : public OperatorServices {
  public:
   void Beep() override {}
   void MessageBox(const std::string&, const std::string&) override {}
+  Answer Question(const std::string&, const std::string&) override { return Answer::kCancel; }
   std::optional<std::string> OpenFileDialog(const FileDialogOptions&) override { return {}; }
   std::optional<std::string> SaveFileDialog(const FileDialogOptions&) override { return {}; }
   void ShowModal(DialogModel&) override {}
@@ -63,12 +64,14 @@ ConfiguredModules ModulesFromConfiguration(const std::string& file, int caller) 
                           [&](const std::string& reason) { refusal = reason; }};
   MainForm form;
   const OperatingMode mode = OperatingModeFromName(ReadIniString(file, "WorkMode", "Mode", "PSTN"));
-  const bool applied = ApplyConfiguration(context, form.ModePanel(mode), mode, file);
-  for (const std::string& line : protocol.Lines()) {
-    if (line.find("АВАРИЯ!") != std::string::npos) result.alarms.push_back(line);
+  // A value that failed its check refuses the whole configuration; a failed group (a
+  // characteristic file that cannot be read) is reported and the rest still applies.
+  ApplyConfiguration(context, form.ModePanel(mode), mode, file);
+  for (const std::string_view line : protocol.Lines()) {
+    if (line.find("АВАРИЯ!") != std::string_view::npos) result.alarms.emplace_back(line);
   }
-  if (!applied) {
-    result.error = refusal.empty() ? "the configuration was refused" : refusal;
+  if (!refusal.empty()) {
+    result.error = refusal;
     return result;
   }
   if (mode == OperatingMode::PSTN) PutCallThrough(records, commands, caller);
