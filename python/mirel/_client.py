@@ -75,8 +75,8 @@ class Mirel:
     @classmethod
     def from_visa(cls, resource: str, timeout: float = DEFAULT_TIMEOUT,
                   backend: str = "@py") -> Mirel:
-        """A connection through PyVISA to ``resource`` (``"TCPIP::host::5025::SOCKET"``); ``backend``
-        is PyVISA's (``"@py"``: pyvisa-py)."""
+        """A connection through PyVISA to ``resource`` (``"TCPIP::host::5025::SOCKET"``);
+        ``backend`` is PyVISA's (``"@py"``: pyvisa-py)."""
         client = cls.__new__(cls)
         client._start(VisaTransport(resource, timeout, backend))
         return client

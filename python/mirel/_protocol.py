@@ -104,7 +104,8 @@ def fields(answer: str) -> list[str]:
 
 
 def unquote(field: str) -> str:
-    """The text of a quoted string field (doubled quotes made single); an unquoted field as it is."""
+    """The text of a quoted string field, its doubled quotes made single; an unquoted field as it
+    is."""
     if len(field) >= 2 and field[0] in "\"'" and field[-1] == field[0]:
         return field[1:-1].replace(field[0] * 2, field[0])
     return field

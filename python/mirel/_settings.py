@@ -37,10 +37,6 @@ class Setting(Generic[T]):
         self._encode = encode
         self._decode = decode
         self.__doc__ = f"{doc} (``CHANnel<n>:{header}``)."
-        self.name = ""
-
-    def __set_name__(self, owner: type, name: str) -> None:
-        self.name = name
 
     @overload
     def __get__(self, group: None, owner: type) -> Setting[T]: ...
@@ -61,13 +57,9 @@ class Setting(Generic[T]):
         return f"{group._prefix}{self._short} {self._encode(value)}"
 
 
-def _range_text(low: float, high: float, unit: str) -> str:
-    return f"{low:g} … {high:g}{' ' + unit if unit else ''}"
-
-
 def number(header: str, low: float, high: float, unit: str, note: str = "") -> Setting[float]:
     """A decimal setting in ``unit`` from ``low`` to ``high``."""
-    doc = _range_text(low, high, unit) + (f"; {note}" if note else "")
+    doc = f"{low:g} … {high:g} {unit}" + (f"; {note}" if note else "")
     return Setting(header, _protocol.number, float, doc, (low, high))
 
 
@@ -234,8 +226,8 @@ class Station(AppliedGroup):
     busy_harmonics = number("STATion:BUSY:HARMonics", 0, 10, "%")
     busy_duration = number("STATion:BUSY:DURation", 0.1, _SIGNAL_SECONDS, "s")
     busy_period = number("STATion:BUSY:PERiod", 0.1, _SIGNAL_SECONDS, "s")
-    phone_number = text("STATion:NUMBer",
-                        "the subscriber's telephone number: up to 30 of 0-9, *, #, A-D; '' for none")
+    phone_number = text("STATion:NUMBer", "the subscriber's telephone number: up to 30 of 0-9, "
+                        "*, #, A-D; '' for none")
 
 
 class Hybrid(Group):

@@ -29,8 +29,9 @@ def _quoted(text: str) -> str:
 
 class FakeMirel:
     """A SCPI server that answers the queries of ``answers`` (a text, or a function that gives
-    it) and fails the units of ``failures``, with an error queue per connection, as Mirel does: the first error ends the
-    line, and a line without answers gives no answer line. It records every line it receives.
+    it) and fails the units of ``failures``, with an error queue per connection, as Mirel does:
+    the first error ends the line, and a line without answers gives no answer line. It records
+    every line it receives.
 
     ``silent`` makes it answer nothing; ``split_answers`` sends each answer in two writes, cut
     inside its first multi-byte character; ``hang_up`` closes a connection on its next line.
@@ -131,7 +132,7 @@ def client(fake: FakeMirel, transport: str) -> Iterator[Mirel]:
 
 def _program(variable: str, default: str) -> Path:
     """A program of the build: from the environment (CTest sets it), else the release build."""
-    path = Path(os.environ.get(variable) or ROOT / default)
+    path = Path(os.environ.get(variable) or ROOT / default).resolve()
     if not path.is_file():
         pytest.skip(f"{path} is not built ({variable} names another)")
     return path

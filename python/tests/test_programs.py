@@ -3,18 +3,17 @@ and read back, refusals as exceptions, test points, files, status and campaigns.
 
 from __future__ import annotations
 
-from typing import Any, Callable
+from typing import Callable
 
 import pytest
 
 from conftest import Programs
-from mirel import (AppliedGroup, Attenuators, CampaignState, Hybrid, Impairments, Line, Mirel,
-                   MirelError, Operation, Questionable, Setting, Station)
+from mirel import (AppliedGroup, Attenuators, CampaignState, Group, Hybrid, Impairments, Line,
+                   Mirel, MirelError, Operation, Questionable, Station)
 from mirel._settings import short_form
 
-GROUPS: dict[str, type[Impairments | Attenuators | Line | Station | Hybrid]] = {
-    "impairments": Impairments, "attenuators": Attenuators, "line": Line, "station": Station,
-    "hybrid": Hybrid}
+GROUPS: dict[str, type[Group]] = {"impairments": Impairments, "attenuators": Attenuators,
+                                  "line": Line, "station": Station, "hybrid": Hybrid}
 
 
 def require(mirel: Mirel, query: str) -> None:
@@ -27,15 +26,17 @@ def require(mirel: Mirel, query: str) -> None:
         pytest.skip(f"{query} is not in this build of mirel")
 
 
-@pytest.mark.parametrize("group, name, setting", [
-    pytest.param(group, name, setting, id=f"{group}.{name}")
-    for group, cls in GROUPS.items() for name, setting in cls.settings().items()
-    if setting.limits is not None])
-def test_every_setting_has_the_limits_its_documentation_gives(
-        mirel: Mirel, group: str, name: str, setting: Setting[Any]) -> None:
-    query = f"CHAN2:{short_form(setting.header)}?"
-    assert (float(mirel.query(f"{query} MIN")), float(mirel.query(f"{query} MAX"))) \
-        == setting.limits
+@pytest.mark.parametrize("group, name", [
+    pytest.param(group, name, id=f"{group}.{name}")
+    for group, cls in GROUPS.items() for name in cls.settings()])
+def test_every_setting_answers_and_has_the_limits_its_documentation_gives(
+        mirel: Mirel, group: str, name: str) -> None:
+    setting = GROUPS[group].settings()[name]
+    getattr(getattr(mirel.channel(2), group), name)  # its query answers, and the answer decodes
+    if setting.limits is not None:
+        query = f"CHAN2:{short_form(setting.header)}?"
+        assert (float(mirel.query(f"{query} MIN")), float(mirel.query(f"{query} MAX"))) \
+            == setting.limits
 
 
 @pytest.mark.parametrize("group, name, value", [

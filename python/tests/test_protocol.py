@@ -161,7 +161,8 @@ def test_waiting_for_a_campaign_polls_until_it_ends(fake: FakeMirel) -> None:
     fake.answers["STAT:OPER:COND?"] = condition
     fake.answers[":CAMP:STAT?"] = "3,3,finished"
     with connect(fake) as client:
-        assert client.campaign.wait_until_done(poll_interval=0.01) == CampaignState(3, 3, "finished")
+        ended = client.campaign.wait_until_done(poll_interval=0.01)
+    assert ended == CampaignState(3, 3, "finished")
     assert polls == 4
 
 

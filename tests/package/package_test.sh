@@ -130,8 +130,9 @@ man_codes=$(zcat "$man_dir/mirel.1.gz" | sed -n '/^\.SH EXIT STATUS/,/^\.SH SEE/
 # The Python client imports from Debian's module path, whole.
 if [[ -x /usr/bin/python3 ]]; then
   modules=$root/usr/lib/python3/dist-packages
-  answer=$(PYTHONPATH=$modules /usr/bin/python3 -c 'import mirel; print(mirel.__file__, mirel.Mirel)' \
-    2>&1) || fail "the Python client does not import: $answer"
+  import='import mirel; print(mirel.__file__, mirel.Mirel)'
+  answer=$(PYTHONPATH=$modules /usr/bin/python3 -c "$import" 2>&1) ||
+    fail "the Python client does not import: $answer"
   [[ $answer == "$modules/mirel/__init__.py <class 'mirel._client.Mirel'>" ]] ||
     fail "the Python client imports as: $answer"
 fi
