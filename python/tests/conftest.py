@@ -174,9 +174,10 @@ class Programs:
         return Mirel("127.0.0.1", port=self.port)
 
     def protocol_texts(self) -> list[str]:
-        """The protocol file's lines without their time stamps."""
+        """The protocol file's lines without their time stamps; a line still being written, not
+        yet ended by CR LF, is left out."""
         text = (self.folder / "Protocol.txt").read_bytes().decode("cp1251")
-        return [line[21:] for line in text.split("\r\n")]
+        return [line[21:] for line in text.split("\r\n")[:-1]]
 
 
 LISTENING = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:"
@@ -210,7 +211,7 @@ def _start_programs(programs: Programs) -> None:
     programs.processes.append(program)
     deadline = time.monotonic() + 60
     while not programs.port:
-        assert program.poll() is None, (folder / "mirel.log").read_text()
+        assert program.poll() is None, (folder / "mirel.log").read_text(errors="replace")
         assert time.monotonic() < deadline, "mirel did not start its remote control in 60 s"
         if (folder / "Protocol.txt").exists():
             for line in programs.protocol_texts():
@@ -236,7 +237,8 @@ def programs(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Programs]:
         yield started
     finally:
         _stop_programs(started)
-    assert started.processes[-1].returncode == 0, (started.folder / "mirel.log").read_text()
+    log = (started.folder / "mirel.log").read_text(errors="replace")
+    assert started.processes[-1].returncode == 0, log
 
 
 @pytest.fixture
