@@ -359,8 +359,8 @@ std::vector<Lines> OperatorCampaign(const std::string& configuration) {
   return received;
 }
 
-// The example campaign, a PyVISA client of the program: the emulated modules take the same words
-// as from the operator's own clicks and typing.
+// The example campaign, a script on the Python client mirel: the emulated modules take the same
+// words as from the operator's own clicks and typing.
 TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) {
   // A module logs a frame once its last byte has travelled the line: the counts are taken once
   // they stay the same for a while.

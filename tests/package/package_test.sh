@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder with its CPack configuration, unpacks it into a
 # temporary root, and checks it: the contents list, the control fields, both programs' versions,
-# the desktop entry and its launcher, the manual pages and the changelog.
+# the desktop entry and its launcher, the manual pages, the changelog and the Python client.
 # Usage: package_test.sh CPACK BUILD_FOLDER EXPECTED_CONTENTS VERSION. Exit code 77: skipped.
 set -euo pipefail
 cpack=$1 build=$2 expected=$3 version=$4
@@ -49,6 +49,9 @@ for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
 done
 [[ $depends == *", qt6-translations-l10n,"* ]] ||
   fail "Depends lacks qt6-translations-l10n: $(field Depends)"
+# The programs need no Python: the Python client's needs are suggestions.
+[[ $depends != *python* ]] || fail "Depends names Python: $(field Depends)"
+[[ ", $(field Suggests)," == *", python3 ("* ]] || fail "Suggests lacks python3: $(field Suggests)"
 
 root=$work/root
 dpkg --extract "$package" "$root"
@@ -123,6 +126,16 @@ man_codes=$(zcat "$man_dir/mirel.1.gz" | sed -n '/^\.SH EXIT STATUS/,/^\.SH SEE/
   grep -A1 '^\.TP' | grep -oE '^\.B [0-9]+' | cut -d' ' -f2 | paste -sd ' ')
 [[ $help_codes == "$man_codes" ]] ||
   fail "exit codes: --help has $help_codes, the manual page $man_codes"
+
+# The Python client imports from Debian's module path, whole.
+if [[ -x /usr/bin/python3 ]]; then
+  modules=$root/usr/lib/python3/dist-packages
+  import='import mirel; print(mirel.__file__, mirel.Mirel)'
+  answer=$(PYTHONPATH=$modules /usr/bin/python3 -c "$import" 2>&1) ||
+    fail "the Python client does not import: $answer"
+  [[ $answer == "$modules/mirel/__init__.py <class 'mirel._client.Mirel'>" ]] ||
+    fail "the Python client imports as: $answer"
+fi
 
 changes=$(zcat "$root/usr/share/doc/mirel/changelog.gz" | head -n 1)
 [[ $changes == "mirel ($version) "* ]] || fail "the changelog's latest entry: $changes"
