@@ -9,7 +9,10 @@
 namespace mirel {
 
 QtUiClock::QtUiClock(Clock& base, UiActivity& activity)
-    : base_(base), activity_(activity), uiThread_(std::this_thread::get_id()) {}
+    : base_(base),
+      activity_(activity),
+      uiThread_(std::this_thread::get_id()),
+      hasCursor_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {}
 
 QtUiClock::~QtUiClock() {
   if (busyCursor_) QGuiApplication::restoreOverrideCursor();
@@ -25,7 +28,7 @@ void QtUiClock::Sleep(uint32_t ms) {
 
 void QtUiClock::WaitOnUiThread(uint32_t ms) {
   const UiActivity::Scope wait(activity_, UiActivity::Kind::kWait);
-  if (!busyCursor_) {
+  if (hasCursor_ && !busyCursor_) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     busyCursor_ = true;
   }
@@ -36,7 +39,7 @@ void QtUiClock::WaitOnUiThread(uint32_t ms) {
     base_.Sleep(slice);
     remaining -= slice;
   } while (remaining > 0);
-  ScheduleCursorCheck();
+  if (busyCursor_) ScheduleCursorCheck();
 }
 
 // The check runs from the next event loop that serves the thread's events: still inside a wait
