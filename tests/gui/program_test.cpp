@@ -1,12 +1,8 @@
 // The mirel program itself, run against the pelta-emu program in a fresh working folder: it
 // comes up with both modules, a termination signal shuts it down in order, and an invalid
 // configuration ends it at once; the same without a display (--headless).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +20,7 @@
 #include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/held_port.h"
 #include "support/line_client.h"
 #include "support/remote_window.h"
 #include "support/special_files.h"
@@ -469,6 +466,11 @@ TEST_P(HeadlessSignalTest, ServesWithoutADisplayAndASignalShutsItDown) {
   EXPECT_EQ(client.Query("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));
   ASSERT_TRUE(client.Send("CHAN1:IMP:ATT 20;:CHAN1:IMP:APPL\n"));
   EXPECT_EQ(client.Query("CHAN1:IMP:ATT?;:SYST:ERR?"), "20;0,\"No error\"");
+  // The warning that the desk shows in a box is the command's error.
+  ASSERT_TRUE(client.Send("CONT:POIN T2AVF4\n"));
+  EXPECT_EQ(client.Query("SYST:ERR?"),
+            "-221,\"Settings conflict;Подключение заданных контрольных точек в данном режиме, а "
+            "равно и переключение из режима в режим в процессе контроля узлов НЕВОЗМОЖНО!\"");
   client.Close();
   std::string state;
   EXPECT_TRUE(Eventually([&] {
@@ -526,20 +528,12 @@ TEST_F(HeadlessEndTest, AFailedPortCallIsALineOnStandardErrorAndTheServerServes)
 
 // The server is a headless program's only way in: where it cannot listen, the program ends.
 TEST_F(HeadlessEndTest, AServerThatCannotListenEndsItWithCodeFour) {
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  StartEmulator("", "[RemoteControl]\r\nPort=" + std::to_string(ntohs(address.sin_port)) + "\r\n");
+  const test::HeldPort held;
+  const std::string taken = "127.0.0.1:" + std::to_string(held.Port());
+  StartEmulator("", "[RemoteControl]\r\nPort=" + std::to_string(held.Port()) + "\r\n");
 
   ASSERT_TRUE(StartHeadless());
   EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
-  close(holder);
   EXPECT_EQ(Errors(), "mirel: the remote-control server did not start on " + taken +
                           ": Address already in use\n");
   const Lines texts = Texts(OutputLines());
