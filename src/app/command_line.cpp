@@ -93,7 +93,7 @@ std::string ListenRemotely(CommandLine& commandLine, std::string_view value) {
   return problem.empty() ? problem : "option '--remote': " + problem;
 }
 
-std::string RunHeadless(CommandLine& commandLine, std::string_view) {
+std::string RunWithoutDisplay(CommandLine& commandLine, std::string_view) {
   commandLine.headless = true;
   return {};
 }
@@ -107,7 +107,7 @@ constexpr CommandLineOption kProgramOptions[] = {
      "run without a window or display: the protocol also on\n"
      "standard output, remote control on (default\n"
      "127.0.0.1:5025)",
-     RunHeadless},
+     RunWithoutDisplay},
 };
 
 CommandLine UsageError(const std::string& problem) {

@@ -65,6 +65,7 @@ class Program {
   // "127.0.0.1:5025: Address already in use": where the server did not start, and why.
   std::string ServerFailure() const;
 
+  // The parts, in the order they are made.
   const remote::RemoteSettings remoteSettings;
   DevicePortFactory ports;
   ProgramServices services;
