@@ -1,12 +1,13 @@
 // The mirel program itself, run against the pelta-emu program in a fresh working folder: it
 // comes up with both modules, a termination signal shuts it down in order, and an invalid
-// configuration ends it at once.
+// configuration ends it at once; the same without a display (--headless).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/held_port.h"
 #include "support/line_client.h"
 #include "support/remote_window.h"
 #include "support/special_files.h"
@@ -55,8 +57,8 @@ bool ProtocolHolds(const std::string& text) {
 class ProgramRig {
  protected:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
-  // further lines of the section [COMPortDevices].
-  void StartEmulator(const std::string& moreDevices = "") {
+  // further lines of the section [COMPortDevices], sections further sections.
+  void StartEmulator(const std::string& moreDevices = "", const std::string& sections = "") {
     ASSERT_TRUE(
         emulator.Start({MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0"}, {.pipeInput = true}));
     std::string devices = "[COMPortDevices]\r\n";
@@ -67,7 +69,8 @@ class ProgramRig {
       devices +=
           std::string(module[0] == 'A' ? "COM1=" : "COM2=") + line.substr(prefix.size()) + "\r\n";
     }
-    test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + devices + moreDevices);
+    test::WriteFileBytes("mirel.ini",
+                         test::WorkingConfiguration() + devices + moreDevices + sections);
   }
 
   bool StartProgramWithBothModules() {
@@ -397,6 +400,162 @@ TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) 
                                      ParseLog(ReceivedBy("b"), before[1]).lines};
   EXPECT_EQ(remote, OperatorCampaign(test::ReadFileBytes("mirel.ini")));
   EXPECT_FALSE(remote[0].empty());
+}
+
+// mirel --headless where no display can be reached: DISPLAY and WAYLAND_DISPLAY unset and the X11
+// platform named, on which any QGuiApplication would end the program at once. Standard error
+// goes to a file of its own, so that the transcript is standard output alone.
+class HeadlessProgramTest : public ProgramRig {
+ protected:
+  // The server on a free port; Enabled=0 does not keep a headless program's server off.
+  static constexpr char kServerOnAFreePort[] = "[RemoteControl]\r\nEnabled=0\r\nPort=0\r\n";
+  static constexpr char kErrorFile[] = "errors.txt";
+
+  bool StartHeadless() {
+    return program.Start({MIREL_PROGRAM, "--headless"},
+                         {.environment = {{"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"QT_QPA_PLATFORM", "xcb"}},
+                          .errorFile = kErrorFile});
+  }
+  // The server's port, from its protocol line on standard output; 0 when none came.
+  uint16_t ServerPort() {
+    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
+    for (std::string line; program.WaitForLine("", line, 30000);) {
+      if (line.size() > kStampLength && line.substr(kStampLength).starts_with(listening))
+        return static_cast<uint16_t>(std::stoi(line.substr(kStampLength + listening.size())));
+    }
+    return 0;
+  }
+  Lines OutputLines() const { return Split(program.Transcript(), "\n"); }
+  static std::string Errors() { return test::ReadFileBytes(kErrorFile); }
+  // The lines of the protocol file's last run, whole, in UTF-8.
+  static Lines ProtocolFileRun() {
+    const Lines lines = Split(Cp1251ToUtf8(test::ReadFileBytes("Protocol.txt")), "\r\n");
+    const auto separator = std::find(lines.rbegin(), lines.rend(), "\r");
+    return Lines(separator.base(), lines.end());
+  }
+  static Lines Texts(const Lines& lines) {
+    Lines texts;
+    for (const std::string& line : lines) texts.push_back(line.substr(kStampLength));
+    return texts;
+  }
+
+ private:
+  static constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
+
+  // The lines of text, each ended by end.
+  static Lines Split(const std::string& text, const std::string& end) {
+    Lines lines;
+    for (size_t start = 0, stop; (stop = text.find(end, start)) != std::string::npos;
+         start = stop + end.size())
+      lines.push_back(text.substr(start, stop - start));
+    return lines;
+  }
+};
+
+class HeadlessSignalTest : public HeadlessProgramTest, public ::testing::TestWithParam<int> {};
+
+TEST_P(HeadlessSignalTest, ServesWithoutADisplayAndASignalShutsItDown) {
+  StartEmulator("", kServerOnAFreePort);
+  ASSERT_TRUE(StartHeadless());
+  const uint16_t port = ServerPort();
+  ASSERT_NE(port, 0) << program.Transcript() << Errors();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));
+  ASSERT_TRUE(client.Send("CHAN1:IMP:ATT 20;:CHAN1:IMP:APPL\n"));
+  EXPECT_EQ(client.Query("CHAN1:IMP:ATT?;:SYST:ERR?"), "20;0,\"No error\"");
+  // The warning that the desk shows in a box is the command's error.
+  ASSERT_TRUE(client.Send("CONT:POIN T2AVF4\n"));
+  EXPECT_EQ(client.Query("SYST:ERR?"),
+            "-221,\"Settings conflict;Подключение заданных контрольных точек в данном режиме, а "
+            "равно и переключение из режима в режим в процессе контроля узлов НЕВОЗМОЖНО!\"");
+  client.Close();
+  std::string state;
+  EXPECT_TRUE(Eventually([&] {
+    return emulator.WriteInput("a state\n") && emulator.WaitForLine("{", state) &&
+           state.find("\"attenuation\":{\"AttValue_dB\":20.00") != std::string::npos;
+  })) << state;
+
+  ASSERT_TRUE(program.Signal(GetParam()));
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << Errors();
+  EXPECT_EQ(Errors(), "") << "an end the operator asked for gives no reason";
+  // Standard output holds the run's protocol as the file does, in UTF-8, one line each.
+  const Lines output = OutputLines();
+  EXPECT_EQ(output, ProtocolFileRun());
+  const Lines texts = Texts(output);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.front(), "Запуск программы Mirel");
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "ТЧ-A: Затухание изменено: "
+                      "20.0дБ\\0.0дБ\\0.000с\\0.000с\\0.0дБ\\0.000дБ/с\\0.000дБ/с"),
+            texts.end());
+  EXPECT_EQ(Lines(texts.end() - 3, texts.end()),
+            (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                         });
+
+class HeadlessEndTest : public HeadlessProgramTest, public ::testing::Test {};
+
+// On the desk a port that cannot be opened holds the start-up in a message box until the
+// operator closes it; without one the box is a line on standard error and the program serves.
+TEST_F(HeadlessEndTest, AFailedPortCallIsALineOnStandardErrorAndTheServerServes) {
+  StartEmulator("", kServerOnAFreePort);
+  std::string configuration = test::ReadFileBytes("mirel.ini");
+  const size_t portB = configuration.find("COM2=");
+  configuration.replace(portB, configuration.find("\r\n", portB) - portB,
+                        "COM2=" + folder.Path() + "/no-such-port");
+  test::WriteFileBytes("mirel.ini", configuration);
+  ASSERT_TRUE(StartHeadless());
+  const uint16_t port = ServerPort();
+  ASSERT_NE(port, 0) << program.Transcript() << Errors();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("CHAN1:MOD?;:CHAN2:MOD?"),
+            "1,259,1207,131,2021,3,15,2021,4,2;0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(Errors(), "mirel: LastError - Init_bad_handle: No such file or directory\n");
+  const Lines texts = Texts(OutputLines());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "COM2: отсутствует"), texts.end());
+  ASSERT_TRUE(program.Signal(SIGTERM));
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << Errors();
+}
+
+// The server is a headless program's only way in: where it cannot listen, the program ends.
+TEST_F(HeadlessEndTest, AServerThatCannotListenEndsItWithCodeFour) {
+  const test::HeldPort held;
+  const std::string taken = "127.0.0.1:" + std::to_string(held.Port());
+  StartEmulator("", "[RemoteControl]\r\nPort=" + std::to_string(held.Port()) + "\r\n");
+
+  ASSERT_TRUE(StartHeadless());
+  EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "mirel: the remote-control server did not start on " + taken +
+                          ": Address already in use\n");
+  const Lines texts = Texts(OutputLines());
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(Lines(texts.end() - 4, texts.end()),
+            (Lines{"Удалённое управление: АВАРИЯ! Сервер SCPI не запущен на " + taken +
+                       ": Address already in use",
+                   "COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+}
+
+TEST_F(HeadlessEndTest, AServerWithoutAnAddressEndsItBeforeItStarts) {
+  test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + "[RemoteControl]\r\nPort=x\r\n");
+  ASSERT_TRUE(StartHeadless());
+  EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(),
+            "mirel: mirel.ini: [RemoteControl] Port \"x\" ignored: it must be a port number from 0 "
+            "to 65535\n"
+            "mirel: --headless needs the remote-control server, which has no address to listen "
+            "on\n");
+  EXPECT_EQ(program.Transcript(), "");
+  EXPECT_FALSE(std::filesystem::exists("Protocol.txt"));
 }
 
 }  // namespace
