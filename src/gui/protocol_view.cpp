@@ -189,9 +189,13 @@ ProtocolView::Position ProtocolView::SelectionAnchor() const {
 }
 
 void ProtocolView::ComputeOffsetsTo(qsizetype line) const {
+  const auto size = static_cast<size_t>(line + 1);
+  if (size <= lineEnds_.size()) return;
+  // A first question takes every line at once: room for exactly those, no copies on the way.
+  if (lineEnds_.capacity() < size) lineEnds_.reserve(std::max(size, 2 * lineEnds_.capacity()));
   qsizetype end = lineEnds_.empty() ? 0 : lineEnds_.back();
-  for (auto next = static_cast<qsizetype>(lineEnds_.size()); next <= line; ++next) {
-    end += LineText(next).size() + 1;
+  for (size_t next = lineEnds_.size(); next < size; ++next) {
+    end += LineText(static_cast<qsizetype>(next)).size() + 1;
     lineEnds_.push_back(end);
   }
 }

@@ -531,6 +531,26 @@ TEST_F(ProtocolAccessibleTest, GivesAnyRangeOfTheLinesJoined) {
 
 // By line, word or character, the view answers as Qt's own rules do on the whole text, though it
 // looks only at the lines around the offset. A line includes its line end; a sentence is a line.
+// Offsets count UTF-16 units as the lines are shown, whatever the bytes of a line.
+TEST(ProtocolViewAccessibleText, CountsTheTextAsItIsShown) {
+  ProtocolLines lines;
+  for (const char* text :
+       {"ТЧ-A: \xF0\x9F\x93\x9E вызов",
+        "\xEF\xBB\xBF"
+        "с пометкой",
+        "пометка \xEF\xBB\xBF внутри", "не UTF-8: \xC3(\x80\x80 конец", "", "две\nстроки"})
+    lines.Append(text);
+  ProtocolView view(lines);
+  QStringList shown;
+  for (const std::string_view line : lines)
+    shown << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).replace('\n', ' ');
+  const QString joined = shown.join(QLatin1Char('\n'));
+  QAccessibleTextInterface& text = *QAccessible::queryAccessibleInterface(&view)->textInterface();
+  EXPECT_EQ(text.characterCount(), joined.size());
+  for (int start = 0; start < joined.size(); start += 7)
+    EXPECT_EQ(text.text(start, joined.size()), joined.mid(start)) << start;
+}
+
 TEST_F(ProtocolAccessibleTest, ReadsByLineWordSentenceAndCharacterAsQtsRulesDo) {
   using Function =
       QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
