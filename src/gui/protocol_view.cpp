@@ -229,10 +229,12 @@ void ProtocolView::Select(Position anchor, Position caret) {
   const Position oldStart = SelectionStart();
   const Position oldEnd = SelectionEnd();
   const Position oldCaret = Caret();
+  const bool wasPlaced = caretPlaced_;
   anchor_ = anchor;
   cursor_ = caret;
   caretPlaced_ = true;
-  if (oldStart == SelectionStart() && oldEnd == SelectionEnd() && oldCaret == caret) return;
+  if (wasPlaced && oldStart == SelectionStart() && oldEnd == SelectionEnd() && oldCaret == caret)
+    return;
   viewport()->update();
   AnnounceSelection(oldStart, oldEnd, oldCaret);
 }
@@ -240,9 +242,10 @@ void ProtocolView::Select(Position anchor, Position caret) {
 void ProtocolView::AnnounceSelection(Position oldStart, Position oldEnd, Position oldCaret) {
   if (!QAccessible::isActive()) return;
   const auto caret = static_cast<int>(OffsetOf(cursor_));
-  const bool wasEmpty = oldStart == oldEnd;
-  if (!(wasEmpty && !HasSelection()) &&
-      (oldStart != SelectionStart() || oldEnd != SelectionEnd())) {
+  // One empty selection is as good as another: only the caret moved then.
+  const bool selectionChanged = (oldStart != oldEnd || HasSelection()) &&
+                                (oldStart != SelectionStart() || oldEnd != SelectionEnd());
+  if (selectionChanged) {
     QAccessibleTextSelectionEvent event(this, static_cast<int>(OffsetOf(SelectionStart())),
                                         static_cast<int>(OffsetOf(SelectionEnd())));
     event.setCursorPosition(caret);

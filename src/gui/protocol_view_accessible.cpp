@@ -117,42 +117,57 @@ class ProtocolViewAccessible final : public QAccessibleWidget, public QAccessibl
     if (offset == -1) offset = characterCount();
     if (offset == -2) offset = cursorPosition();
     *start = *end = -1;
-    const ProtocolView& view = View();
-    if (view.LineCount() == 0 || offset < 0 || offset > characterCount()) return {};
-    if (boundary == QAccessible::NoBoundary) {
-      if (relative != Relative::At) return {};
-      *start = 0;
-      *end = characterCount();
-      return text(0, *end);
-    }
-    const qsizetype line = view.PositionOf(offset).line;
-    // A protocol line is a record with no sentence end in it, so a sentence is a line too (Qt's
-    // rules would run one sentence on through many lines).
-    if (boundary == QAccessible::LineBoundary || boundary == QAccessible::ParagraphBoundary ||
-        boundary == QAccessible::SentenceBoundary) {
-      const qsizetype wanted = line + (relative == Relative::Before  ? -1
-                                       : relative == Relative::After ? 1
-                                                                     : 0);
-      if (wanted < 0 || wanted >= view.LineCount()) return {};
-      const ProtocolView::Position from{wanted, 0};
-      const ProtocolView::Position to =
-          wanted + 1 < view.LineCount() ? ProtocolView::Position{wanted + 1, 0} : view.EndOfText();
-      *start = ToInt(view.OffsetOf(from));
-      *end = ToInt(view.OffsetOf(to));
-      return view.TextBetween(from, to);
+    if (View().LineCount() == 0 || offset < 0 || offset > characterCount()) return {};
+    switch (boundary) {
+      case QAccessible::NoBoundary:
+        if (relative != Relative::At) return {};
+        *start = 0;
+        *end = characterCount();
+        return text(0, *end);
+      // A protocol line is a record with no sentence end in it, so a sentence is a line too
+      // (Qt's rules would run one sentence on through many lines).
+      case QAccessible::SentenceBoundary:
+      case QAccessible::ParagraphBoundary:
+      case QAccessible::LineBoundary:
+        return LineNear(relative, View().PositionOf(offset).line, start, end);
+      case QAccessible::CharBoundary:
+      case QAccessible::WordBoundary:
+        break;
     }
     // At the very end there is no character or word (and Qt's rules would loop there).
     if (relative == Relative::At && offset == characterCount()) return {};
-    // A character or a word never reaches past a line end but for the neighbour lines.
+    return PieceNear(relative, offset, boundary, start, end);
+  }
+
+  QString LineNear(Relative relative, qsizetype line, int* start, int* end) const {
+    const ProtocolView& view = View();
+    const qsizetype wanted = line + (relative == Relative::Before  ? -1
+                                     : relative == Relative::After ? 1
+                                                                   : 0);
+    if (wanted < 0 || wanted >= view.LineCount()) return {};
+    const ProtocolView::Position from{wanted, 0};
+    const ProtocolView::Position to =
+        wanted + 1 < view.LineCount() ? ProtocolView::Position{wanted + 1, 0} : view.EndOfText();
+    *start = ToInt(view.OffsetOf(from));
+    *end = ToInt(view.OffsetOf(to));
+    return view.TextBetween(from, to);
+  }
+
+  // A character or a word by Qt's rules, run on the offset's line and its neighbours: neither
+  // reaches further.
+  QString PieceNear(Relative relative, int offset, QAccessible::TextBoundaryType boundary,
+                    int* start, int* end) const {
+    const ProtocolView& view = View();
+    const qsizetype line = view.PositionOf(offset).line;
     const ProtocolView::Position from{std::max<qsizetype>(0, line - 1), 0};
     const qsizetype last = std::min(view.LineCount() - 1, line + 1);
-    const AccessibleString stretch(view.TextBetween(from, {last, view.LineText(last).size()}));
+    const AccessibleString piece(view.TextBetween(from, {last, view.LineText(last).size()}));
     const qsizetype base = view.OffsetOf(from);
     const int local = offset - static_cast<int>(base);
-    const QString found =
-        relative == Relative::Before  ? stretch.textBeforeOffset(local, boundary, start, end)
-        : relative == Relative::After ? stretch.textAfterOffset(local, boundary, start, end)
-                                      : stretch.textAtOffset(local, boundary, start, end);
+    QString found =
+        relative == Relative::Before  ? piece.textBeforeOffset(local, boundary, start, end)
+        : relative == Relative::After ? piece.textAfterOffset(local, boundary, start, end)
+                                      : piece.textAtOffset(local, boundary, start, end);
     if (*start >= 0) *start = ToInt(*start + base);
     if (*end >= 0) *end = ToInt(*end + base);
     return found;

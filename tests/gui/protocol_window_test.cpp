@@ -709,6 +709,13 @@ TEST_F(ProtocolAccessibleTest, AnnouncesNewLinesWhileFollowingAndEverySelection)
   operator_.Keys(QKeySequence::SelectNextChar);
   ASSERT_EQ(ScreenReader::EventsOf(QAccessible::TextSelectionChanged).size(), 1U);
   EXPECT_EQ(ScreenReader::EventsOf(QAccessible::TextCaretMoved).at(0).position, Offset(3, 27));
+
+  operator_.Click(0, 5);  // the selection goes
+  ScreenReader::Events().clear();
+  operator_.Click(1, 5);  // nothing was selected, nothing is: the caret alone moves
+  EXPECT_TRUE(ScreenReader::EventsOf(QAccessible::TextSelectionChanged).empty());
+  ASSERT_EQ(ScreenReader::EventsOf(QAccessible::TextCaretMoved).size(), 1U);
+  EXPECT_EQ(ScreenReader::EventsOf(QAccessible::TextCaretMoved).at(0).position, Offset(1, 5));
 }
 
 }  // namespace
