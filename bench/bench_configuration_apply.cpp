@@ -49,7 +49,7 @@ void BM_ApplyConfiguration(benchmark::State& state) {
   for (auto _ : state) {
     for (auto& module : modules) module.ClearLogs();
     const auto start = std::chrono::steady_clock::now();
-    if (!window.ApplyConfigurationFile(kConfigurationFile).IsDone()) {
+    if (!window.ApplyConfigurationFile(ReadIniFile(kConfigurationFile)).IsDone()) {
       state.SkipWithError("the configuration was not applied");
       return;
     }

@@ -74,6 +74,9 @@ int Run(const mirel::CommandLine& commandLine) {
   core.powerFailed = [&deviceStatus] {
     deviceStatus.Set(mirel::remote::DeviceCondition::kPowerFailed);
   };
+  core.Actions.commandsSent = [&deviceStatus](bool failed) {
+    mirel::remote::ReportCommandsSent(deviceStatus, failed);
+  };
   core.ProtocolFormCreate();
   mirel::ProtocolWindow protocolWindow(log, core.ProtocolPlacement);
   protocolWindow.show();
