@@ -55,6 +55,9 @@ Program::Program(const StartSettings& settings, UiThread& thread, OperatorServic
              commands, deviceStatus) {
   core.moduleLost = [this](int channel) { deviceStatus.Set(remote::ModuleLost(channel)); };
   core.powerFailed = [this] { deviceStatus.Set(remote::DeviceCondition::kPowerFailed); };
+  core.Actions.commandsSent = [this](bool failed) {
+    remote::ReportCommandsSent(deviceStatus, failed);
+  };
 }
 
 void Program::CloseOnTerminationSignals(QObject& parent) {

@@ -8,9 +8,11 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,8 +59,9 @@ bool ProtocolHolds(const std::string& text) {
 class ProgramRig {
  protected:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
-  // further lines of the section [COMPortDevices], sections further sections.
-  void StartEmulator(const std::string& moreDevices = "", const std::string& sections = "") {
+  // further lines of the section [COMPortDevices], sections further sections; the operating mode.
+  void StartEmulator(const std::string& moreDevices = "", const std::string& sections = "",
+                     const std::string& mode = "PSTN") {
     ASSERT_TRUE(
         emulator.Start({MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0"}, {.pipeInput = true}));
     std::string devices = "[COMPortDevices]\r\n";
@@ -70,7 +73,7 @@ class ProgramRig {
           std::string(module[0] == 'A' ? "COM1=" : "COM2=") + line.substr(prefix.size()) + "\r\n";
     }
     test::WriteFileBytes("mirel.ini",
-                         test::WorkingConfiguration() + devices + moreDevices + sections);
+                         test::WorkingConfiguration(mode) + devices + moreDevices + sections);
   }
 
   bool StartProgramWithBothModules() {
@@ -210,8 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
 // mirel --remote with a free port, which its protocol names.
 class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
  protected:
+  // The operating mode of the working configuration.
+  virtual const char* Mode() const { return "PSTN"; }
+
   void SetUp() override {
-    StartEmulator();
+    StartEmulator("", "", Mode());
     ASSERT_TRUE(program.Start({MIREL_PROGRAM, "--remote", "0"}));
     const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
     ASSERT_TRUE(Eventually(
@@ -556,6 +562,92 @@ TEST_F(HeadlessEndTest, AServerWithoutAnAddressEndsItBeforeItStarts) {
             "on\n");
   EXPECT_EQ(program.Transcript(), "");
   EXPECT_FALSE(std::filesystem::exists("Protocol.txt"));
+}
+
+class RemoteVf4ProgramTest : public RemoteProgramTest {
+ protected:
+  const char* Mode() const override { return "VF4"; }
+
+  // The words of the last command of each code that the module took, from the emulator's
+  // console: "code" -> "[words]".
+  std::map<std::string, std::string> Words(const char* module) {
+    std::map<std::string, std::string> words;
+    std::string line;
+    if (!emulator.WriteInput(std::string(module) + " state\n") ||
+        !emulator.WaitForLine("{", line)) {
+      ADD_FAILURE() << emulator.Transcript();
+      return words;
+    }
+    const std::string_view raw = std::string_view(line).substr(line.find("\"rawWords\":{") + 12);
+    for (size_t at = 0; (at = raw.find('"', at)) != std::string_view::npos;) {
+      const size_t keyEnd = raw.find('"', at + 1);
+      const size_t arrayEnd = raw.find(']', keyEnd);
+      words[std::string(raw.substr(at + 1, keyEnd - at - 1))] =
+          std::string(raw.substr(keyEnd + 2, arrayEnd - keyEnd - 1));
+      at = arrayEnd;
+    }
+    return words;
+  }
+  // Both modules' words of the commands that held words. A module takes a frame once its last
+  // byte has travelled the line: the words are taken once they stay the same for a while.
+  using BothWords = std::array<std::map<std::string, std::string>, 2>;
+  BothWords Words() {
+    BothWords words = {Words("a"), Words("b")};
+    for (BothWords last; words != last;) {
+      last = words;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      words = {Words("a"), Words("b")};
+    }
+    return words;
+  }
+  static BothWords Only(BothWords now, const BothWords& held) {
+    for (int module = 0; module < 2; ++module)
+      std::erase_if(now[module], [&](const auto& c) { return held[module].count(c.first) == 0; });
+    return now;
+  }
+};
+
+// A script saves the settings in force with *LRN?, changes them, and sends the saved program
+// back: the modules hold the same words as when it saved them. *RST then brings back the words
+// of the start-up. The script waits on its input while the test reads the modules.
+TEST_F(RemoteVf4ProgramTest, PyVisaLearnsTheSettingsAndResetsThem) {
+  test::WriteFileBytes(
+      "visa_learn.py",
+      "import sys, pyvisa\n"
+      "rm = pyvisa.ResourceManager('@py')\n"
+      "inst = rm.open_resource(f'TCPIP::127.0.0.1::{sys.argv[1]}::SOCKET',\n"
+      "    read_termination='\\n', write_termination='\\n', timeout=60000)\n"
+      "inst.write('CHAN1:IMP:ATT 20;HARM:STAT ON;:CHAN1:IMP:APPL;:CHAN2:LINE 4;LINE:APPL')\n"
+      "print('set', inst.query('*OPC?'), flush=True)\n"
+      "sys.stdin.readline()\n"
+      "learnt = inst.query('*LRN?')\n"
+      "inst.write('CONT:POIN T2AVF4;:CONT:OFF;:MODE VF2;:CHAN1:IMP:ATT 30;:CHAN1:IMP:APPL')\n"
+      "print('changed', inst.query('MODE?;:CHAN1:IMP:ATT?'), flush=True)\n"
+      "inst.write(learnt)\n"
+      "print('restored', inst.query('SYST:ERR?;:MODE?;:CHAN1:IMP:ATT?'), flush=True)\n"
+      "sys.stdin.readline()\n"
+      "inst.write('*RST')\n"
+      "print('reset', inst.query('SYST:ERR?;:MODE?;:CHAN1:IMP:ATT?;:CHAN2:LINE?'), flush=True)\n"
+      "inst.close()\n");
+  const BothWords startUp = Words();
+  ChildProcess visa;
+  ASSERT_TRUE(
+      visa.Start({"/usr/bin/python3", "visa_learn.py", std::to_string(port)}, {.pipeInput = true}));
+  std::string line;
+  ASSERT_TRUE(visa.WaitForLine("set ", line, 60000)) << visa.Transcript();
+  const BothWords learnt = Words();
+  ASSERT_NE(learnt, startUp);
+  ASSERT_TRUE(visa.WriteInput("\n"));
+  ASSERT_TRUE(visa.WaitForLine("changed ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "changed VF2;30");
+  ASSERT_TRUE(visa.WaitForLine("restored ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "restored 0,\"No error\";VF4;20");
+  EXPECT_EQ(Only(Words(), learnt), learnt);
+  ASSERT_TRUE(visa.WriteInput("\n"));
+  ASSERT_TRUE(visa.WaitForLine("reset ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "reset 0,\"No error\";VF4;6;2");
+  EXPECT_EQ(Only(Words(), startUp), startUp);
+  EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ cmp -s "$root/usr/share/mirel/sip4.cma" "$HOME/Mirel/sip4.cma" ||
 # The manual pages format without a warning; mirel's lists the exit codes of its --help.
 man_dir=$root/usr/share/man/man1
 if command -v groff >/dev/null; then
-  for page in "$man_dir"/*.1.gz; do
+  for page in "$man_dir"/*.1.gz "$root"/usr/share/man/man7/*.7.gz; do
     warnings=$(zcat "$page" | groff -man -Kutf8 -Tutf8 -ww -z 2>&1)
     [[ -z $warnings ]] || fail "${page##*/}: $warnings"
   done
