@@ -312,16 +312,6 @@ TEST(PairMeterTest, CountsImpulsesAboveEachThresholdWithTheDeadTime) {
   }
 }
 
-// The mean psophometric weight of white noise in 300 ... 3400 Hz, in dB.
-double WhiteNoiseWeight_dB() {
-  double sum = 0.0;
-  int count = 0;
-  for (double f = channel::kBandLow_Hz; f <= channel::kBandHigh_Hz; f += 1.0, ++count) {
-    sum += std::pow(10.0, PsophometricWeight_dB(f) / 10.0);
-  }
-  return 10.0 * std::log10(sum / count);
-}
-
 TEST(PsophometricTest, WeightsAtTheTablesFrequenciesAndWhiteNoise) {
   const struct {
     double frequency_Hz;

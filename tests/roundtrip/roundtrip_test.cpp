@@ -174,16 +174,6 @@ Reading WorstPoint(const std::string& what, const Response& response, bool group
   return worst;
 }
 
-// The mean psophometric weight of white noise in the voice band, in dB.
-double WhiteNoiseWeight_dB() {
-  double sum = 0.0;
-  int count = 0;
-  for (double f = channel::kBandLow_Hz; f <= channel::kBandHigh_Hz; f += 1.0, ++count) {
-    sum += std::pow(10.0, PsophometricWeight_dB(f) / 10.0);
-  }
-  return 10.0 * std::log10(sum / count);
-}
-
 // The value of a series at a frequency, linear between its points.
 double At(const PlotSeries& series, double x) {
   const auto above = std::lower_bound(series.begin(), series.end(), x,
