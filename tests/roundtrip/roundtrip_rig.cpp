@@ -24,13 +24,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The client keeps this much ahead of what it heard: the stream keeps up to a second of input,
-// so it never drops any, and the client may stall for nearly this long without the stream
+// so it never drops any, and the client may be held up for nearly this long without the stream
 // running dry.
 constexpr double kLead_s = 0.5;
 // Connecting both sides and sending the first samples must take less than a block (6.4 ms) for
 // the stream's two sides to start together.
-constexpr auto kConnectLimit = std::chrono::milliseconds(3);
-constexpr int kAttempts = 3;
+constexpr auto kConnectLimit = std::chrono::milliseconds(5);
+// What the stream may have taken beyond what it gave back: a block and the rate converters.
+constexpr double kRunDry_s = 0.02;
+constexpr int kAttempts = 10;
 
 int16_t StreamSample(float sample) {
   return static_cast<int16_t>(std::clamp(std::lround(sample * 32768.0f), -32768L, 32767L));
@@ -128,11 +130,11 @@ Outcome PassOnce(const std::string& sendPath, const std::string& hearPath, const
     }
     pending.erase(0, i);
     if (sentBytes < pcm.size()) {
-      // The stream takes a block of samples every 6.4 ms from its start; had it found fewer
-      // than it takes, it would have filled in silence.
-      const std::chrono::duration<double> elapsed = Clock::now() - start;
-      if (static_cast<double>(sentBytes / 2) < (elapsed.count() + 0.02) * rate_Hz) {
-        why = "the client fell behind the stream";
+      // The stream gives back a sample for each it takes, within a block: had it taken all that
+      // was sent, it would have gone on with silence.
+      if (static_cast<double>(sentBytes / 2) <
+          static_cast<double>(heard.size()) + kRunDry_s * rate_Hz) {
+        why = "the stream ran dry while the client was held up";
         return Outcome::kRetry;
       }
       const size_t target = 2 * std::min(total, heard.size() + lead);
@@ -230,6 +232,7 @@ std::optional<std::vector<float>> RoundTripRig::Pass(int from, const std::vector
       case Outcome::kFailed:
         return std::nullopt;
       case Outcome::kRetry:
+        std::printf("passing again: %s\n", why.c_str());
         // The stream sees both sides gone within a block and waits for clients again.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         break;
