@@ -49,8 +49,14 @@ AudioRead ReadAudioFile(const std::string& path, double maxSeconds) {
     read.error = path + ": " + file.Error();
     return read;
   }
-  if (info.samplerate <= 0 || info.channels <= 0) {
-    read.error = path + ": no sample rate or no channel";
+  if (info.samplerate < kLowestRate_Hz || info.samplerate > kHighestRate_Hz) {
+    read.error = path + ": a sample rate of " + std::to_string(info.samplerate) +
+                 " Hz; it must lie within " + std::to_string(kLowestRate_Hz) + " ... " +
+                 std::to_string(kHighestRate_Hz) + " Hz";
+    return read;
+  }
+  if (info.channels <= 0) {
+    read.error = path + ": no channel";
     return read;
   }
   AudioFile& audio = read.file;

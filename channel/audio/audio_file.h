@@ -26,8 +26,13 @@ struct AudioRead {
 // A mono 32-bit float WAV file of the samples at the rate.
 AudioFile FloatWav(std::vector<float> samples, int rate);
 
+// Sample rates outside this range are refused: converting them would take memory out of all
+// proportion to the file.
+inline constexpr int kLowestRate_Hz = 1000;
+inline constexpr int kHighestRate_Hz = 768000;
+
 // Reads the file to its end (the frame count of its header is not trusted); a file longer than
-// maxSeconds is refused, as is one without samples or without a sample rate.
+// maxSeconds is refused, as is one without samples or at a rate outside the range above.
 AudioRead ReadAudioFile(const std::string& path,
                         double maxSeconds = std::numeric_limits<double>::infinity());
 

@@ -202,6 +202,7 @@ TEST_F(PeltaMeterTest, RefusesFilesItCannotMeasure) {
             SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   WriteFile("silent.wav", std::vector<float>(sequence.size(), 0.0f), 10000,
             SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  WriteFile("slow.wav", sequence, 500, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   std::vector<float> withNan = sequence;
   withNan[777] = std::nanf("");
   WriteFile("nan.wav", withNan, 10000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -217,6 +218,8 @@ TEST_F(PeltaMeterTest, RefusesFilesItCannotMeasure) {
       {{"text.wav", "in.wav"}, "pelta-meter: text.wav: "},
       {{"in.wav", "stereo.wav"},
        "pelta-meter: stereo.wav: 2 channels; the meter reads a file of one channel\n"},
+      {{"in.wav", "slow.wav"},
+       "pelta-meter: slow.wav: a sample rate of 500 Hz; it must lie within 1000 ... 768000 Hz\n"},
       {{"short.wav", "in.wav"},
        "pelta-meter: IN holds 0.200 s of signal; the meter needs at least 0.5 s\n"},
       {{"silent.wav", "in.wav"}, "pelta-meter: IN is silent: it holds no test signal\n"},
