@@ -32,7 +32,7 @@ constexpr char kUsage[] =
     "       pelta-meter --generate KIND FILE [--level DBM0] [--seconds S] [--frequency HZ]\n"
     "\n"
     "Measures what a channel did to a test signal: IN is the signal sent, OUT the recording of\n"
-    "what came out (WAV, FLAC or another format of libsndfile, one channel, any sample rate).\n"
+    "what came out (WAV, FLAC or another format of libsndfile, one channel, 1 ... 768 kHz).\n"
     "It prints level, delay, frequency offset, signal-to-noise, noise, phase jitter, phase\n"
     "hits, the level's hits and drift, impulse noise, harmonic distortion, and attenuation\n"
     "and group delay across the band.\n"
