@@ -117,37 +117,37 @@ Meter OnNoise(Reading reading, std::function<double(const NoiseReading&)> measur
             return m.noise && !m.noiseWithTone ? measure(*m.noise) : kNaN;
           }};
 }
+// The count of a meter's counter at a threshold (NaN when it has none there).
+template <typename Count>
+double CountAt(const std::vector<Count>& counts, double Count::*threshold, double at) {
+  for (const Count& count : counts) {
+    if (count.*threshold == at) return static_cast<double>(count.count);
+  }
+  return kNaN;
+}
+std::string Above(const char* what, double threshold, const char* unit) {
+  return std::string(what) + " above " + std::to_string(static_cast<int>(threshold)) + unit;
+}
 Meter PhaseHitsAbove(double threshold_degree, double set, double tolerance) {
-  return OnTone({"phase hits above " + std::to_string(static_cast<int>(threshold_degree)) + "°",
-                 set, kNaN, tolerance},
+  return OnTone({Above("phase hits", threshold_degree, "°"), set, kNaN, tolerance},
                 [threshold_degree](const ToneMeasurement& tone) {
-                  for (const PhaseHitCount& count : tone.hits.counts) {
-                    if (count.threshold_degree == threshold_degree)
-                      return static_cast<double>(count.count);
-                  }
-                  return kNaN;
+                  return CountAt(tone.hits.counts, &PhaseHitCount::threshold_degree,
+                                 threshold_degree);
+                });
+}
+Meter LevelHitsAbove(double threshold_dB, double set, double tolerance) {
+  return OnTone({Above("level hits", threshold_dB, " dB"), set, kNaN, tolerance},
+                [threshold_dB](const ToneMeasurement& tone) {
+                  return CountAt(tone.level.counts, &LevelHitCount::threshold_dB, threshold_dB);
                 });
 }
 Meter ImpulsesAbove(double threshold_dBm0, double set, double tolerance) {
-  return {{"impulses above " + std::to_string(static_cast<int>(threshold_dBm0)) + " dBm0", set,
-           kNaN, tolerance},
+  return {{Above("impulses", threshold_dBm0, " dBm0"), set, kNaN, tolerance},
           [threshold_dBm0](const PairMeasurement& m) {
-            if (!m.impulses) return kNaN;
-            for (const ImpulseCount& count : m.impulses->counts) {
-              if (count.threshold_dBm0 == threshold_dBm0) return static_cast<double>(count.count);
-            }
-            return kNaN;
+            return m.impulses
+                       ? CountAt(m.impulses->counts, &ImpulseCount::threshold_dBm0, threshold_dBm0)
+                       : kNaN;
           }};
-}
-Meter LevelHitsAbove(double threshold_dB, double set, double tolerance) {
-  return OnTone({"level hits above " + std::to_string(static_cast<int>(threshold_dB)) + " dB", set,
-                 kNaN, tolerance},
-                [threshold_dB](const ToneMeasurement& tone) {
-                  for (const LevelHitCount& count : tone.level.counts) {
-                    if (count.threshold_dB == threshold_dB) return static_cast<double>(count.count);
-                  }
-                  return kNaN;
-                });
 }
 
 // The response point farthest from what is expected there, relative to its tolerance: the
