@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "actions/action_result.h"
@@ -47,6 +48,12 @@ class Actions {
   // True while a direct relay control is in force.
   bool DirectControlInForce() const;
   bool SettingsChanged() const { return changed_; }
+
+  // Told of each change an action is about to make to the settings in force (where it sets
+  // SettingsChanged, and for every whole load), before anything is sent: what changes, as the
+  // protocol names it ("режим VF4", "параметры ТЧ-A", "точка контроля «…»"). A campaign records
+  // the changes made beside it.
+  std::function<void(const std::string& change)> onChange;
 
   // ---- The operating modes ----
   // Nothing when mode is in force; refused while control mode is on.
@@ -96,6 +103,8 @@ class Actions {
   // switch channel (" 6") and turns control mode on; the unmarking clears all three.
   void MarkControlPoints(const std::string& channelText);
   void UnmarkControlPoints();
+  // Sets SettingsChanged and tells onChange.
+  void Change(const std::string& what);
 
   TForm1& window_;
   bool changed_ = false;

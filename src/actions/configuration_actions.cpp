@@ -48,6 +48,7 @@ bool IsWorkingConfiguration(const std::string& file) {
 
 ActionResult Actions::LoadConfiguration(const std::string& file) {
   if (!FileExists(file)) return ActionResult::FileMissing(file);
+  if (onChange) onChange("все параметры из файла " + file);
   window_.Protocol().WriteProtocol("Чтение всех параметров из файла конфигурации " + file);
   ActionResult windows = window_.LoadMainWindowSettings(file);
   if (!windows.IsDone()) return windows;

@@ -27,12 +27,20 @@ constexpr struct {
 } kExitCodes[] = {
     {kExitOperator,
      "the operator ended the program (menu \"Выход\", the close box, SIGTERM or\n"
-     "SIGINT); --help and --version"},
+     "SIGINT); --help and --version; with --headless --campaign: every step of\n"
+     "the campaign was applied"},
     {kExitConfigurationRefused,
      "the configuration was refused, at start-up or at a later load: mirel.ini\n"
      "missing, empty, or a value failed its check"},
     {kExitIdentificationFailed, "a module failed its identification at start-up"},
     {kExitPowerFailure, "the simulator's power failed (power-off alarm)"},
+    {kExitCampaignRefused,
+     "with --headless --campaign: the campaign file was refused (missing, not a\n"
+     "plain file name of the working folder, or a line failed its check)"},
+    {kExitCampaignFailed, "with --headless --campaign: a step's command failed"},
+    {kExitCampaignStopped, "with --headless --campaign: the campaign was stopped before its end"},
+    {kExitReportNotWritten,
+     "with --headless --campaign: the campaign's report could not be written"},
     {kExitUsage, "wrong command line (unknown option, missing or bad option value)"},
     {kExitInternalError, "internal error"},
 };
@@ -85,11 +93,19 @@ std::string ListenRemotely(CommandLine& commandLine, std::string_view value) {
   return problem.empty() ? problem : "option '--remote': " + problem;
 }
 
+std::string RunCampaign(CommandLine& commandLine, std::string_view value) {
+  if (value.empty()) return "option '--campaign' needs a file name";
+  commandLine.campaign = std::string(value);
+  return {};
+}
+
 constexpr CommandLineOption kProgramOptions[] = {
     {"--help", "", "show this help and exit", ShowHelp},
     {"--version", "", "show the version and exit", ShowVersion},
     {"--remote", "[ADDRESS:]PORT", "serve SCPI remote control (default ADDRESS 127.0.0.1)",
      ListenRemotely},
+    {"--campaign", "FILE", "run the campaign FILE once the modules are up",
+     RunCampaign},
 };
 
 CommandLine UsageError(const std::string& problem) {

@@ -19,6 +19,8 @@ struct CommandLine {
   std::string error;
   // --remote: where the remote-control server listens, over the configuration's choice.
   std::optional<remote::ListenAddress> remote;
+  // --campaign: the campaign file of the working folder to run once the modules are up.
+  std::optional<std::string> campaign;
 };
 
 // One option. An option with a value name takes a value, as "--name VALUE" or "--name=VALUE".

@@ -16,6 +16,7 @@
 #include "gui/qt_operator_services.h"
 #include "gui/qt_ui_clock.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "gui/qt_ui_timer.h"
 #include "gui/termination_signals.h"
 #include "mainwindow/exit_codes.h"
 #include "mainwindow/tform1.h"
@@ -26,6 +27,7 @@
 #include "platform/ui_activity.h"
 #include "protocol/protocol_log.h"
 #include "remote/device_status.h"
+#include "remote/program_campaign.h"
 #include "remote/program_commands.h"
 #include "remote/remote_server.h"
 #include "remote/remote_settings.h"
@@ -80,20 +82,31 @@ int Run(const mirel::CommandLine& commandLine) {
   core.FormCreate();  // an invalid configuration ends the process here
   core.CreateDialogs();
 
-  // Remote commands that act wait while the user-interface thread is inside a modal show or an
-  // operation's wait; lines of queries only run inside a modal show. The server starts after the
-  // module start-up, so that its clients find the modules identified.
+  // A campaign's command lines wait while the user-interface thread is inside a modal show or an
+  // operation's wait.
+  mirel::QtUiTimer campaignTimer;
+  mirel::remote::ProgramCampaign campaign({.window = core,
+                                           .device = deviceStatus,
+                                           .timer = campaignTimer,
+                                           .mayRunCommand = [&activity] { return !activity.Busy(); }});
+
+  // Remote commands that act wait as well, and while a campaign's step applies; lines of queries
+  // only run inside a modal show. The server starts after the module start-up, so that its
+  // clients find the modules identified.
   mirel::TcpStreamServer network;
-  const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core));
+  const mirel::remote::CommandTable commands(mirel::remote::ProgramCommandRows(core, campaign));
   mirel::remote::RemoteServer server(
-      {network, ui, steadyClock, log, desk, [&activity] { return !activity.Busy(); }}, commands,
-      deviceStatus);
+      {network, ui, steadyClock, log, desk,
+       [&activity, &campaign] { return !activity.Busy() && !campaign.Applying(); }},
+      commands, deviceStatus);
 
   mirel::MainWindow mainWindow(core.Form);
   desk.CreateDialogWindows(*core.Dialogs, mainWindow);
-  mainWindow.onFirstPaint = [&core, &server, &remote] {
+  mainWindow.onFirstPaint = [&core, &server, &remote, &campaign, &commandLine] {
     core.FormPaint();
     if (remote.enabled) server.Start(remote);
+    if (commandLine.campaign && !core.Closing())
+      campaign.StartFromCommandLine(*commandLine.campaign);
   };
   mainWindow.onCloseRequested = [&core] { core.CloseByOperator(); };
   mainWindow.AddShowProtocolCommand(protocolWindow);

@@ -16,7 +16,8 @@
 //                          command instead of the file dialog: a plain name of the working folder
 //                          ending in .ini (else -224 and nothing is read or written); a load of a
 //                          missing file is -256. The protocol records the client.
-// and every channel setting (remote/setting_rows.h) and the control modes (remote/control_rows.h).
+// and every channel setting (remote/setting_rows.h), the control modes (remote/control_rows.h) and
+// the campaign commands (remote/campaign_rows.h).
 // Rows that act call the operator actions (actions/actions.h) that the window's menu items and
 // block buttons call, and answer their results (remote/action_results.h).
 #pragma once
@@ -30,6 +31,8 @@ namespace mirel::remote {
 
 inline constexpr int kMaxProtocolLines = 1000;
 
-std::vector<CommandRow> ProgramCommandRows(TForm1& window);
+class ProgramCampaign;
+
+std::vector<CommandRow> ProgramCommandRows(TForm1& window, ProgramCampaign& campaign);
 
 }  // namespace mirel::remote
