@@ -40,7 +40,7 @@ RemoteWindow::RemoteWindow()
       remote::CampaignServices{.window = *window,
                                .device = deviceStatus,
                                .timer = timer,
-                               .mayRunCommand = [this] { return campaignMayRun; }});
+                               .mayRunCommand = [this] { return campaignMayRun(); }});
   table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window, *campaign));
   session = std::make_unique<remote::ScpiSession>(*table, deviceStatus, "127.0.0.1:50000");
   configured_ = protocol.Lines().size();

@@ -7,6 +7,7 @@
 // the window shows (ScriptDialog).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -55,7 +56,8 @@ class RemoteWindow : public Rig {
 
   remote::DeviceStatus deviceStatus;
   ManualTimer timer{clock};
-  bool campaignMayRun = true;  // the campaign's gate: the operator has no modal window open
+  // The campaign's gate, asked before each of its lines (the program's: no modal window open).
+  std::function<bool()> campaignMayRun = [] { return true; };
   std::unique_ptr<remote::ProgramCampaign> campaign;
   std::unique_ptr<remote::CommandTable> table;
   std::unique_ptr<remote::ScpiSession> session;
