@@ -1,12 +1,13 @@
 // The mirel program itself, run against the pelta-emu program in a fresh working folder: it
-// comes up with both modules, a termination signal shuts it down in order, and an invalid
-// configuration ends it at once.
+// comes up with both modules, a termination signal shuts it down in order, an invalid
+// configuration ends it at once, its remote clients are served, and its campaigns run.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,9 +52,32 @@ bool ProtocolHolds(const std::string& text) {
   return false;
 }
 
+// What a module received since it had received `since` receipts, from the emulator console's log:
+// each receipt without its time; the count of all receipts.
+struct Receipts {
+  size_t count = 0;
+  Lines lines;
+};
+
+Receipts ParseLog(const Lines& log, size_t since) {
+  Receipts receipts;
+  for (const std::string& line : log) {
+    // "A: 12 earlier receipts not shown", "A: 1234 ms frame ...", "A: nothing received"
+    const size_t number = line.find_first_of("0123456789");
+    if (line.find(" earlier receipts not shown") != std::string::npos) {
+      receipts.count = std::stoul(line.substr(number));
+      continue;
+    }
+    const size_t time = line.find(" ms ");
+    if (time == std::string::npos) continue;
+    if (receipts.count++ >= since) receipts.lines.push_back(line.substr(time + 4));
+  }
+  return receipts;
+}
+
 // pelta-emu and mirel in a fresh working folder.
 class ProgramRig {
- protected:
+ public:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
   // further lines of the section [COMPortDevices].
   void StartEmulator(const std::string& moreDevices = "") {
@@ -88,6 +112,22 @@ class ProgramRig {
     return reasons;
   }
 
+  // Starts the program with its remote server on a free port, which its protocol names, and
+  // more arguments; port is that port.
+  bool StartRemoteProgram(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {MIREL_PROGRAM, "--remote", "0"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    if (!program.Start(arguments)) return false;
+    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
+    return Eventually(
+        [&] {
+          for (const std::string& line : ProtocolFileTexts())
+            if (line.starts_with(listening)) port = std::stoi(line.substr(listening.size()));
+          return port != 0;
+        },
+        30);
+  }
+
   // The receipts of a module, from the emulator's console.
   Lines ReceivedBy(const std::string& module) {
     EXPECT_TRUE(emulator.WriteInput(module + " log\nhelp\n"));
@@ -97,10 +137,28 @@ class ProgramRig {
       received.push_back(line);
     return received;
   }
+  // How many receipts each module logged, once the counts stay the same for a while: a module
+  // logs a frame once its last byte has travelled the line.
+  std::array<size_t, 2> SettledCounts() {
+    std::array<size_t, 2> counts{};
+    for (std::array<size_t, 2> last{SIZE_MAX, SIZE_MAX}; counts != last;) {
+      last = counts;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      counts = {ParseLog(ReceivedBy("a"), SIZE_MAX).count,
+                ParseLog(ReceivedBy("b"), SIZE_MAX).count};
+    }
+    return counts;
+  }
+  // What each module received since it had received since[module] receipts, once settled.
+  std::vector<Lines> ReceivedSince(const std::array<size_t, 2>& since) {
+    SettledCounts();
+    return {ParseLog(ReceivedBy("a"), since[0]).lines, ParseLog(ReceivedBy("b"), since[1]).lines};
+  }
 
   test::TempDir folder;
   ChildProcess emulator;
   ChildProcess program;
+  uint16_t port = 0;  // of the remote server
 };
 
 class ProgramTest : public ::testing::TestWithParam<int>, protected ProgramRig {};
@@ -209,23 +267,12 @@ class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
  protected:
   void SetUp() override {
     StartEmulator();
-    ASSERT_TRUE(program.Start({MIREL_PROGRAM, "--remote", "0"}));
-    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
-    ASSERT_TRUE(Eventually(
-        [&] {
-          for (const std::string& line : ProtocolFileTexts())
-            if (line.starts_with(listening)) port = std::stoi(line.substr(listening.size()));
-          return port != 0;
-        },
-        30))
-        << program.Transcript();
+    ASSERT_TRUE(StartRemoteProgram()) << program.Transcript();
   }
   void TearDown() override {
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.Wait(30000), 0) << program.Transcript();
   }
-
-  uint16_t port = 0;
 };
 
 TEST_F(RemoteProgramTest, AnswersOverTcpAndRecordsTheClient) {
@@ -294,29 +341,6 @@ TEST_F(RemoteProgramTest, PyVisaSeesAPulledCableInTheStatusByte) {
   EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
-// What a module received since it had received `since` receipts, from the emulator console's log:
-// each receipt without its time; the count of all receipts.
-struct Receipts {
-  size_t count = 0;
-  Lines lines;
-};
-
-Receipts ParseLog(const Lines& log, size_t since) {
-  Receipts receipts;
-  for (const std::string& line : log) {
-    // "A: 12 earlier receipts not shown", "A: 1234 ms frame ...", "A: nothing received"
-    const size_t number = line.find_first_of("0123456789");
-    if (line.find(" earlier receipts not shown") != std::string::npos) {
-      receipts.count = std::stoul(line.substr(number));
-      continue;
-    }
-    const size_t time = line.find(" ms ");
-    if (time == std::string::npos) continue;
-    if (receipts.count++ >= since) receipts.lines.push_back(line.substr(time + 4));
-  }
-  return receipts;
-}
-
 // The operator's path for the campaign of scripts/remote-campaign.py: the window's core with
 // modules of its own, brought up from the same configuration, and the operator's clicks and
 // typing for each of the campaign's steps. What each module received, as the console logs it.
@@ -362,19 +386,7 @@ std::vector<Lines> OperatorCampaign(const std::string& configuration) {
 // The example campaign, a PyVISA client of the program: the emulated modules take the same words
 // as from the operator's own clicks and typing.
 TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) {
-  // A module logs a frame once its last byte has travelled the line: the counts are taken once
-  // they stay the same for a while.
-  const auto settledCounts = [this] {
-    std::array<size_t, 2> counts{};
-    for (std::array<size_t, 2> last{SIZE_MAX, SIZE_MAX}; counts != last;) {
-      last = counts;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      counts = {ParseLog(ReceivedBy("a"), SIZE_MAX).count,
-                ParseLog(ReceivedBy("b"), SIZE_MAX).count};
-    }
-    return counts;
-  };
-  const std::array<size_t, 2> before = settledCounts();
+  const std::array<size_t, 2> before = SettledCounts();
   ChildProcess campaign;
   ASSERT_TRUE(
       campaign.Start({"/usr/bin/python3", MIREL_CAMPAIGN_SCRIPT, "--port", std::to_string(port)}));
@@ -392,11 +404,75 @@ TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) 
                 "loaded campaign.ini: channel B attenuation 6 dB\n"
                 "a value out of range: -222,\"Data out of range;parameter 1\"\n" +
                 last);
-  settledCounts();
-  const std::vector<Lines> remote = {ParseLog(ReceivedBy("a"), before[0]).lines,
-                                     ParseLog(ReceivedBy("b"), before[1]).lines};
+  const std::vector<Lines> remote = ReceivedSince(before);
   EXPECT_EQ(remote, OperatorCampaign(test::ReadFileBytes("mirel.ini")));
   EXPECT_FALSE(remote[0].empty());
+}
+
+// Three steps of a second: channel A's attenuation 10, 20 and 30 dB in VF4.
+constexpr const char* kSweep =
+    "MODE VF4\n"
+    "SWEEP CHAN1:IMP:ATT 10 30 10\n"
+    "  CHAN1:IMP:APPL\n"
+    "  WAIT 1\n"
+    "END\n";
+
+// What the modules received from a program run that drive gave its remote commands, from the
+// moment it was up.
+std::vector<Lines> ReceivedFromARun(const std::function<void(test::LineClient&)>& drive) {
+  ProgramRig rig;
+  rig.StartEmulator();
+  test::WriteFileBytes("sweep.txt", kSweep);
+  EXPECT_TRUE(rig.StartRemoteProgram()) << rig.program.Transcript();
+  const std::array<size_t, 2> before = rig.SettledCounts();
+  test::LineClient client;
+  EXPECT_TRUE(client.Connect(rig.port));
+  drive(client);
+  std::vector<Lines> received = rig.ReceivedSince(before);
+  EXPECT_TRUE(rig.program.Signal(SIGTERM));
+  EXPECT_EQ(rig.program.Wait(30000), 0) << rig.program.Transcript();
+  return received;
+}
+
+// The campaign run by the program, a client waiting for the end on the OPERation condition: the
+// emulated modules take the words the same lines give, one by one, to another run of it.
+TEST(CampaignProgramTest, TheModulesTakeWhatTheSameLinesGiveOneByOne) {
+  const std::vector<Lines> byCampaign = ReceivedFromARun([](test::LineClient& client) {
+    EXPECT_EQ(client.Query("CAMP:LOAD \"sweep.txt\";RUN;:STAT:OPER:COND?;:SYST:ERR?"),
+              "256;0,\"No error\"");
+    EXPECT_TRUE(Eventually([&] { return client.Query("STAT:OPER:COND?") == "0"; }, 60));
+    EXPECT_EQ(client.Query("CAMP:STAT?"), "3,3,FINISHED");
+  });
+  const std::vector<Lines> oneByOne = ReceivedFromARun([](test::LineClient& client) {
+    for (const char* line : {"MODE VF4", "CHAN1:IMP:ATT 10", "CHAN1:IMP:APPL", "CHAN1:IMP:ATT 20",
+                             "CHAN1:IMP:APPL", "CHAN1:IMP:ATT 30", "CHAN1:IMP:APPL"})
+      EXPECT_EQ(client.Query(std::string(line) + ";*OPC?"), "1") << line;
+    EXPECT_EQ(client.Query("SYST:ERR?"), "0,\"No error\"");
+  });
+  EXPECT_EQ(byCampaign, oneByOne);
+  EXPECT_FALSE(byCampaign[0].empty());
+}
+
+// mirel --campaign FILE on the desk: the campaign runs once the modules are up, writes its steps
+// to the protocol and its report, and the program stays up.
+TEST(CampaignProgramTest, TheCommandLinesCampaignRunsOnceTheModulesAreUp) {
+  ProgramRig rig;
+  rig.StartEmulator();
+  test::WriteFileBytes("sweep.txt", kSweep);
+  ASSERT_TRUE(rig.StartRemoteProgram({"--campaign", "sweep.txt"})) << rig.program.Transcript();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(rig.port));
+  EXPECT_TRUE(Eventually([&] { return client.Query("CAMP:STAT?") == "3,3,FINISHED"; }, 60));
+  const std::optional<std::string> report = client.Query("CAMP:REP?");
+  ASSERT_TRUE(report);
+  const std::string csv = report->substr(1, report->find('"', 1) - 1);
+  EXPECT_TRUE(csv.starts_with("sweep-")) << *report;
+  EXPECT_NE(test::ReadFileBytes(csv), "");
+  EXPECT_TRUE(ProtocolHolds("Сценарий: шаг 3 из 3 (CHAN1:IMP:ATT 30), выдержка 1 с"));
+  EXPECT_TRUE(ProtocolHolds("Сценарий: отчёт записан в файлы " + csv + " и " +
+                            csv.substr(0, csv.size() - 3) + "json"));
+  ASSERT_TRUE(rig.program.Signal(SIGTERM));
+  EXPECT_EQ(rig.program.Wait(30000), 0) << rig.program.Transcript();
 }
 
 }  // namespace
