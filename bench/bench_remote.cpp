@@ -59,8 +59,9 @@ class RemoteRig {
       test::ManualTimer timer(rig.clock);
       std::optional<remote::ProgramCampaign> campaign;
       if (modules) campaign.emplace(remote::CampaignServices{*rig.window, device, timer});
-      const remote::CommandTable table(modules ? remote::ProgramCommandRows(*rig.window, *campaign)
-                                               : remote::CommonCommandRows(channelA, [] { return 0; }));
+      const remote::CommandTable table(modules
+                                           ? remote::ProgramCommandRows(*rig.window, *campaign)
+                                           : remote::CommonCommandRows(channelA, [] { return 0; }));
       remote::RemoteServer server(
           {network, rig.ui, rig.clock, rig.protocol, rig.operatorServices, {}}, table, device);
       remote::RemoteSettings settings;

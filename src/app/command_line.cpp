@@ -104,8 +104,7 @@ constexpr CommandLineOption kProgramOptions[] = {
     {"--version", "", "show the version and exit", ShowVersion},
     {"--remote", "[ADDRESS:]PORT", "serve SCPI remote control (default ADDRESS 127.0.0.1)",
      ListenRemotely},
-    {"--campaign", "FILE", "run the campaign FILE once the modules are up",
-     RunCampaign},
+    {"--campaign", "FILE", "run the campaign FILE once the modules are up", RunCampaign},
 };
 
 CommandLine UsageError(const std::string& problem) {

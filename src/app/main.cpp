@@ -85,10 +85,11 @@ int Run(const mirel::CommandLine& commandLine) {
   // A campaign's command lines wait while the user-interface thread is inside a modal show or an
   // operation's wait.
   mirel::QtUiTimer campaignTimer;
-  mirel::remote::ProgramCampaign campaign({.window = core,
-                                           .device = deviceStatus,
-                                           .timer = campaignTimer,
-                                           .mayRunCommand = [&activity] { return !activity.Busy(); }});
+  mirel::remote::ProgramCampaign campaign(
+      {.window = core,
+       .device = deviceStatus,
+       .timer = campaignTimer,
+       .mayRunCommand = [&activity] { return !activity.Busy(); }});
 
   // Remote commands that act wait as well, and while a campaign's step applies; lines of queries
   // only run inside a modal show. The server starts after the module start-up, so that its

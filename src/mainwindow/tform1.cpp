@@ -45,8 +45,9 @@ void TForm1::WireMenus() {
     }
   }
   for (const ControlPoint& point : ControlPoints()) {
-    Form.FindMenuItem(point.item)->SetClickHandler(
-        [this, &point] { OperatorClick([this, &point] { ControlPointClick(point); }); });
+    Form.FindMenuItem(point.item)->SetClickHandler([this, &point] {
+      OperatorClick([this, &point] { ControlPointClick(point); });
+    });
   }
 }
 

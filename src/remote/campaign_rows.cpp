@@ -49,7 +49,8 @@ void Load(TForm1& window, ProgramCampaign& campaign, RemoteCall& call) {
   const ProgramCampaign::Loaded loaded = campaign.Load(name);
   if (loaded.result == ProgramCampaign::LoadResult::kRefused) {
     std::string detail = loaded.errors.front().Text();
-    if (loaded.errors.size() > 1) detail += " (errors: " + std::to_string(loaded.errors.size()) + ")";
+    if (loaded.errors.size() > 1)
+      detail += " (errors: " + std::to_string(loaded.errors.size()) + ")";
     call.Fail(ScpiError::kIllegalParameterValue, detail);
   }
 }
@@ -60,7 +61,8 @@ CommandRow RequestRow(const char* header, ProgramCampaign& campaign,
                       std::string (*refusal)(CampaignState state)) {
   return {header, {}, [&campaign, request, refusal](RemoteCall& call) {
             campaign::CampaignRunner& runner = campaign.Runner();
-            if (!(runner.*request)()) call.Fail(ScpiError::kSettingsConflict, refusal(runner.State()));
+            if (!(runner.*request)())
+              call.Fail(ScpiError::kSettingsConflict, refusal(runner.State()));
           }};
 }
 

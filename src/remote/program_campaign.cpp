@@ -60,13 +60,14 @@ CampaignStrip CampaignStripOf(const campaign::Progress& progress, const std::str
   const std::string name = ShownName(file) + ": ";
   const std::string total = std::to_string(progress.total);
   const std::string step = std::to_string(progress.step) + " из " + total;
-  const int bySteps = progress.total == 0 ? 0
-                                          : static_cast<int>(progress.step * ProgressBar::kMaximum /
-                                                             progress.total);
+  const int bySteps =
+      progress.total == 0
+          ? 0
+          : static_cast<int>(progress.step * ProgressBar::kMaximum / progress.total);
   const int byTime =
-      durationMs > 0 ? static_cast<int>((durationMs - progress.leftMs) * ProgressBar::kMaximum /
-                                        durationMs)
-                     : bySteps;
+      durationMs > 0
+          ? static_cast<int>((durationMs - progress.leftMs) * ProgressBar::kMaximum / durationMs)
+          : bySteps;
   const std::string left = "осталось " + HoursMinutesSeconds(progress.leftMs);
   switch (progress.state) {
     case CampaignState::kIdle:
@@ -282,9 +283,10 @@ void ProgramCampaign::RunEnded() {
   const ExitCode code = CampaignExitCode(state, report_.has_value());
   std::string reason = "campaign " + fileName_ + " " + std::string(campaign::StateName(state));
   if (!report_) reason += ", its report was not written";
-  services_.window.Services().link.ui.Post([this, code, reason, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.lock()) services_.window.Form.Close(code, reason);
-  });
+  services_.window.Services().link.ui.Post(
+      [this, code, reason, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) services_.window.Form.Close(code, reason);
+      });
 }
 
 void ProgramCampaign::WriteRunReport() {
@@ -312,8 +314,7 @@ void ProgramCampaign::UpdateDesk() {
   const campaign::Progress progress = runner_.CurrentProgress();
   const bool underWay = UnderWay();
   form.FindMenuItem("CampaignOpen")->SetEnabled(!underWay);
-  form.FindMenuItem("CampaignRun")
-      ->SetEnabled(!underWay && progress.state != CampaignState::kIdle);
+  form.FindMenuItem("CampaignRun")->SetEnabled(!underWay && progress.state != CampaignState::kIdle);
   form.FindMenuItem("CampaignPause")->SetEnabled(progress.state == CampaignState::kRunning);
   form.FindMenuItem("CampaignContinue")->SetEnabled(progress.state == CampaignState::kPaused);
   form.FindMenuItem("CampaignStop")->SetEnabled(underWay);
@@ -360,9 +361,10 @@ void ProgramCampaign::EndForShutDown() {
   closeAtEnd_ = false;
   if (pending_) {
     pending_.reset();
-    runner_.CommandDone({.ok = false,
-                         .code = static_cast<int>(ScpiError::kExecutionError),
-                         .text = ErrorMessage(ScpiError::kExecutionError, "the program is closing")});
+    runner_.CommandDone(
+        {.ok = false,
+         .code = static_cast<int>(ScpiError::kExecutionError),
+         .text = ErrorMessage(ScpiError::kExecutionError, "the program is closing")});
   } else {
     runner_.Stop();
   }

@@ -115,9 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--remote", "localhost:5025"},
                   "option '--remote': 'localhost' is not a numeric IPv4 address or an IPv6 address "
                   "in brackets"},
-        WrongCase{"CampaignWithoutFile",
-                  {"--campaign"},
-                  "option '--campaign' needs a value (FILE)"},
+        WrongCase{
+            "CampaignWithoutFile", {"--campaign"}, "option '--campaign' needs a value (FILE)"},
         WrongCase{"CampaignEmpty", {"--campaign="}, "option '--campaign' needs a file name"},
         WrongCase{"RemoteIpv6WithoutBrackets",
                   {"--remote", "::1:5025"},

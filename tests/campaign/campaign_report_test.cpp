@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "campaign_host.h"
-#include "report_csv.h"
 #include "platform/errno_text.h"
+#include "report_csv.h"
 #include "support/temp_dir.h"
 
 namespace mirel::campaign {
 namespace {
 
 using test::CampaignHostDouble;
+using test::kStartTime;
 using test::ParseCsv;
 using test::Split;
-using test::kStartTime;
 
 struct IsoCase {
   WallTime start;

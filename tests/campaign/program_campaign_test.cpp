@@ -320,8 +320,7 @@ TEST_P(CampaignRequestTest, APauseKeepsWhatIsLeftOfTheDwell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CampaignRequestTest,
-                         ::testing::Values(When::kApplying, When::kDwelling),
-                         [](const auto& info) {
+                         ::testing::Values(When::kApplying, When::kDwelling), [](const auto& info) {
                            return info.param == When::kApplying ? "InAStep" : "InADwell";
                          });
 
@@ -340,7 +339,8 @@ TEST_F(ProgramCampaignTest, AnOperatorsChangeInADwellIsRecorded) {
   ScriptAttenuation(*rig, "15");
   rig->Click("Button26");
   EXPECT_EQ(rig->operatorServices.ShownDialogs().size(), 1u);
-  EXPECT_EQ(CampaignLines().back(), "Сценарий: изменение оператором на шаге 1 из 3: параметры ТЧ-A");
+  EXPECT_EQ(CampaignLines().back(),
+            "Сценарий: изменение оператором на шаге 1 из 3: параметры ТЧ-A");
   EXPECT_EQ(Run("CAMP:STAT?;:CHAN1:IMP:ATT?"), "1,3,RUNNING;15");
   RunToTheEnd();
   ASSERT_EQ(Report().steps.size(), 3u);
@@ -351,7 +351,8 @@ TEST_F(ProgramCampaignTest, AnOperatorsChangeInADwellIsRecorded) {
   EXPECT_LT(first.operatorChanges[0].atMs, first.endedMs);
   EXPECT_TRUE(Report().steps[1].operatorChanges.empty());
   // The report files hold it too.
-  const nlohmann::json json = nlohmann::json::parse(test::ReadFileBytes(Campaign().LastReport()->json));
+  const nlohmann::json json =
+      nlohmann::json::parse(test::ReadFileBytes(Campaign().LastReport()->json));
   EXPECT_EQ(json["steps"][0]["operator_changes"][0]["text"], "параметры ТЧ-A");
 }
 
@@ -456,7 +457,8 @@ TEST_F(ProgramCampaignTest, TheDeskOpensCampaignsOfTheWorkingFolder) {
   EXPECT_EQ(form.CampaignLeft().Text(), "длительность 0:00:15");
   EXPECT_TRUE(form.CampaignProgress().Visible());
   EXPECT_EQ(EnabledItems(), (Strings{"CampaignOpen", "CampaignRun"}));
-  EXPECT_EQ(CampaignLines(), Strings{"Сценарий: загружен «sweep.txt», шагов: 3, длительность 15 с"});
+  EXPECT_EQ(CampaignLines(),
+            Strings{"Сценарий: загружен «sweep.txt», шагов: 3, длительность 15 с"});
 
   test::WriteFileBytes("bad.txt", "MODE VF4\nCHAN1:BOGUS 5\n");
   rig->operatorServices.AnswerFileDialog(folder.Path() + "/bad.txt");
@@ -485,20 +487,34 @@ TEST(CampaignStripTest, ShowsTheFileTheStepTheTimeGoneAndTheTimeLeft) {
   using S = CampaignState;
   const StripCase cases[] = {
       {{S::kIdle, 0, 0, 0}, 0, "", {}},
-      {{S::kLoaded, 0, 20, 3600000}, 3600000, "noise.txt",
+      {{S::kLoaded, 0, 20, 3600000},
+       3600000,
+       "noise.txt",
        {"noise.txt: шагов 20", 0, "длительность 1:00:00"}},
-      {{S::kRunning, 3, 20, 2700001}, 3600000, "noise.txt",
+      {{S::kRunning, 3, 20, 2700001},
+       3600000,
+       "noise.txt",
        {"noise.txt: шаг 3 из 20", 249, "осталось 0:45:01"}},
-      {{S::kPaused, 3, 20, 999}, 3600000, "noise.txt",
+      {{S::kPaused, 3, 20, 999},
+       3600000,
+       "noise.txt",
        {"noise.txt: пауза на шаге 3 из 20", 999, "осталось 0:00:01"}},
       {{S::kRunning, 2, 4, 0}, 0, "zero.txt", {"zero.txt: шаг 2 из 4", 500, "осталось 0:00:00"}},
-      {{S::kStopped, 5, 20, 0}, 3600000, "noise.txt",
+      {{S::kStopped, 5, 20, 0},
+       3600000,
+       "noise.txt",
        {"noise.txt: остановлен на шаге 5 из 20", 250, "в силе шаг 5"}},
-      {{S::kFinished, 20, 20, 0}, 3600000, "noise.txt",
+      {{S::kFinished, 20, 20, 0},
+       3600000,
+       "noise.txt",
        {"noise.txt: завершён, шагов 20", 1000, ""}},
-      {{S::kFailed, 1, 4, 0}, 3600000, "noise.txt",
+      {{S::kFailed, 1, 4, 0},
+       3600000,
+       "noise.txt",
        {"noise.txt: прерван на шаге 1 из 4", 250, "", kRed}},
-      {{S::kRunning, 100, 200, 360000000}, 720000000, "аттенюатор и шум по очереди.txt",
+      {{S::kRunning, 100, 200, 360000000},
+       720000000,
+       "аттенюатор и шум по очереди.txt",
        {"аттенюатор и шум по оче…: шаг 100 из 200", 500, "осталось 100:00:00"}},
   };
   for (const StripCase& row : cases) {
@@ -538,8 +554,7 @@ TEST_P(CampaignShutDownTest, EndsTheRunAndWritesItsReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CampaignShutDownTest,
-                         ::testing::Values(When::kApplying, When::kDwelling),
-                         [](const auto& info) {
+                         ::testing::Values(When::kApplying, When::kDwelling), [](const auto& info) {
                            return info.param == When::kApplying ? "InAStep" : "InADwell";
                          });
 
@@ -570,14 +585,14 @@ TEST_P(RunToEndTest, ClosesTheProgramWithTheRunsExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunToEndTest,
-    ::testing::Values(
-        RunToEndCase{"EveryStepApplied", kSweep, false, kExitOperator, "campaign sweep.txt finished"},
-        RunToEndCase{"Refused", "MODE VF4\nWAIT x\n", false, kExitCampaignRefused,
-                     "campaign refused: line 2: \"x\" is not a number"},
-        RunToEndCase{"AStepFailed", "MODE VF4\nWAIT 1\nCHAN1:STAT:APPL\n", false,
-                     kExitCampaignFailed, "campaign sweep.txt failed"},
-        RunToEndCase{"StoppedByASignal", kSweep, true, kExitCampaignStopped,
-                     "campaign sweep.txt stopped"}),
+    ::testing::Values(RunToEndCase{"EveryStepApplied", kSweep, false, kExitOperator,
+                                   "campaign sweep.txt finished"},
+                      RunToEndCase{"Refused", "MODE VF4\nWAIT x\n", false, kExitCampaignRefused,
+                                   "campaign refused: line 2: \"x\" is not a number"},
+                      RunToEndCase{"AStepFailed", "MODE VF4\nWAIT 1\nCHAN1:STAT:APPL\n", false,
+                                   kExitCampaignFailed, "campaign sweep.txt failed"},
+                      RunToEndCase{"StoppedByASignal", kSweep, true, kExitCampaignStopped,
+                                   "campaign sweep.txt stopped"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CampaignExitCodeTest, AReportNotWrittenOutweighsTheRun) {

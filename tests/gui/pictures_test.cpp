@@ -188,10 +188,9 @@ TEST_F(PicturesTest, MainWindowDuringACampaign) {
   remote::DeviceStatus device;
   QtUiTimer timer;
   remote::ProgramCampaign campaign(
-      {.window = rig_->core,
-       .device = device,
-       .timer = timer,
-       .mayRunCommand = [] { return !rig_->activity.Busy(); }});
+      {.window = rig_->core, .device = device, .timer = timer, .mayRunCommand = [] {
+         return !rig_->activity.Busy();
+       }});
   ASSERT_EQ(campaign.Load("attenuation.txt").result, remote::ProgramCampaign::LoadResult::kLoaded);
   rig_->mainWindow->ActionFor("CampaignRun")->trigger();
   ASSERT_TRUE(test::RunEventsUntil(

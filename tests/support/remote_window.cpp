@@ -36,11 +36,10 @@ RemoteWindow::RemoteWindow()
   window->moduleLost = [this](int channel) { deviceStatus.Set(remote::ModuleLost(channel)); };
   window->powerFailed = [this] { deviceStatus.Set(remote::DeviceCondition::kPowerFailed); };
   window->CreateDialogs();
-  campaign = std::make_unique<remote::ProgramCampaign>(
-      remote::CampaignServices{.window = *window,
-                               .device = deviceStatus,
-                               .timer = timer,
-                               .mayRunCommand = [this] { return campaignMayRun(); }});
+  campaign = std::make_unique<remote::ProgramCampaign>(remote::CampaignServices{
+      .window = *window, .device = deviceStatus, .timer = timer, .mayRunCommand = [this] {
+        return campaignMayRun();
+      }});
   table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window, *campaign));
   session = std::make_unique<remote::ScpiSession>(*table, deviceStatus, "127.0.0.1:50000");
   configured_ = protocol.Lines().size();
