@@ -3,7 +3,6 @@
 // Thread safety: as every form element (form_element.h), user-interface thread only.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 

@@ -69,11 +69,4 @@ Button* Panel::FindButton(std::string_view name) const {
                                                                   : nullptr;
 }
 
-ProgressBar* Panel::FindProgressBar(std::string_view name) const {
-  Control* found = Find(name);
-  return found != nullptr && found->Kind() == ElementKind::ProgressBar
-             ? static_cast<ProgressBar*>(found)
-             : nullptr;
-}
-
 }  // namespace mirel

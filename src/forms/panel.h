@@ -67,7 +67,6 @@ class Panel final : public FormElement {
   Control* Find(std::string_view name) const;
   Label* FindLabel(std::string_view name) const;
   Button* FindButton(std::string_view name) const;
-  ProgressBar* FindProgressBar(std::string_view name) const;
 
   const std::vector<PathLine>& Lines() const { return lines_; }
 

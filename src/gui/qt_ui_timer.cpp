@@ -1,5 +1,6 @@
 #include "gui/qt_ui_timer.h"
 
+#include <chrono>
 #include <utility>
 
 namespace mirel {

@@ -23,25 +23,19 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-// A link would let the name lead out of the working folder.
-bool IsSymbolicLink(const std::string& name) {
-  struct stat info {};
-  return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool Missing(const std::string& name) {
-  struct stat info {};
-  return lstat(name.c_str(), &info) != 0 && errno == ENOENT;
-}
-
+// A plain name of the working folder that is not a symbolic link, which would let it lead out of
+// the folder; a missing file is -256.
 void Load(TForm1& window, ProgramCampaign& campaign, RemoteCall& call) {
   const std::string& name = call.Text(0);
-  if (!IsPlainFileName(name, kCampaignExtension) || IsSymbolicLink(name)) {
+  struct stat info {};
+  const bool found = lstat(name.c_str(), &info) == 0;
+  const bool missing = !found && errno == ENOENT;
+  if (!IsPlainFileName(name, kCampaignExtension) || (found && S_ISLNK(info.st_mode))) {
     return call.Fail(ScpiError::kIllegalParameterValue,
                      "parameter 1: a plain file name of the working folder ending in .txt, not a "
                      "symbolic link");
   }
-  if (Missing(name)) return call.Fail(ScpiError::kFileNameNotFound, name);
+  if (missing) return call.Fail(ScpiError::kFileNameNotFound, name);
   if (campaign.UnderWay())
     return call.Fail(ScpiError::kSettingsConflict, "a campaign run is under way");
   window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " + call.Client() +

@@ -146,6 +146,10 @@ TEST_F(ProgramCampaignTest, TheStateTheOperationBitAndTheReportAsAClientSeesThem
   EXPECT_EQ(rig->Errors(), Strings{});
 }
 
+constexpr const char* kNotAPlainName =
+    "-224,\"Illegal parameter value;parameter 1: a plain file name of the working folder ending "
+    "in .txt, not a symbolic link\"";
+
 struct RowErrorCase {
   const char* name;
   const char* state;  // "idle", "loaded" or "running": sweep.txt loaded, started
@@ -202,18 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowErrorCase{"LoadACampaignCommandInside", "idle", "CAMP:LOAD 'inner.txt'",
                      "-224,\"Illegal parameter value;line 2: CAMPaign commands do not run inside "
                      "a campaign\""},
-        RowErrorCase{"LoadFromAnotherFolder", "idle", "CAMP:LOAD \"../sweep.txt\"",
-                     "-224,\"Illegal parameter value;parameter 1: a plain file name of the "
-                     "working folder ending in .txt, not a symbolic link\""},
-        RowErrorCase{"LoadByAPath", "idle", "CAMP:LOAD \"/tmp/sweep.txt\"",
-                     "-224,\"Illegal parameter value;parameter 1: a plain file name of the "
-                     "working folder ending in .txt, not a symbolic link\""},
-        RowErrorCase{"LoadAnotherExtension", "idle", "CAMP:LOAD \"mirel.ini\"",
-                     "-224,\"Illegal parameter value;parameter 1: a plain file name of the "
-                     "working folder ending in .txt, not a symbolic link\""},
-        RowErrorCase{"LoadASymbolicLink", "idle", "CAMP:LOAD \"link.txt\"",
-                     "-224,\"Illegal parameter value;parameter 1: a plain file name of the "
-                     "working folder ending in .txt, not a symbolic link\""},
+        RowErrorCase{"LoadFromAnotherFolder", "idle", "CAMP:LOAD \"../sweep.txt\"", kNotAPlainName},
+        RowErrorCase{"LoadByAPath", "idle", "CAMP:LOAD \"/tmp/sweep.txt\"", kNotAPlainName},
+        RowErrorCase{"LoadAnotherExtension", "idle", "CAMP:LOAD \"mirel.ini\"", kNotAPlainName},
+        RowErrorCase{"LoadASymbolicLink", "idle", "CAMP:LOAD \"link.txt\"", kNotAPlainName},
         RowErrorCase{"LoadWithoutAName", "idle", "CAMP:LOAD",
                      "-109,\"Missing parameter;parameter 1 is missing\""}),
     [](const auto& info) { return std::string(info.param.name); });
