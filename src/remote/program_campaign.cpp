@@ -359,7 +359,8 @@ void ProgramCampaign::ShowRefusal(const std::string& file,
 void ProgramCampaign::EndForShutDown() {
   if (!UnderWay()) return;
   closeAtEnd_ = false;
-  if (pending_) {
+  // A line to run, or one running that ends the program, is cut: the step is not whole.
+  if (pending_ || executing_) {
     pending_.reset();
     runner_.CommandDone(
         {.ok = false,

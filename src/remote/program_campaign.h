@@ -18,7 +18,8 @@
 // - The desk: the campaign menu's items are enabled as the state allows, and the port strip shows
 //   the file, the step, a bar of the time gone and the time left.
 // - The program's shut-down ends a run under way first: stopped in a dwell or a pause; with a
-//   command line still to run, failed ("the program is closing"); its report is written.
+//   command line still to run or running, failed ("the program is closing"); its report is
+//   written.
 //
 // Thread safety: user-interface thread only, like the window.
 #pragma once
