@@ -21,6 +21,7 @@
 #include "gui/qt_ui_dispatcher.h"
 #include "gui/qt_ui_timer.h"
 #include "mainwindow/tform1.h"
+#include "platform/ini_file.h"
 #include "platform/ui_activity.h"
 #include "remote/device_status.h"
 #include "remote/program_campaign.h"
@@ -54,7 +55,7 @@ void RunDrift(benchmark::State& state, const std::string& text) {
                  .activity = &activity,
                  .start = test::RigStart::kWindowIdentified});
   rig.window->CreateDialogs();
-  if (!rig.Identified() || !rig.window->ApplyConfigurationFile(kConfigurationFile).IsDone()) {
+  if (!rig.Identified() || !rig.window->ApplyConfigurationFile(ReadIniFile(kConfigurationFile)).IsDone()) {
     state.SkipWithError("the emulated modules were not identified");
     return;
   }

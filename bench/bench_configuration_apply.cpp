@@ -1,14 +1,17 @@
 // The whole configuration applied to two emulated modules at 19200 bit/s, on the real clock: at
 // line speed (Arg 1) as a real module takes it, and unpaced (Arg 0) as the emulator did before it
 // kept to the line speed. Counters: apply_ms, the wall time of one apply; wire_ms, the time its
-// frames and ready bytes need on the line.
+// frames and ready bytes take on the wire; floor_ms, the time the apply takes when the program
+// costs nothing (command_floor.h: the wire time and the modules' ready delay); ratio, apply_ms
+// over floor_ms (goal at line speed: 1.03 or less).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
-#include <string>
+#include <thread>
+#include <vector>
 
-#include "mainwindow/tform1.h"
+#include "command_floor.h"
+#include "mainwindow/whole_configuration.h"
 #include "pelta_module.h"
 #include "support/rig.h"
 
@@ -16,52 +19,55 @@ namespace mirel {
 namespace {
 
 constexpr int32_t kSpeed = 19200;
+constexpr OperatingMode kMode = OperatingMode::PSTN;  // of the working configuration
 
-// Bytes on the wire of a command frame with this payload, as the program codes it.
-size_t WireBytes(const std::vector<uint8_t>& payload) {
-  size_t bytes = 2;  // start and end of frame
-  for (const uint8_t byte : payload) {
-    const bool coded = byte == 0x02 || byte == 0x0A || byte == 0x0D || byte == 0x10 || byte == 0x1B;
-    bytes += coded ? 2 : 1;
-  }
-  return bytes;
+bool Apply(test::Rig& rig) {
+  return ApplyConfiguration(rig.context, rig.form.ModePanel(kMode), kMode,
+                            ReadIniFile(kConfigurationFile))
+      .IsDone();
 }
 
 void BM_ApplyConfiguration(benchmark::State& state) {
-  const auto pacing = state.range(0) != 0 ? emu::Pacing::LineSpeed : emu::Pacing::Unpaced;
+  const bool paced = state.range(0) != 0;
   test::Rig rig({.clock = test::RigClock::kSteady,
                  .moduleA = true,
                  .moduleB = true,
-                 .pacing = pacing,
+                 .pacing = paced ? emu::Pacing::LineSpeed : emu::Pacing::Unpaced,
                  .folder = test::RigFolder::kConfiguration,
                  .speed = kSpeed,
-                 .start = test::RigStart::kWindowIdentified});
-  if (!rig.Identified()) {
-    state.SkipWithError("a module was not identified");
+                 .start = test::RigStart::kLinkIdentified});
+  if (!rig.Identified() || !Apply(rig)) {
+    state.SkipWithError("the modules were not identified or took the configuration");
     return;
   }
-  TForm1& window = *rig.window;
-  window.FormCreate();
   emu::PeltaModule(&modules)[2] = rig.module;
+  for (auto& module : modules) module.SetReadyDelay(bench::kReadyDelayMs);
 
   double applySeconds = 0;
-  size_t wireBytes = 0;
+  double floorMs = 0;
+  double wireMs = 0;
   for (auto _ : state) {
+    // Each apply starts with idle lines, and its last frames have arrived before they are read.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+    settle();
     for (auto& module : modules) module.ClearLogs();
     const auto start = std::chrono::steady_clock::now();
-    if (!window.ApplyConfigurationFile(kConfigurationFile).IsDone()) {
+    if (!Apply(rig)) {
       state.SkipWithError("the configuration was not applied");
       return;
     }
     applySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (auto& module : modules) {
-      for (const emu::Receipt& receipt : module.Receipts())
-        wireBytes += WireBytes(receipt.bytes) + 1;  // and the ready byte
-    }
+    settle();
+    const uint32_t bitRate = paced ? kSpeed : 0;
+    const std::vector<bench::SentFrame> frames = bench::FramesInOrder(modules, bitRate);
+    floorMs += bench::CommandFloorMs(frames, bitRate);
+    wireMs += bench::WireMs(frames, bitRate);
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["apply_ms"] = 1000 * applySeconds / iterations;
-  state.counters["wire_ms"] = 1000.0 * static_cast<double>(wireBytes) * 10 / kSpeed / iterations;
+  state.counters["wire_ms"] = wireMs / iterations;
+  state.counters["floor_ms"] = floorMs / iterations;
+  state.counters["ratio"] = 1000 * applySeconds / floorMs;
 }
 BENCHMARK(BM_ApplyConfiguration)
     ->Arg(0)

@@ -1,12 +1,14 @@
-// The watcher threads of two emulated modules on the real clock.
+// The watcher threads of two emulated modules on the real clock, their lines at 19200 bit/s as
+// the real program's are.
 //
 // BM_IdleWatchers: both watchers running with nothing to report. Counter cpu_per_wall_percent:
 // processor time of the process over wall time (target: well under 1 % of one core).
 //
-// BM_EventToStationState: a handset event (lifted, then put down, in turn) injected at module A;
-// the time until the station-state frame it causes reaches the module, on the clock's millisecond
-// ticks. Counters median_ms and worst_ms over the events of the run. The poll takes in a whole
-// frame per channel and pass, so an event waits for the next pass of either watcher.
+// BM_EventToStationState: a handset event (lifted, then put down, in turn) injected at module A
+// 150 ms after the one before, as bench/real_event_latency.py makes them; the time until the
+// station-state frame it causes has reached the module, on the real clock's millisecond ticks.
+// Counters median_ms and worst_ms over the events of the run (the event frame and the state frame
+// take about 3 ms each on the line).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,8 +27,17 @@ namespace {
 using bench::ProcessCpuSeconds;
 using bench::WallSeconds;
 
+// The watchers' rig on the real clock: the test's thread skips no waits, so the ticks are real
+// milliseconds.
+test::RigOptions RealTimeWatchers() {
+  test::RigOptions options = test::WatcherOptions();
+  options.clock = test::RigClock::kSteady;
+  options.pacing = emu::Pacing::LineSpeed;
+  return options;
+}
+
 void BM_IdleWatchers(benchmark::State& state) {
-  test::Rig rig{test::WatcherOptions()};
+  test::Rig rig{RealTimeWatchers()};
   if (!rig.Identified()) {
     state.SkipWithError("the modules were not identified");
     return;
@@ -46,7 +57,7 @@ void BM_IdleWatchers(benchmark::State& state) {
 BENCHMARK(BM_IdleWatchers)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_EventToStationState(benchmark::State& state) {
-  test::Rig rig{test::WatcherOptions()};
+  test::Rig rig{RealTimeWatchers()};
   if (!rig.Identified()) {
     state.SkipWithError("the modules were not identified");
     return;
@@ -56,6 +67,7 @@ void BM_EventToStationState(benchmark::State& state) {
   std::vector<double> latencies;
   bool lifted = false;
   for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const size_t before = module.Receipts().size();
     const uint32_t injected = rig.clock.Ticks();
     module.InjectStationEvent(lifted ? kHandsetPutDown : kHandsetLifted);
@@ -64,9 +76,24 @@ void BM_EventToStationState(benchmark::State& state) {
       state.SkipWithError("the event was not handled");
       return;
     }
-    // A's own state is the first command of both events.
-    const std::vector<emu::Receipt> receipts = module.Receipts();
-    latencies.push_back(static_cast<double>(receipts.at(before).ticks - injected));
+    // A's own state is the first command of both events; it may still be on the line.
+    std::vector<emu::Receipt> receipts;
+    const auto answered = [&] {
+      receipts = module.Receipts();
+      return std::any_of(receipts.begin() + static_cast<std::ptrdiff_t>(before), receipts.end(),
+                         [](const emu::Receipt& r) { return r.kind == emu::ReceiptKind::Frame; });
+    };
+    for (int waited = 0; !answered(); ++waited) {
+      if (waited == 10000) {
+        state.SkipWithError("the state frame did not reach the module");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto frame =
+        std::find_if(receipts.begin() + static_cast<std::ptrdiff_t>(before), receipts.end(),
+                     [](const emu::Receipt& r) { return r.kind == emu::ReceiptKind::Frame; });
+    latencies.push_back(static_cast<double>(frame->ticks - injected));
   }
   std::sort(latencies.begin(), latencies.end());
   state.counters["median_ms"] = latencies[latencies.size() / 2];

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Event latency of the real program: mirel against pelta-emu, end to end over RFC 2217.
+"""Event latency and idle load of the real program: mirel against pelta-emu, over RFC 2217.
 
 Subscriber A lifts the handset and puts it down in turn (the emulator's console commands
 "a lift" and "a hangup"). For each event the time from the console command, which makes the
 module send its event frame at once, to the module's receipt of the station-state frame that the
 exchange answers with is taken on one clock: the emulator stamps its receipts with the
 monotonic clock's milliseconds ("a log"), and this script stamps the console command with the
-same clock. Prints the median and the worst latency.
+same clock. Prints the median and the worst latency (goal: 10 ms and 20 ms at most), and the
+processor time mirel took while idle after its start-up, in percent of one core (goal: 0.1 at
+most).
 
 Run by hand after a release build, from the repository root:
-  bench/real_event_latency.py [--build build/release] [--events 40] [--port-a 7111 --port-b 7112]
+  bench/real_event_latency.py [--build build/release] [--events 40] [--idle-seconds 60]
+                              [--port-a 7111 --port-b 7112]
 Mirel runs on Qt's offscreen platform in a temporary working folder; both programs are stopped at
 the end.
 """
@@ -43,6 +46,18 @@ def wait_for(condition, seconds, what):
     sys.exit(f"real_event_latency: timed out waiting for {what}")
 
 
+def cpu_seconds(pid):
+    """Processor time its running threads have taken so far, to the nanosecond (schedstat)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                total += int(file.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread has ended
+    return total / 1e9
+
+
 def protocol_lines(folder):
     """The protocol's texts, without their time stamps."""
     try:
@@ -56,6 +71,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/release")
     parser.add_argument("--events", type=int, default=40)
+    parser.add_argument("--idle-seconds", type=float, default=60)
     parser.add_argument("--port-a", type=int, default=7111)
     parser.add_argument("--port-b", type=int, default=7112)
     options = parser.parse_args()
@@ -103,6 +119,10 @@ def main():
             return time.monotonic() - settled[1] > 1.5
 
         wait_for(quiet, 60, "the end of the start-up")
+        idle_start = (cpu_seconds(program.pid), time.monotonic())
+        time.sleep(options.idle_seconds)
+        idle_percent = 100 * (cpu_seconds(program.pid) - idle_start[0]) / (
+            time.monotonic() - idle_start[1])
         command("a lift")
         wait_for(lambda: LIFTED in protocol_lines(folder), 10, "the first lift")
         command("a hangup")
@@ -137,7 +157,8 @@ def main():
             time.sleep(0.15)  # events a little apart, as an operator makes them
         latencies.sort()
         print(f"events {len(latencies)}  median_ms {latencies[len(latencies) // 2]}  "
-              f"worst_ms {latencies[-1]}")
+              f"worst_ms {latencies[-1]}  idle_cpu_percent {idle_percent:.3f} "
+              f"(over {options.idle_seconds:g} s)")
     finally:
         if program is not None:
             program.send_signal(signal.SIGTERM)

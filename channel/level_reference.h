@@ -14,7 +14,11 @@
 // - phase jitter: sinusoidal, the setting in degrees is the peak-to-peak phase deviation;
 // - phase hit: a step of the carrier phase by the setting in degrees, once per interval;
 // - frequency offset: a positive value raises every frequency of the band by that many hertz;
-// - delay: the time by which the whole path delays the signal, measured at the band's centre.
+// - delay: the time by which the whole path delays the signal, measured at the band's centre
+//   (1850 Hz, the middle of kBandLow_Hz ... kBandHigh_Hz) as group delay;
+// - nonlinear distortion: a second-order term that gives a 0 dBm0 sine a second harmonic of the
+//   setting's percent of its amplitude;
+// - impulse noise level: the peak of each impulse is that of a sine of the level.
 //
 // Thread safety: constants only.
 #pragma once
@@ -32,5 +36,7 @@ inline constexpr double kZeroDbm0MeanSquare = 0.24264425008106053;
 // The voice-frequency band in which levels, noise and the characteristic are defined.
 inline constexpr double kBandLow_Hz = 300.0;
 inline constexpr double kBandHigh_Hz = 3400.0;
+// Where the path's delay is measured.
+inline constexpr double kBandCentre_Hz = (kBandLow_Hz + kBandHigh_Hz) / 2;
 
 }  // namespace mirel::channel

@@ -135,6 +135,7 @@ void DecodeNonLinearity(Words w, ModuleState& state) {
 
 void DecodeReReception(Words w, ModuleState& state) {
   state.reReception = ReReceptionState{w[1], w[1] / 2.0};
+  if (state.fir) state.fir->inForce = false;
 }
 
 void DecodeDelay(Words w, ModuleState& state) {
@@ -221,6 +222,7 @@ bool TakeFirBlock(Words w, ModuleState& state) {
     fir.loaded.set(first + i);
   }
   ++fir.blocks;
+  fir.inForce = true;
   return true;
 }
 

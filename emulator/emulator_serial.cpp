@@ -92,8 +92,18 @@ DsrReport EmulatorSerial::TakeDsrChange(DsrChange& change) {
 }
 
 void EmulatorSerial::LinesChanged(const ModemLines& lines, uint32_t ticks) {
-  std::lock_guard<std::mutex> dsrLock(dsrMutex_);
-  dsrChanges_.Note(lines.dsr, ticks);
+  {
+    std::lock_guard<std::mutex> dsrLock(dsrMutex_);
+    dsrChanges_.Note(lines.dsr, ticks);
+  }
+  Wake();
+}
+
+int32_t EmulatorSerial::MsToUnsignalledInput() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return kEverythingSignalled;
+  const int ms = module_->MsToNextHostByte();
+  return ms < 0 ? kEverythingSignalled : ms;
 }
 
 bool EmulatorSerial::QueuedInput(int& count) {

@@ -4,8 +4,9 @@
 // Thread safety: an EmulatorSerial guards its own members with one mutex (mutex_), so its calls
 // may come from several threads; the module it leads to is thread-safe itself. The DSR changes
 // have a lock of their own (dsrMutex_), taken last, because the module reports them holding its
-// lock. The factory may be used from any thread once its ports are connected. Modules must outlive
-// the backends that lead to them.
+// lock; the owner's wake signal is notified with the module's lock held too. The factory may be
+// used from any thread once its ports are connected. Modules must outlive the backends that lead to
+// them.
 #pragma once
 
 #include <map>
@@ -21,7 +22,9 @@
 namespace mirel::emu {
 
 // A port whose far end is a module endpoint; bytes pass at the bit rate the host configured, and
-// the module's DSR changes are told with the times they happened. Without a module (null) the
+// the module's DSR changes are told with the times they happened. The owner is woken when the
+// module's lines change or it sends of its own accord; the bytes it answers with fall due as the
+// module's clock passes (MsToUnsignalledInput). Without a module (null) the
 // device does not exist and Open fails.
 class EmulatorSerial final : public SerialBackend, private EndpointListener {
  public:
@@ -31,6 +34,7 @@ class EmulatorSerial final : public SerialBackend, private EndpointListener {
   // Fails when there is no module or another backend has the same module open.
   bool Open() override;
   bool IsOpen() const override;
+  int32_t MsToUnsignalledInput() override;
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
   DsrReport TakeDsrChange(DsrChange& change) override;
@@ -48,7 +52,7 @@ class EmulatorSerial final : public SerialBackend, private EndpointListener {
  private:
   bool OpenLocked(const char* operation);  // sets the error text when the port is closed
   void LinesChanged(const ModemLines& lines, uint32_t ticks) override;
-  void BytesQueued() override {}
+  void BytesQueued() override { Wake(); }
 
   const std::string deviceName_;
   ModuleEndpoint* const module_;

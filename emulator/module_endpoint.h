@@ -41,6 +41,10 @@ class ModuleEndpoint {
   // falls due, or a byte from the host reaches the module. 0 when that is now, -1 when nothing is
   // on its way (until the listener hears of something).
   virtual int MsToNextActivity() = 0;
+  // Milliseconds until a byte for the host that is not due yet may fall due: the next one queued,
+  // or, while the host's bytes are on their way, the arrival of the last of them (the answers to
+  // them are queued by then); -1 when neither, until the listener hears of something.
+  virtual int MsToNextHostByte() = 0;
   // The one transport that listens; nullptr for none. A transport sets itself while it serves the
   // endpoint and clears itself before it goes.
   virtual void SetListener(EndpointListener* listener) = 0;

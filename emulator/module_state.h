@@ -118,6 +118,9 @@ struct FirState {
   std::array<int16_t, kFirTapCount> taps{};
   std::bitset<kFirTapCount> loaded;
   int blocks = 0;  // blocks taken
+  // The taps are the re-reception filter in force: a block came after the last section count
+  // (command 9), which replaces them.
+  bool inForce = false;
 };
 
 struct DelayState {

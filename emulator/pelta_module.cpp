@@ -177,6 +177,20 @@ int PeltaModule::MsToNextActivity() {
   return static_cast<int>((*next - nowUs_ + 999) / 1000);
 }
 
+// A byte due at dueUs is there from the first tick of the clock at or after it.
+int PeltaModule::MsToNextHostByte() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  CatchUpLocked();
+  std::optional<uint64_t> next;
+  const auto notDue = std::find_if(toHost_.begin(), toHost_.end(),
+                                   [&](const OnLine& onLine) { return onLine.dueUs > nowUs_; });
+  if (notDue != toHost_.end()) next = notDue->dueUs;
+  if (!toModule_.empty())
+    next = std::min(next.value_or(toModule_.back().dueUs), toModule_.back().dueUs);
+  if (!next) return -1;
+  return static_cast<int>((*next + 999) / 1000 - clockMs_);
+}
+
 void PeltaModule::SetListener(EndpointListener* listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   listener_ = listener;

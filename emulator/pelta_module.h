@@ -119,6 +119,7 @@ class PeltaModule final : public ModuleEndpoint {
   void HostPurge() override;
   ModemLines Lines() override;
   int MsToNextActivity() override;
+  int MsToNextHostByte() override;
   void SetListener(EndpointListener* listener) override;
   uint32_t Ticks() override { return clock_.Ticks(); }
 

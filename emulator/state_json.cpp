@@ -152,6 +152,7 @@ void WriteImpairments(JsonWriter& json, const ModuleState& state) {
   WriteGroup(json, "fir", state.fir, [&](const FirState& g) {
     json.Integer("blocks", g.blocks);
     json.Integer("loaded", static_cast<long long>(g.loaded.count()));
+    json.Bool("inForce", g.inForce);
     json.IntegerArray("taps", g.taps);
   });
   WriteGroup(json, "delay", state.delay,

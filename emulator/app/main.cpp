@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
+#include "live_stream.h"
 #include "operator_console.h"
 #include "pelta_module.h"
 #include "platform/clock.h"
@@ -43,6 +47,13 @@ constexpr char kUsage[] =
     "  --console FIFO   read console commands from this named pipe (created if missing)\n"
     "                   instead of standard input\n"
     "  --unpaced        bytes travel in no time, for fast tests\n"
+    "  --audio-a PATH, --audio-b PATH\n"
+    "                   stream each side of the software channel over a local socket at PATH:\n"
+    "                   raw PCM, s16le mono; the client writes what its subscriber sends and\n"
+    "                   reads what it hears, in real time, as the modules are set\n"
+    "  --audio-rate HZ  the streams' sample rate (default 10000, the channel's own; another\n"
+    "                   rate is converted, which adds 1.4 ... 3.6 ms each way)\n"
+    "  --seed N         seed of the channel's noise (default: a random one, printed)\n"
     "  --version        print the version and exit\n"
     "Mirel reaches them with [COMPortDevices] COM1=rfc2217://127.0.0.1:7001 and\n"
     "COM2=rfc2217://127.0.0.1:7002 in its mirel.ini. The emulator runs until SIGTERM,\n"
@@ -54,14 +65,23 @@ struct Options {
   uint16_t portB = 7002;
   std::string consoleFifo;  // empty: standard input
   mirel::emu::Pacing pacing = mirel::emu::Pacing::LineSpeed;
+  std::string audioA, audioB;  // empty: no streams
+  int audioRate = 10000;
+  std::optional<uint64_t> seed;
 };
 
-std::optional<uint16_t> ParsePort(const char* text) {
+std::optional<long long> ParseNumber(const char* text, long long low, long long high) {
   char* end = nullptr;
   errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(value);
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<uint16_t> ParsePort(const char* text) {
+  const std::optional<long long> port = ParseNumber(text, 0, 65535);
+  if (!port) return std::nullopt;
+  return static_cast<uint16_t>(*port);
 }
 
 // Options, or nothing after printing why they are wrong (or the usage, when asked for).
@@ -101,10 +121,31 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
       (option == "--port-a" ? options.portA : options.portB) = *port;
     } else if (option == "--console") {
       options.consoleFifo = value;
+    } else if (option == "--audio-a" || option == "--audio-b") {
+      (option == "--audio-a" ? options.audioA : options.audioB) = value;
+    } else if (option == "--audio-rate" || option == "--seed") {
+      const bool rate = option == "--audio-rate";
+      const std::optional<long long> number =
+          rate ? ParseNumber(value, 4000, 192000)
+               : ParseNumber(value, 0, std::numeric_limits<long long>::max());
+      if (!number) {
+        std::fprintf(stderr, "pelta-emu: %s: \"%s\" is not %s\n", argv[i - 1], value,
+                     rate ? "a sample rate (4000 ... 192000 Hz)" : "a seed (0 or more)");
+        return std::nullopt;
+      }
+      if (rate) {
+        options.audioRate = static_cast<int>(*number);
+      } else {
+        options.seed = static_cast<uint64_t>(*number);
+      }
     } else {
       std::fprintf(stderr, "pelta-emu: unknown option %s\n%s", argv[i - 1], kUsage);
       return std::nullopt;
     }
+  }
+  if (options.audioA.empty() != options.audioB.empty()) {
+    std::fprintf(stderr, "pelta-emu: --audio-a and --audio-b go together\n%s", kUsage);
+    return std::nullopt;
   }
   return options;
 }
@@ -267,6 +308,22 @@ int main(int argc, char** argv) {
   }
   std::printf("pelta-emu: console on %s; type help for the commands\n",
               options->consoleFifo.empty() ? "standard input" : options->consoleFifo.c_str());
+
+  std::unique_ptr<mirel::channel::LiveStream> audio;
+  if (!options->audioA.empty()) {
+    const uint64_t seed = options->seed ? *options->seed : std::random_device{}();
+    audio = std::make_unique<mirel::channel::LiveStream>(
+        mirel::channel::LiveOptions{options->audioA, options->audioB, options->audioRate, seed},
+        [&] { return std::pair(moduleA.State(), moduleB.State()); });
+    std::string error;
+    if (!audio->Start(error)) {
+      std::fprintf(stderr, "pelta-emu: audio: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("pelta-emu: audio A on %s, B on %s (s16le mono %d Hz), seed %llu\n",
+                options->audioA.c_str(), options->audioB.c_str(), options->audioRate,
+                static_cast<unsigned long long>(seed));
+  }
 
   OperatorConsole console(moduleA, moduleB);
   return Serve(consoleFd, signalFd, console);

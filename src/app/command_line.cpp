@@ -34,11 +34,17 @@ constexpr struct {
      "missing, empty, or a value failed its check"},
     {kExitIdentificationFailed, "a module failed its identification at start-up"},
     {kExitPowerFailure, "the simulator's power failed (power-off alarm)"},
+    {kExitRemoteServerFailed,
+     "--headless: the remote-control server did not start (address in use, or a\n"
+     "wrong Address or Port in [RemoteControl])"},
     {kExitCampaignRefused,
      "with --headless --campaign: the campaign file was refused (missing, not a\n"
-     "plain file name of the working folder, or a line failed its check)"},
+     "plain file name of the working folder, or a line failed its check);\n"
+     "nothing ran"},
     {kExitCampaignFailed, "with --headless --campaign: a step's command failed"},
-    {kExitCampaignStopped, "with --headless --campaign: the campaign was stopped before its end"},
+    {kExitCampaignStopped,
+     "with --headless --campaign: the campaign was stopped before its end (by a\n"
+     "remote client, SIGTERM or SIGINT)"},
     {kExitReportNotWritten,
      "with --headless --campaign: the campaign's report could not be written"},
     {kExitUsage, "wrong command line (unknown option, missing or bad option value)"},
@@ -53,6 +59,14 @@ std::string OptionSynopsis(const CommandLineOption& option) {
   return synopsis;
 }
 
+// Text whose line ends start continuation lines indented by indent blanks.
+std::string Indented(std::string_view text, size_t indent) {
+  std::string indented;
+  for (const char character : text)
+    indented += character == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, character);
+  return indented;
+}
+
 std::string HelpText() {
   std::string text(kHelpIntroduction);
   text += "\nOptions:\n";
@@ -62,15 +76,12 @@ std::string HelpText() {
   for (const CommandLineOption& option : ProgramOptions()) {
     std::string synopsis = OptionSynopsis(option);
     synopsis.resize(width, ' ');
-    text += "  " + synopsis + "  " + std::string(option.description) + "\n";
+    text += "  " + synopsis + "  " + Indented(option.description, width + 4) + "\n";
   }
   text += "\nExit status:\n";
   for (const auto& [code, meaning] : kExitCodes) {
     std::string number = std::to_string(code);
-    text += std::string(4 - number.size(), ' ') + number + "  ";
-    for (const char character : meaning)
-      text += character == '\n' ? std::string("\n      ") : std::string(1, character);
-    text += "\n";
+    text += std::string(4 - number.size(), ' ') + number + "  " + Indented(meaning, 6) + "\n";
   }
   return text;
 }
@@ -93,6 +104,11 @@ std::string ListenRemotely(CommandLine& commandLine, std::string_view value) {
   return problem.empty() ? problem : "option '--remote': " + problem;
 }
 
+std::string RunWithoutDisplay(CommandLine& commandLine, std::string_view) {
+  commandLine.headless = true;
+  return {};
+}
+
 std::string RunCampaign(CommandLine& commandLine, std::string_view value) {
   if (value.empty()) return "option '--campaign' needs a file name";
   commandLine.campaign = std::string(value);
@@ -104,7 +120,16 @@ constexpr CommandLineOption kProgramOptions[] = {
     {"--version", "", "show the version and exit", ShowVersion},
     {"--remote", "[ADDRESS:]PORT", "serve SCPI remote control (default ADDRESS 127.0.0.1)",
      ListenRemotely},
-    {"--campaign", "FILE", "run the campaign FILE once the modules are up", RunCampaign},
+    {"--headless", "",
+     "run without a window or display: the protocol also on\n"
+     "standard output, remote control on (default\n"
+     "127.0.0.1:5025)",
+     RunWithoutDisplay},
+    {"--campaign", "FILE",
+     "run the campaign FILE of the working folder once the\n"
+     "modules are up; with --headless, end with the run\n"
+     "once its report is written",
+     RunCampaign},
 };
 
 CommandLine UsageError(const std::string& problem) {

@@ -21,7 +21,7 @@ LinePoller::LinePoller(ModuleLink& link, ExchangeEmulation& exchange)
     : link_(link), exchange_(exchange) {}
 
 int16_t LinePoller::PollLineState() {
-  if (pollGuard_.test_and_set(std::memory_order_acquire)) return kPollNothing;
+  if (pollGuard_.test_and_set(std::memory_order_acquire)) return kPollBusy;
   std::optional<int16_t> result;
   for (int channel = 0; channel < 2 && !result; ++channel) {
     if (link_.IsModulePresent(channel)) result = PollChannel(channel);

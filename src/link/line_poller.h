@@ -2,8 +2,8 @@
 // hands a complete station event frame to the exchange emulation.
 //
 // Thread safety: PollLineState and StationChangeFinished are called by both watcher threads; the
-// poll guard lets one poll run at a time, and a caller that finds it taken returns kPollNothing
-// at once. A poll that changed the exchange state keeps the guard until StationChangeFinished. The
+// poll guard lets one poll run at a time, and a caller that finds it taken returns kPollBusy at
+// once. A poll that changed the exchange state keeps the guard until StationChangeFinished. The
 // port accesses take each port object's port lock and the exchange emulation's commands the command
 // lock, so a poll may run while the user-interface thread sends commands. ModuleLink::Port must not
 // change while a watcher runs.

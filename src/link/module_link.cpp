@@ -22,14 +22,21 @@ int16_t ModuleLink::WaitModuleReady(int channel) {
   return ready;
 }
 
+// Without a ready signal the wait ends once the module's DSR line reads off: a lost module (a
+// pulled cable, a lost network connection) cannot answer, and its commands fail at once rather
+// than after a second each; a line that cannot be read does not end it. Between its looks the
+// wait sleeps until something arrives.
 int16_t ModuleLink::WaitReady(SIM& port, SIM::PortErrors& errors) {
   Clock& clock = services_.clock;
-  const uint32_t start = clock.Ticks();
+  const uint32_t deadline = clock.Ticks() + kReadyTimeoutMs;
   for (;;) {
+    const uint64_t seen = port.InputCount();
     bool received = false;
-    if (port.SIOGetch(received, errors) & kStatusReady) return 1;
-    if (HasElapsed(clock, start, kReadyTimeoutMs)) return 0;
-    if (!received) clock.Sleep(1);
+    const uint16_t status = port.SIOGetch(received, errors);
+    if (status & kStatusReady) return 1;
+    if ((status & kStatusDsrOff) && port.DsrReadsOff()) return 0;
+    if (TicksUntil(clock.Ticks(), deadline) <= 0) return 0;
+    if (!received) port.WaitForInput(seen, deadline);
   }
 }
 
@@ -67,8 +74,9 @@ int16_t ModuleLink::IdentifyModule(int channel) {
   std::string text;  // characters received outside frames, never cleared during the second
   text.reserve(kIdentificationTextCapacity);
   int16_t found = 0;
-  const uint32_t start = clock.Ticks();
-  while (!HasElapsed(clock, start, kIdentificationMs)) {
+  const uint32_t deadline = clock.Ticks() + kIdentificationMs;
+  while (TicksUntil(clock.Ticks(), deadline) > 0) {
+    const uint64_t seen = port->InputCount();
     bool received = false;
     SIM::PortErrors errors;
     const uint16_t status = port->SIOGetch(received, errors);
@@ -86,7 +94,7 @@ int16_t ModuleLink::IdentifyModule(int channel) {
         found = 0;
       }
     }
-    if (!received) clock.Sleep(1);
+    if (!received) port->WaitForInput(seen, deadline);
   }
   present = found;
   return found;

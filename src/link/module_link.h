@@ -2,10 +2,11 @@
 //
 // Thread safety: SendModuleCommand and IsModulePresent may be called from the user-interface
 // thread and from watcher threads; the command lock of each channel makes the ready wait and the
-// frame of one command a unit. No message box is shown while a command lock is held: the port's
-// failures during one command are shown after it was released. IdentifyModule runs on the
-// user-interface thread before any watcher thread is resumed; Port and ModuleInfo are changed
-// only while no watcher thread runs.
+// frame of one command a unit. The ready wait sleeps on the port's wake signal between its looks,
+// with the command lock held, and ends at once when the module's DSR line reads off. No message box
+// is shown while a command lock is held: the port's failures during one command are shown after it
+// was released. IdentifyModule runs on the user-interface thread before any watcher thread is
+// resumed; Port and ModuleInfo are changed only while no watcher thread runs.
 #pragma once
 
 #include <array>
@@ -37,7 +38,8 @@ class ModuleLink final : public CommandSender {
              std::string identificationText = std::string(kIdentificationText));
 
   int16_t IsModulePresent(int channel) override;
-  // 1 as soon as the module signalled ready, 0 after 1000 ms without it (or without a port).
+  // 1 as soon as the module signalled ready, 0 after 1000 ms without it, at once when its DSR line
+  // reads off (a lost module cannot answer), or without a port.
   int16_t WaitModuleReady(int channel);
   int16_t SendModuleCommand(const uint16_t* words, uint16_t byteCount, int channel) override;
   // Listens for one second and returns the new ModulePresent of the channel.

@@ -113,6 +113,7 @@ bool Device::IsOpen() const {
 
 int Device::InitPort() {
   std::unique_ptr<SerialBackend> backend = services_.ports.Create(ComPortName(PortNumber));
+  if (backend) backend->SetWakeSignal(&wake_);
   if (!backend || !backend->Open()) {
     ShowErrors({{"Init_bad_handle", backend ? backend->LastErrorText() : std::string()}});
     return kOpenNoPort;
@@ -144,6 +145,10 @@ int Device::SetSpeed(uint32_t bitRate, bool apply) {
 
 bool Device::PutQuiet(uint8_t byte, PortErrors& errors) {
   return WithBackend("Put", errors, [&](SerialBackend& b) { return b.WriteByte(byte); });
+}
+
+bool Device::PutQuiet(std::span<const uint8_t> bytes, PortErrors& errors) {
+  return WithBackend("Put", errors, [&](SerialBackend& b) { return b.WriteBytes(bytes); });
 }
 
 void Device::Put(uint8_t byte) {
@@ -219,10 +224,30 @@ bool Device::GetDSR() { return ReadLine(&ModemLines::dsr, "GetDSR"); }
 
 bool Device::GetDCD() { return ReadLine(&ModemLines::dcd, "GetDCD"); }
 
+bool Device::DsrReadsOff() {
+  PortErrors ignored;
+  ModemLines lines;
+  return ReadLines(lines, "", ignored) && !lines.dsr;
+}
+
 DsrReport Device::TakeDsrChange(DsrChange& change) {
   std::lock_guard<std::mutex> guard(backendLock_);
   if (!Handle || !Handle->IsOpen()) return DsrReport::CannotTell;
   return Handle->TakeDsrChange(change);
+}
+
+bool Device::WaitForInput(uint64_t seen, uint32_t until) {
+  int32_t unannounced = kEverythingSignalled;
+  {
+    std::lock_guard<std::mutex> guard(backendLock_);
+    if (Handle && Handle->IsOpen()) unannounced = Handle->MsToUnsignalledInput();
+  }
+  Clock& clock = services_.clock;
+  const uint32_t now = clock.Ticks();
+  const bool dueFirst = unannounced >= 0 && unannounced < TicksUntil(now, until);
+  const uint32_t wakeAt = dueFirst ? now + static_cast<uint32_t>(unannounced) : until;
+  clock.WaitUntil(wakeAt, wake_, seen);
+  return wake_.Count() != seen || (dueFirst && TicksUntil(clock.Ticks(), wakeAt) <= 0);
 }
 
 PortParams Device::GetPortParams() const {
@@ -259,11 +284,16 @@ void Device::ClearError() {
 }
 
 bool Device::CloseHandle() {
-  std::lock_guard<std::mutex> guard(backendLock_);
-  if (!Handle) return false;
-  const bool wasOpen = Handle->IsOpen();
-  Handle->Close();
-  Handle.reset();
+  bool wasOpen = false;
+  {
+    std::lock_guard<std::mutex> guard(backendLock_);
+    if (!Handle) return false;
+    wasOpen = Handle->IsOpen();
+    Handle->Close();
+    Handle->SetWakeSignal(nullptr);
+    Handle.reset();
+  }
+  wake_.Notify();  // a waiter looks again and finds the port closed
   return wasOpen;
 }
 
@@ -340,12 +370,8 @@ int SIM::SendFrame(const uint8_t* bytes, int count) {
 int SIM::SendFrame(const uint8_t* bytes, int count, PortErrors& errors) {
   std::lock_guard<std::mutex> hold(portLock_);
   if (count <= 0 || !IsOpen() || !decoder_.TakeReady()) return 0;
-  // Each byte is its own write; the first that cannot be written ends the frame, as the rest
-  // would fail the same way.
-  for (const uint8_t byte : EncodeFrame({bytes, static_cast<std::size_t>(count)})) {
-    if (!PutQuiet(byte, errors)) return 0;
-  }
-  return count;
+  // The first byte that cannot be written ends the frame, as the rest would fail the same way.
+  return PutQuiet(EncodeFrame({bytes, static_cast<std::size_t>(count)}), errors) ? count : 0;
 }
 
 void SIM::UpdateLineBits(PortErrors& errors) {
@@ -413,10 +439,13 @@ void SIM::ClosePort() {
   if (CloseHandle()) PostProtocolLine(ComPortName(PortNumber) + ": Канал деинициализирован");
 }
 
-// The watcher: the line-state poll every 100 ms, and the DSR line followed between the polls. A
-// drop of more than kDsrLossMs ends the thread and reports the module lost, unless the thread was
-// told to stop. The watcher sleeps until the next poll, or until a drop under way would become a
-// loss, or, when the backend cannot tell line changes, until the next sample of the line.
+// The watcher: the line-state poll as soon as something arrived and at least every 100 ms, and the
+// DSR line followed between the polls. A drop of more than kDsrLossMs ends the thread and reports
+// the module lost, unless the thread was told to stop. The watcher sleeps until something arrives,
+// the next poll is due, a drop under way would become a loss, or, when the backend cannot tell
+// line changes, the next sample of the line is due. After a poll that changed the exchange state
+// it polls again at once, since another event may wait behind the one it handled; a poll that
+// found the other watcher's running is tried again after kPollRetryMs.
 void SIM::Execute() {
   if (hooks_ == nullptr) return;
   Clock& clock = services_.clock;
@@ -424,12 +453,19 @@ void SIM::Execute() {
   bool sampling = false;
   uint32_t lastSample = clock.Ticks();
   uint32_t lastPoll = clock.Ticks();
+  uint64_t seen = InputCount();
+  bool arrived = false;  // something may have come in since the last poll
+  bool retry = false;    // the last poll looked at nothing
   while (!Terminated()) {
-    if (static_cast<uint32_t>(clock.Ticks() - lastPoll) > kPollIntervalMs) {
-      if (hooks_->PollLineState() == kPollStateChanged) {
+    if (arrived || static_cast<uint32_t>(clock.Ticks() - lastPoll) > kPollIntervalMs) {
+      seen = InputCount();
+      const int16_t result = hooks_->PollLineState();
+      if (result == kPollStateChanged) {
         SendStationChanged();
         hooks_->StationChangeFinished();
       }
+      arrived = result == kPollStateChanged;
+      retry = result == kPollBusy;
       lastPoll = clock.Ticks();
     }
     sampling = sampling || !FollowDsr(dsr);
@@ -442,9 +478,12 @@ void SIM::Execute() {
     }
     const uint32_t now = clock.Ticks();
     if (dsr.Lost(now)) break;
+    if (arrived) continue;
     const uint32_t sincePoll = std::min(now - lastPoll, kPollIntervalMs + 1);
-    const uint32_t toPoll = kPollIntervalMs + 1 - sincePoll;
-    clock.Sleep(std::min({toPoll, dsr.MsToLoss(now), sampling ? kDsrSampleMs : toPoll}));
+    const uint32_t toPoll = retry ? kPollRetryMs : kPollIntervalMs + 1 - sincePoll;
+    const uint32_t wake =
+        now + std::min({toPoll, dsr.MsToLoss(now), sampling ? kDsrSampleMs : toPoll});
+    arrived = WaitForInput(seen, wake) || retry;
   }
   if (!Terminated()) PostDeviceLost();
 }

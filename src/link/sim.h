@@ -14,8 +14,16 @@
 // is held while a message box or a protocol line is handed to the user-interface thread, which
 // may itself be waiting for the port lock.
 //
+// Waiting: the backend notifies the port object's wake signal from its own threads when bytes
+// arrive or a modem line changes, and the closing of the port notifies it too. WaitForInput may be
+// called from any thread, by several at once; it holds no lock of the port object while it
+// sleeps (a caller may hold its own, as the ready wait holds the command lock). The signal's lock
+// is the innermost of all: it is taken under the backend's own locks and never held while
+// another is taken.
+//
 // The watcher thread (Execute) runs from Resume until it is told to stop or its module's DSR line
-// stays off for longer than kDsrLossMs; it reaches the rest of the program only through the
+// stays off for longer than kDsrLossMs; between its polls it sleeps in WaitForInput, so that the
+// poll runs as soon as bytes arrive. It reaches the rest of the program only through the
 // WatcherHooks set before Resume. Its two messages go through UiDispatcher::Post: the
 // station-changed message waits until the handler ran or the thread is told to stop, so a thread
 // blocked in that hand-over never keeps its owner from stopping and joining it. A message still
@@ -26,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,13 +50,16 @@ namespace mirel {
 // Bytes a poll takes in from one port at most: the rest of a module's junk waits for the next.
 inline constexpr int kTakeInLimit = 4096;
 
-// The watcher's timing: the line-state poll runs once more than kPollIntervalMs passed. Between
-// the polls the watcher sleeps, and learns from the backend when the DSR line changed, so a drop
-// is measured to the millisecond whenever the watcher looks. A backend that cannot tell has its
-// line sampled every kDsrSampleMs instead: a drop shorter than 20 ms is then never taken for a
-// loss and one of 30 ms always is; sampling every millisecond would cost the two watchers a few
-// percent of a core in wake-ups alone.
+// The watcher's timing: the line-state poll runs as soon as the backend tells of bytes or a line
+// change, and once more than kPollIntervalMs passed since the last poll; a poll that found the
+// other watcher's running is tried again after kPollRetryMs. Between the polls the watcher
+// sleeps, and learns from the backend when the DSR line changed, so a drop is measured to the
+// millisecond whenever the watcher looks. A backend that cannot tell has its line sampled every
+// kDsrSampleMs instead: a drop shorter than 20 ms is then never taken for a loss and one of 30 ms
+// always is; sampling every millisecond would cost the two watchers a few percent of a core in
+// wake-ups alone.
 inline constexpr uint32_t kPollIntervalMs = 100;
+inline constexpr uint32_t kPollRetryMs = 2;
 inline constexpr uint32_t kDsrSampleMs = 10;
 
 // Results of OpenModule.
@@ -119,9 +131,20 @@ class Device : public DeviceThread {
   bool GetCTS();
   bool GetDSR();
   bool GetDCD();
+  // True when the DSR line was read and is off: the module is lost (its cable pulled, its network
+  // connection gone) or unpowered. A line that cannot be read tells nothing, without a box.
+  bool DsrReadsOff();
   // The next change of the DSR line that the backend learnt of (SerialBackend::TakeDsrChange);
   // a closed port cannot tell.
   DsrReport TakeDsrChange(DsrChange& change);
+  // The count of the port's wake signal, which moves when bytes arrive, a modem line changes or
+  // the port is closed. A waiter reads it before it looks at the port and hands it to
+  // WaitForInput, so that nothing that comes after the look is missed.
+  uint64_t InputCount() const { return wake_.Count(); }
+  // Waits on the clock until the tick counter reaches until, or less: until something may have
+  // arrived since seen (the signal moved, or bytes the backend does not announce fell due); true
+  // then.
+  bool WaitForInput(uint64_t seen, uint32_t until);
   PortParams GetPortParams() const;
   // Writes one protocol line on the user-interface thread; returns after it was written.
   void PostProtocolLine(const std::string& text);
@@ -150,6 +173,7 @@ class Device : public DeviceThread {
   // The port calls without message boxes, for use under the port lock: a failure is added to
   // errors, which the caller shows with ShowErrors once it released the lock.
   bool PutQuiet(uint8_t byte, PortErrors& errors);
+  bool PutQuiet(std::span<const uint8_t> bytes, PortErrors& errors);
   int GetNoWaitQuiet(PortErrors& errors);
   // False, with every line off, when the lines were not read; a closed port adds no error.
   bool ReadLines(ModemLines& lines, const char* tag, PortErrors& errors);
@@ -167,6 +191,7 @@ class Device : public DeviceThread {
   template <typename Call>
   bool WithBackend(const char* tag, PortErrors& errors, Call call);
 
+  WakeSignal wake_;                       // notified by the backend; outlives it
   mutable std::mutex backendLock_;        // guards Handle and every call on it
   std::unique_ptr<SerialBackend> Handle;  // null when the port is closed
 };

@@ -13,6 +13,9 @@ inline constexpr int16_t kPollNothing = 0;
 inline constexpr int16_t kPollStrayCharacter = -1;  // a character outside a frame, dropped
 inline constexpr int16_t kPollDsrOff = -2;
 inline constexpr int16_t kPollCtsOff = -3;
+// The other watcher's poll was running: this one looked at nothing, and its watcher tries again
+// shortly, so that what woke it is not left for the next pass.
+inline constexpr int16_t kPollBusy = -4;
 
 // Thread safety: PollLineState and StationChangeFinished are called on the watcher threads, both
 // of them possibly at once; StationChanged (message 1425) and DeviceLost (message 1424) run on the

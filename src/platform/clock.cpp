@@ -6,13 +6,33 @@
 
 namespace mirel {
 
-uint32_t SteadyClock::Ticks() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+uint32_t TicksAt(steady_clock::time_point time) {
+  return static_cast<uint32_t>(std::chrono::floor<milliseconds>(time.time_since_epoch()).count());
 }
 
-void SteadyClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}  // namespace
+
+uint32_t SteadyClock::Ticks() { return TicksAt(steady_clock::now()); }
+
+void SteadyClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+void SteadyClock::WaitUntil(uint32_t ticks, const WakeSignal& signal, uint64_t seen) {
+  const steady_clock::time_point now = steady_clock::now();
+  const int32_t ms = TicksUntil(TicksAt(now), ticks);
+  if (ms <= 0) return;
+  signal.WaitUntil(seen, std::chrono::floor<milliseconds>(now) + milliseconds(ms));
+}
+
+void ManualClock::WaitUntil(uint32_t ticks, const WakeSignal& signal, uint64_t seen) {
+  if (signal.Count() != seen) return;
+  const int32_t ms = TicksUntil(ticks_.load(), ticks);
+  if (ms > 0) ticks_.fetch_add(static_cast<uint32_t>(ms));
+}
 
 LocalTime SteadyClock::Now() {
   const std::time_t now = std::time(nullptr);

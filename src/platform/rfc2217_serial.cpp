@@ -324,11 +324,13 @@ bool Rfc2217Serial::ReadByte(uint8_t& byte) {
   return true;
 }
 
-bool Rfc2217Serial::WriteByte(uint8_t byte) {
+bool Rfc2217Serial::WriteByte(uint8_t byte) { return WriteBytes({&byte, 1}); }
+
+bool Rfc2217Serial::WriteBytes(std::span<const uint8_t> bytes) {
   Lock lock(mutex_);
   if (!RequireConnection()) return false;
   std::vector<uint8_t> out;
-  telnet::AppendData(out, byte);
+  for (const uint8_t byte : bytes) telnet::AppendData(out, byte);
   return Send(lock, out);
 }
 
@@ -390,6 +392,7 @@ void Rfc2217Serial::ReadSocket() {
       decoder_.Feed(std::span(buffer, static_cast<size_t>(received)), *this);
       const bool connected = TrySend();  // negotiation replies
       changed_.notify_all();
+      Wake();
       if (!connected) return;
     } else if (received == 0) {
       Lose("connection closed by the server");
@@ -521,6 +524,7 @@ bool Rfc2217Serial::Lose(const std::string& what, int error) {
   connection_ = Connection::Lost;
   dsrChanges_.Note(false, clock_.Ticks());
   changed_.notify_all();
+  Wake();
   return false;
 }
 

@@ -3,11 +3,11 @@
 //
 // A reader thread of the port's own takes in what the server sends as it arrives: data bytes into
 // a local buffer, answers, and the modem state notifications, each DSR change noted with the time
-// it arrived. Reads, line reads and the DSR changes therefore never wait for the network. Each
-// written byte is sent at once. Open, Configure and Purge wait a bounded time for the server's
-// answers and carry on without the ones a server never sends. A lost connection reads as all modem
-// lines off (a DSR change at the loss), and writes then fail. Exclusive use of the remote port is
-// the server's business.
+// it arrived, and wakes the owner. Reads, line reads and the DSR changes therefore never wait for
+// the network. Each written byte is sent at once. Open, Configure and Purge wait a bounded time for
+// the server's answers and carry on without the ones a server never sends. A lost connection reads
+// as all modem lines off (a DSR change at the loss), and writes then fail. Exclusive use of the
+// remote port is the server's business.
 //
 // Thread safety: the owner serialises its calls (see SerialBackend); the reader thread shares the
 // state with them under mutex_. Close and the destructor stop the reader thread.
@@ -49,12 +49,15 @@ class Rfc2217Serial final : public SerialBackend, private telnet::TelnetDecoder:
 
   bool Open() override;
   bool IsOpen() const override;
+  int32_t MsToUnsignalledInput() override { return kEverythingSignalled; }
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
   DsrReport TakeDsrChange(DsrChange& change) override;
   bool QueuedInput(int& count) override;
   bool ReadByte(uint8_t& byte) override;
   bool WriteByte(uint8_t byte) override;
+  // One send for all of them: the same bytes on the wire in fewer packets.
+  bool WriteBytes(std::span<const uint8_t> bytes) override;
   bool Purge() override;
   bool ClearError() override;
   void Close() override;

@@ -2,7 +2,11 @@
 // devices, RFC 2217 for device servers, in-memory for the module emulator).
 //
 // Thread safety: a backend is not internally synchronised for concurrent calls; its owner (the
-// port object) serialises all of them.
+// port object) serialises all of them. The wake signal is notified from the backend's own threads.
+//
+// Waking: a backend notifies its owner's wake signal when received bytes arrive and when a modem
+// line changes (a lost connection too), so that a waiting owner looks at the port then and not
+// again and again.
 //
 // Timing: reads and line reads return at once. Not every call does: a write waits while the line
 // takes nothing (up to a second on a device that holds CTS off, up to two seconds on a network
@@ -12,7 +16,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+#include "platform/wake_signal.h"
 
 namespace mirel {
 
@@ -47,10 +54,20 @@ enum class DsrReport {
   CannotTell,  // this backend does not learn of changes as they happen: sample the line instead
 };
 
+// What MsToUnsignalledInput returns when the wake signal tells of every arrival.
+inline constexpr int32_t kEverythingSignalled = -1;
+
 // Every failing call returns false and leaves the failure's text for LastErrorText().
 class SerialBackend {
  public:
   virtual ~SerialBackend() = default;
+  // The signal to notify of arrivals: set before Open, cleared (null) once the backend is closed;
+  // it must outlive its setting.
+  virtual void SetWakeSignal(WakeSignal* signal) { wakeSignal_ = signal; }
+  // How long an owner that found nothing new may wait for the wake signal before it must look at
+  // the port again: kEverythingSignalled, or the milliseconds until bytes may arrive unannounced
+  // (bytes that fall due as time passes).
+  virtual int32_t MsToUnsignalledInput() = 0;
   // Opens the device exclusively (no other process or object may have it open).
   virtual bool Open() = 0;
   virtual bool IsOpen() const = 0;
@@ -65,6 +82,14 @@ class SerialBackend {
   // Reads one byte; only called when QueuedInput reported at least one.
   virtual bool ReadByte(uint8_t& byte) = 0;
   virtual bool WriteByte(uint8_t byte) = 0;
+  // Writes the bytes in order: each with its own write unless the backend sends them in one go
+  // (a network port); false at the first that could not be written.
+  virtual bool WriteBytes(std::span<const uint8_t> bytes) {
+    for (const uint8_t byte : bytes) {
+      if (!WriteByte(byte)) return false;
+    }
+    return true;
+  }
   // Discards both queues.
   virtual bool Purge() = 0;
   // Clears a pending error state of the port.
@@ -72,6 +97,15 @@ class SerialBackend {
   virtual void Close() = 0;
   // The platform's description of the last failure, in the default language.
   virtual std::string LastErrorText() const = 0;
+
+ protected:
+  // Tells the owner that something arrived.
+  void Wake() {
+    if (wakeSignal_ != nullptr) wakeSignal_->Notify();
+  }
+
+ private:
+  WakeSignal* wakeSignal_ = nullptr;
 };
 
 }  // namespace mirel

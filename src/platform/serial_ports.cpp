@@ -45,6 +45,7 @@ class UnavailableSerial final : public SerialBackend {
   explicit UnavailableSerial(std::string text) : text_(std::move(text)) {}
   bool Open() override { return false; }
   bool IsOpen() const override { return false; }
+  int32_t MsToUnsignalledInput() override { return kEverythingSignalled; }
   bool Configure(const LineSettings&) override { return false; }
   bool GetModemLines(ModemLines&) override { return false; }
   DsrReport TakeDsrChange(DsrChange&) override { return DsrReport::CannotTell; }

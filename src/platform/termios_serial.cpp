@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,9 @@
 
 namespace mirel {
 namespace {
+
+// More than the device's own input queue; bytes beyond it are lost as in a receiver overrun.
+constexpr size_t kInputLimit = 65536;
 
 struct BitRate {
   uint32_t rate;
@@ -135,7 +140,54 @@ bool TermiosSerial::Open() {
     std::lock_guard<std::mutex> lock(linesMutex_);
     tellsDsr_ = false;
   }
+  stopReader_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  input_.clear();
+  reading_ = stopReader_ >= 0;
+  if (reading_) reader_ = std::thread(&TermiosSerial::ReadInput, this);
   return true;
+}
+
+// Each wake-up takes in everything the device holds, so the reader never spins on input that
+// waits to be read. A device that hangs up or fails ends it; its bytes are then read directly.
+void TermiosSerial::ReadInput() {
+  bool reading = true;
+  while (reading) {
+    pollfd entries[2] = {{fd_, POLLIN, 0}, {stopReader_, POLLIN, 0}};
+    if (::poll(entries, 2, -1) < 0) {
+      reading = errno == EINTR;
+      continue;
+    }
+    if (entries[1].revents != 0) return;  // Close
+    reading = (entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+    {
+      std::lock_guard<std::mutex> lock(inputMutex_);
+      uint8_t chunk[512];
+      ssize_t n;
+      while ((n = ::read(fd_, chunk, sizeof chunk)) > 0) {
+        const size_t room = kInputLimit - std::min(kInputLimit, input_.size());
+        input_.insert(input_.end(), chunk, chunk + std::min(room, static_cast<size_t>(n)));
+      }
+      // A terminal without data reads 0 bytes (VMIN 0) or EAGAIN; anything else is a failure.
+      if (n < 0 && errno != EAGAIN && errno != EINTR) reading = false;
+    }
+    Wake();
+  }
+  {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    reading_ = false;
+  }
+  Wake();
+}
+
+void TermiosSerial::StopReader() {
+  if (reader_.joinable()) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopReader_, &one, sizeof one);
+    reader_.join();
+  }
+  if (stopReader_ >= 0) ::close(stopReader_);
+  stopReader_ = -1;
 }
 
 // The wait ends at a change of DSR, or at the wake signal when the port closes. A change between
@@ -158,8 +210,11 @@ void TermiosSerial::WatchDsr(const std::atomic<bool>& stopping) {
 bool TermiosSerial::NoteDsr() {
   int bits = 0;
   if (::ioctl(fd_, TIOCMGET, &bits) != 0) return false;
-  std::lock_guard<std::mutex> lock(linesMutex_);
-  dsrChanges_.Note((bits & TIOCM_DSR) != 0, clock_.Ticks());
+  {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    dsrChanges_.Note((bits & TIOCM_DSR) != 0, clock_.Ticks());
+  }
+  Wake();
   return true;
 }
 
@@ -197,14 +252,29 @@ DsrReport TermiosSerial::TakeDsrChange(DsrChange& change) {
   return dsrChanges_.Take(clock_.Ticks(), change) ? DsrReport::Changed : DsrReport::NoChange;
 }
 
+int32_t TermiosSerial::MsToUnsignalledInput() {
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  return reading_ ? kEverythingSignalled : 1;
+}
+
 bool TermiosSerial::QueuedInput(int& count) {
   if (!CheckOpen()) return false;
-  if (::ioctl(fd_, FIONREAD, &count) != 0) return SystemError(errno);
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  int device = 0;
+  if (!reading_ && ::ioctl(fd_, FIONREAD, &device) != 0) return SystemError(errno);
+  count = static_cast<int>(input_.size()) + device;
   return true;
 }
 
 bool TermiosSerial::ReadByte(uint8_t& byte) {
   if (!CheckOpen()) return false;
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  if (!input_.empty()) {
+    byte = input_.front();
+    input_.pop_front();
+    return true;
+  }
+  if (reading_) return SystemError(EAGAIN);
   for (;;) {
     const ssize_t n = ::read(fd_, &byte, 1);
     if (n == 1) return true;
@@ -238,6 +308,8 @@ bool TermiosSerial::WriteByte(uint8_t byte) {
 
 bool TermiosSerial::Purge() {
   if (!CheckOpen()) return false;
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  input_.clear();
   return ::tcflush(fd_, TCIOFLUSH) == 0 || SystemError(errno);
 }
 
@@ -247,6 +319,12 @@ bool TermiosSerial::ClearError() { return CheckOpen(); }
 void TermiosSerial::Close() {
   if (fd_ < 0) return;
   lineWatch_.Stop();
+  StopReader();
+  {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    input_.clear();
+    reading_ = false;
+  }
   ::close(fd_);  // also releases the advisory lock
   fd_ = -1;
 }

@@ -2,16 +2,22 @@
 //
 // While the port is open, a line watch thread waits for DSR changes (TIOCMIWAIT) and notes each
 // with the time it happened. A device whose driver cannot wait for line changes (a
-// pseudo-terminal, some USB adapters) cannot tell them; its owner samples the line.
+// pseudo-terminal, some USB adapters) cannot tell them; its owner samples the line. A reader
+// thread takes the received bytes in as they arrive and wakes the owner; should the device fail
+// it, the bytes are read from the device directly, as they come, and the failure shows there.
+// Each written byte is its own write call.
 //
 // Thread safety: as every SerialBackend, not synchronised for concurrent calls of its owner, who
-// serialises them; the line watch thread shares only the DSR changes, under linesMutex_.
+// serialises them; the line watch thread shares only the DSR changes, under linesMutex_, and the
+// reader thread the received bytes, under inputMutex_.
 #pragma once
 
 #include <termios.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/dsr_change_log.h"
@@ -40,6 +46,9 @@ class TermiosSerial final : public SerialBackend {
   // privileged processes and other objects of this one).
   bool Open() override;
   bool IsOpen() const override { return fd_ >= 0; }
+  // Without its reader thread (it could not start, or the device failed it) the owner looks again
+  // every millisecond.
+  int32_t MsToUnsignalledInput() override;
   // Raw mode (BuildTermios), the standard termios bit rates only, and DTR.
   bool Configure(const LineSettings& settings) override;
   bool GetModemLines(ModemLines& lines) override;
@@ -64,6 +73,9 @@ class TermiosSerial final : public SerialBackend {
   void WatchDsr(const std::atomic<bool>& stopping);
   // Notes the line as it is now; false when it cannot be read.
   bool NoteDsr();
+  // The reader thread's body: runs until Close signals stopReader_ or the device fails it.
+  void ReadInput();
+  void StopReader();
 
   std::string path_;
   int writeTimeoutMs_;
@@ -74,6 +86,11 @@ class TermiosSerial final : public SerialBackend {
   std::mutex linesMutex_;  // guards the two below
   DsrChangeLog dsrChanges_;
   bool tellsDsr_ = false;
+  std::thread reader_;
+  int stopReader_ = -1;    // eventfd that Close signals
+  std::mutex inputMutex_;  // guards the two below, and orders the reads of the device
+  std::deque<uint8_t> input_;
+  bool reading_ = false;  // the reader thread takes the input in
 };
 
 }  // namespace mirel

@@ -184,9 +184,14 @@ void ProgramCampaign::RunToEnd(const std::string& file) {
 }
 
 void ProgramCampaign::StopAndClose() {
-  if (!UnderWay()) return services_.window.Form.Close();
-  closeAtEnd_ = true;
-  runner_.Stop();
+  if (UnderWay()) {
+    closeAtEnd_ = true;
+    runner_.Stop();
+  } else if (ending_) {
+    CloseWithEnding();
+  } else {
+    services_.window.Form.Close(kExitCampaignStopped, "stopped before the campaign started");
+  }
 }
 
 void ProgramCampaign::Execute(const std::string& line) {
@@ -283,10 +288,14 @@ void ProgramCampaign::RunEnded() {
   const ExitCode code = CampaignExitCode(state, report_.has_value());
   std::string reason = "campaign " + fileName_ + " " + std::string(campaign::StateName(state));
   if (!report_) reason += ", its report was not written";
-  services_.window.Services().link.ui.Post(
-      [this, code, reason, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) services_.window.Form.Close(code, reason);
-      });
+  ending_ = Ending{.code = code, .reason = std::move(reason)};
+  services_.window.Services().link.ui.Post([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.lock()) CloseWithEnding();
+  });
+}
+
+void ProgramCampaign::CloseWithEnding() {
+  services_.window.Form.Close(ending_->code, ending_->reason);
 }
 
 void ProgramCampaign::WriteRunReport() {

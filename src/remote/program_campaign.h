@@ -110,8 +110,9 @@ class ProgramCampaign final : private campaign::CampaignHost {
   // run has ended and its report was written, with CampaignExitCode; a refused file closes it at
   // once with kExitCampaignRefused. The reasons are the close's.
   void RunToEnd(const std::string& file);
-  // A termination signal of a run to its end: stops the run under way and closes the program
-  // once it has stopped (kExitCampaignStopped); with none under way it closes at once.
+  // A termination signal where a run to its end was asked for: stops the run under way and closes
+  // the program once it has stopped (kExitCampaignStopped); a run that has ended already closes it
+  // with its own code, and before the run started it closes at once with kExitCampaignStopped.
   void StopAndClose();
 
  private:
@@ -128,6 +129,8 @@ class ProgramCampaign final : private campaign::CampaignHost {
   void Rearm();
   void TimerFired();
   void RunEnded();
+  // Closes the program with the end of a run to its end.
+  void CloseWithEnding();
   void WriteRunReport();
   void UpdateDesk();
   void WireDesk();
@@ -149,6 +152,11 @@ class ProgramCampaign final : private campaign::CampaignHost {
   bool reported_ = true;                // the last run's end was reported
   std::optional<campaign::ReportFiles> report_;
   bool closeAtEnd_ = false;
+  struct Ending {
+    ExitCode code;
+    std::string reason;
+  };
+  std::optional<Ending> ending_;  // of the run to its end, once it has ended
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // posted calls check it
 };
 

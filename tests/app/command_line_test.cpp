@@ -37,6 +37,16 @@ TEST(CommandLineTest, NoArgumentsRunTheProgram) {
   EXPECT_EQ(commandLine.output, "");
   EXPECT_EQ(commandLine.error, "");
   EXPECT_FALSE(commandLine.remote);  // the configuration decides
+  EXPECT_FALSE(commandLine.headless);
+}
+
+TEST(CommandLineTest, HeadlessRunsTheProgramWithoutADesk) {
+  const CommandLine commandLine = Parse({"--headless", "--remote", "0"});
+  EXPECT_FALSE(commandLine.exitCode);
+  EXPECT_EQ(commandLine.error, "");
+  EXPECT_TRUE(commandLine.headless);
+  ASSERT_TRUE(commandLine.remote);
+  EXPECT_EQ(commandLine.remote->port, 0);
 }
 
 TEST(CommandLineTest, VersionIsTheProjects) {
@@ -57,7 +67,12 @@ TEST(CommandLineTest, HelpNamesTheWorkingFolderTheOptionsAndEveryExitCode) {
         "\n  --help                   show this help and exit\n",
         "\n  --version                show the version and exit\n",
         "\n  --remote [ADDRESS:]PORT  serve SCPI remote control (default ADDRESS 127.0.0.1)\n",
-        "\n  --campaign FILE          run the campaign FILE once the modules are up\n"})
+        "\n  --headless               run without a window or display: the protocol also on\n"
+        "                           standard output, remote control on (default\n"
+        "                           127.0.0.1:5025)\n",
+        "\n  --campaign FILE          run the campaign FILE of the working folder once the\n"
+        "                           modules are up; with --headless, end with the run\n"
+        "                           once its report is written\n"})
     EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
   for (const char* line :
        {"\n   0  the operator ended the program (menu \"Выход\", the close box, SIGTERM or\n"
@@ -65,10 +80,12 @@ TEST(CommandLineTest, HelpNamesTheWorkingFolderTheOptionsAndEveryExitCode) {
         "      the campaign was applied\n",
         "\n   1  the configuration was refused", "\n   2  a module failed its identification",
         "\n   3  the simulator's power failed",
-        "\n   4  with --headless --campaign: the campaign file was refused",
-        "\n   5  with --headless --campaign: a step's command failed",
-        "\n   6  with --headless --campaign: the campaign was stopped before its end",
-        "\n   7  with --headless --campaign: the campaign's report could not be written",
+        "\n   4  --headless: the remote-control server did not start (address in use, or a\n"
+        "      wrong Address or Port in [RemoteControl])\n",
+        "\n   5  with --headless --campaign: the campaign file was refused",
+        "\n   6  with --headless --campaign: a step's command failed",
+        "\n   7  with --headless --campaign: the campaign was stopped before its end",
+        "\n   8  with --headless --campaign: the campaign's report could not be written",
         "\n  64  wrong command line", "\n  70  internal error\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
@@ -164,7 +181,12 @@ TEST(CommandLineTest, CampaignNamesTheFileAndRunsTheProgram) {
   const CommandLine commandLine = Parse({"--campaign", "noise.txt"});
   EXPECT_FALSE(commandLine.exitCode);
   EXPECT_EQ(commandLine.campaign, "noise.txt");
+  EXPECT_FALSE(commandLine.headless);
   EXPECT_FALSE(Parse({}).campaign);
+  const CommandLine headless = Parse({"--campaign=noise.txt", "--headless"});
+  EXPECT_FALSE(headless.exitCode);
+  EXPECT_EQ(headless.campaign, "noise.txt");
+  EXPECT_TRUE(headless.headless);
 }
 
 // An option that takes a value: the value, "!" before it, goes to the output.

@@ -591,6 +591,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "campaign sweep.txt stopped"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A signal during the module start-up, before the run to its end could start: nothing ran.
+TEST_F(ProgramCampaignTest, ASignalBeforeTheRunStartedClosesTheProgramAsStopped) {
+  Campaign().StopAndClose();
+  EXPECT_EQ(rig->exitCodes, std::vector<int>{kExitCampaignStopped});
+  EXPECT_EQ(rig->window->Form.CloseReason(), "stopped before the campaign started");
+  EXPECT_FALSE(Campaign().LastReport());
+}
+
 TEST(CampaignExitCodeTest, AReportNotWrittenOutweighsTheRun) {
   EXPECT_EQ(CampaignExitCode(CampaignState::kFinished, false), kExitReportNotWritten);
   EXPECT_EQ(CampaignExitCode(CampaignState::kFailed, false), kExitReportNotWritten);

@@ -380,6 +380,18 @@ TEST(DecodeFir, BlocksPlaceTheirTapsByIndex) {
   EXPECT_EQ(state.rawWords.at(26)[2], 510);
 }
 
+TEST(DecodeFir, TheLastReReceptionCommandDecidesWhatIsInForce) {
+  ModuleState state;
+  DecodeCommand(test::Payload({26, 0, 1, 7}), state);
+  ASSERT_TRUE(state.fir.has_value());
+  EXPECT_TRUE(state.fir->inForce);
+  DecodeCommand(test::Payload({9, 4}), state);  // a section count replaces the taps
+  EXPECT_FALSE(state.fir->inForce);
+  EXPECT_EQ(state.fir->taps[0], 7);
+  DecodeCommand(test::Payload({26, 1, 2, 8}), state);
+  EXPECT_TRUE(state.fir->inForce);
+}
+
 struct StatusCase {
   const char* name;
   std::vector<uint8_t> payload;

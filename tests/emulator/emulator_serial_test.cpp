@@ -83,6 +83,41 @@ TEST_F(EmulatorSerialTest, PassesBytesAtTheConfiguredRate) {
   EXPECT_FALSE(port->ReadByte(byte));
 }
 
+// The owner is woken when the module sends of its own accord or its lines change; the bytes the
+// module answers with fall due as its clock passes, and the port tells when to look: once the
+// host's frame has reached the module, then at the tick its ready byte is there.
+TEST_F(EmulatorSerialTest, WakesItsOwnerAndTellsWhenAnAnswerFallsDue) {
+  PeltaModule paced(clock, Pacing::LineSpeed);  // 9600 bit/s: a byte takes 1041 us
+  factory.Connect("COM2", paced);
+  WakeSignal wake;
+  std::unique_ptr<SerialBackend> port = factory.Create("COM2");
+  port->SetWakeSignal(&wake);
+  ASSERT_TRUE(port->Open());
+  ASSERT_TRUE(port->Configure({}));
+  EXPECT_EQ(port->MsToUnsignalledInput(), kEverythingSignalled);
+
+  const std::vector<uint8_t> frame = test::CommandFrame({0x0004, 0x0041});  // 6 bytes
+  ASSERT_EQ(frame.size(), 6u);
+  for (const uint8_t byte : frame) ASSERT_TRUE(port->WriteByte(byte));
+  EXPECT_EQ(port->MsToUnsignalledInput(), 7);  // arrives at 6.25 ms
+  clock.Advance(7);
+  EXPECT_EQ(port->MsToUnsignalledInput(), 4);  // ready byte at 6.25 + 3 + 1.04 ms
+  clock.Advance(4);
+  int queued = 0;
+  ASSERT_TRUE(port->QueuedInput(queued));
+  EXPECT_EQ(queued, 1);
+  EXPECT_EQ(port->MsToUnsignalledInput(), kEverythingSignalled);
+
+  const std::vector<std::function<void()>> unprompted = {[&] { paced.LiftHandset(); },
+                                                         [&] { paced.SetAcceptingData(false); },
+                                                         [&] { paced.UnplugCable(); }};
+  for (const auto& act : unprompted) {
+    const uint64_t seen = wake.Count();
+    act();
+    EXPECT_NE(wake.Count(), seen);
+  }
+}
+
 TEST_F(EmulatorSerialTest, ModemLinesComeFromTheModule) {
   std::unique_ptr<SerialBackend> port = factory.Create("COM1");
   ASSERT_TRUE(port->Open());

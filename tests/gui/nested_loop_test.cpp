@@ -56,6 +56,8 @@ class FailingLines final : public SerialBackend {
   FailingLines(std::unique_ptr<SerialBackend> port, std::atomic<bool>& failNext)
       : port_(std::move(port)), failNext_(failNext) {}
 
+  void SetWakeSignal(WakeSignal* signal) override { port_->SetWakeSignal(signal); }
+  int32_t MsToUnsignalledInput() override { return port_->MsToUnsignalledInput(); }
   bool Open() override { return port_->Open(); }
   bool IsOpen() const override { return port_->IsOpen(); }
   bool Configure(const LineSettings& settings) override { return port_->Configure(settings); }

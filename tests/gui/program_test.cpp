@@ -1,25 +1,31 @@
 // The mirel program itself, run against the pelta-emu program in a fresh working folder: it
 // comes up with both modules, a termination signal shuts it down in order, an invalid
-// configuration ends it at once, its remote clients are served, and its campaigns run.
+// configuration ends it at once, its remote clients are served, and its campaigns run; the same
+// without a display (--headless).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "campaign/report_csv.h"
 #include "mainwindow/exit_codes.h"
 #include "operator_console.h"
 #include "platform/cp1251.h"
 #include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/held_port.h"
 #include "support/line_client.h"
 #include "support/remote_window.h"
 #include "support/special_files.h"
@@ -79,8 +85,9 @@ Receipts ParseLog(const Lines& log, size_t since) {
 class ProgramRig {
  public:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
-  // further lines of the section [COMPortDevices].
-  void StartEmulator(const std::string& moreDevices = "") {
+  // further lines of the section [COMPortDevices], sections further sections; the operating mode.
+  void StartEmulator(const std::string& moreDevices = "", const std::string& sections = "",
+                     const std::string& mode = "PSTN") {
     ASSERT_TRUE(
         emulator.Start({MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0"}, {.pipeInput = true}));
     std::string devices = "[COMPortDevices]\r\n";
@@ -91,7 +98,8 @@ class ProgramRig {
       devices +=
           std::string(module[0] == 'A' ? "COM1=" : "COM2=") + line.substr(prefix.size()) + "\r\n";
     }
-    test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + devices + moreDevices);
+    test::WriteFileBytes("mirel.ini",
+                         test::WorkingConfiguration(mode) + devices + moreDevices + sections);
   }
 
   bool StartProgramWithBothModules() {
@@ -265,8 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
 // mirel --remote with a free port, which its protocol names.
 class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
  protected:
+  // The operating mode of the working configuration.
+  virtual const char* Mode() const { return "PSTN"; }
+
   void SetUp() override {
-    StartEmulator();
+    StartEmulator("", "", Mode());
     ASSERT_TRUE(StartRemoteProgram()) << program.Transcript();
   }
   void TearDown() override {
@@ -383,8 +394,8 @@ std::vector<Lines> OperatorCampaign(const std::string& configuration) {
   return received;
 }
 
-// The example campaign, a PyVISA client of the program: the emulated modules take the same words
-// as from the operator's own clicks and typing.
+// The example campaign, a script on the Python client mirel: the emulated modules take the same
+// words as from the operator's own clicks and typing.
 TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) {
   const std::array<size_t, 2> before = SettledCounts();
   ChildProcess campaign;
@@ -473,6 +484,375 @@ TEST(CampaignProgramTest, TheCommandLinesCampaignRunsOnceTheModulesAreUp) {
                             csv.substr(0, csv.size() - 3) + "json"));
   ASSERT_TRUE(rig.program.Signal(SIGTERM));
   EXPECT_EQ(rig.program.Wait(30000), 0) << rig.program.Transcript();
+}
+
+// mirel --headless where no display can be reached: DISPLAY and WAYLAND_DISPLAY unset and the X11
+// platform named, on which any QGuiApplication would end the program at once. Standard error
+// goes to a file of its own, so that the transcript is standard output alone.
+class HeadlessProgramTest : public ProgramRig {
+ protected:
+  // The server on a free port; Enabled=0 does not keep a headless program's server off.
+  static constexpr char kServerOnAFreePort[] = "[RemoteControl]\r\nEnabled=0\r\nPort=0\r\n";
+  static constexpr char kErrorFile[] = "errors.txt";
+
+  bool StartHeadless(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {MIREL_PROGRAM, "--headless"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return program.Start(arguments,
+                         {.environment = {{"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"QT_QPA_PLATFORM", "xcb"}},
+                          .errorFile = kErrorFile});
+  }
+  // The server's port, from its protocol line on standard output; 0 when none came.
+  uint16_t ServerPort() {
+    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
+    for (std::string line; program.WaitForLine("", line, 30000);) {
+      if (line.size() > kStampLength && line.substr(kStampLength).starts_with(listening))
+        return static_cast<uint16_t>(std::stoi(line.substr(kStampLength + listening.size())));
+    }
+    return 0;
+  }
+  Lines OutputLines() const { return Split(program.Transcript(), "\n"); }
+  static std::string Errors() { return test::ReadFileBytes(kErrorFile); }
+  // The lines of the protocol file's last run, whole, in UTF-8.
+  static Lines ProtocolFileRun() {
+    const Lines lines = Split(Cp1251ToUtf8(test::ReadFileBytes("Protocol.txt")), "\r\n");
+    const auto separator = std::find(lines.rbegin(), lines.rend(), "\r");
+    return Lines(separator.base(), lines.end());
+  }
+  static Lines Texts(const Lines& lines) {
+    Lines texts;
+    for (const std::string& line : lines) texts.push_back(line.substr(kStampLength));
+    return texts;
+  }
+
+ private:
+  static constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
+
+  // The lines of text, each ended by end.
+  static Lines Split(const std::string& text, const std::string& end) {
+    Lines lines;
+    for (size_t start = 0, stop; (stop = text.find(end, start)) != std::string::npos;
+         start = stop + end.size())
+      lines.push_back(text.substr(start, stop - start));
+    return lines;
+  }
+};
+
+class HeadlessSignalTest : public HeadlessProgramTest, public ::testing::TestWithParam<int> {};
+
+TEST_P(HeadlessSignalTest, ServesWithoutADisplayAndASignalShutsItDown) {
+  StartEmulator("", kServerOnAFreePort);
+  ASSERT_TRUE(StartHeadless());
+  const uint16_t port = ServerPort();
+  ASSERT_NE(port, 0) << program.Transcript() << Errors();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));
+  ASSERT_TRUE(client.Send("CHAN1:IMP:ATT 20;:CHAN1:IMP:APPL\n"));
+  EXPECT_EQ(client.Query("CHAN1:IMP:ATT?;:SYST:ERR?"), "20;0,\"No error\"");
+  // The warning that the desk shows in a box is the command's error.
+  ASSERT_TRUE(client.Send("CONT:POIN T2AVF4\n"));
+  EXPECT_EQ(client.Query("SYST:ERR?"),
+            "-221,\"Settings conflict;Подключение заданных контрольных точек в данном режиме, а "
+            "равно и переключение из режима в режим в процессе контроля узлов НЕВОЗМОЖНО!\"");
+  client.Close();
+  std::string state;
+  EXPECT_TRUE(Eventually([&] {
+    return emulator.WriteInput("a state\n") && emulator.WaitForLine("{", state) &&
+           state.find("\"attenuation\":{\"AttValue_dB\":20.00") != std::string::npos;
+  })) << state;
+
+  ASSERT_TRUE(program.Signal(GetParam()));
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << Errors();
+  EXPECT_EQ(Errors(), "") << "an end the operator asked for gives no reason";
+  // Standard output holds the run's protocol as the file does, in UTF-8, one line each.
+  const Lines output = OutputLines();
+  EXPECT_EQ(output, ProtocolFileRun());
+  const Lines texts = Texts(output);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.front(), "Запуск программы Mirel");
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "ТЧ-A: Затухание изменено: "
+                      "20.0дБ\\0.0дБ\\0.000с\\0.000с\\0.0дБ\\0.000дБ/с\\0.000дБ/с"),
+            texts.end());
+  EXPECT_EQ(Lines(texts.end() - 3, texts.end()),
+            (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                         });
+
+class HeadlessEndTest : public HeadlessProgramTest, public ::testing::Test {};
+
+// On the desk a port that cannot be opened holds the start-up in a message box until the
+// operator closes it; without one the box is a line on standard error and the program serves.
+TEST_F(HeadlessEndTest, AFailedPortCallIsALineOnStandardErrorAndTheServerServes) {
+  StartEmulator("", kServerOnAFreePort);
+  std::string configuration = test::ReadFileBytes("mirel.ini");
+  const size_t portB = configuration.find("COM2=");
+  configuration.replace(portB, configuration.find("\r\n", portB) - portB,
+                        "COM2=" + folder.Path() + "/no-such-port");
+  test::WriteFileBytes("mirel.ini", configuration);
+  ASSERT_TRUE(StartHeadless());
+  const uint16_t port = ServerPort();
+  ASSERT_NE(port, 0) << program.Transcript() << Errors();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("CHAN1:MOD?;:CHAN2:MOD?"),
+            "1,259,1207,131,2021,3,15,2021,4,2;0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(Errors(), "mirel: LastError - Init_bad_handle: No such file or directory\n");
+  const Lines texts = Texts(OutputLines());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "COM2: отсутствует"), texts.end());
+  ASSERT_TRUE(program.Signal(SIGTERM));
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << Errors();
+}
+
+// The server is a headless program's only way in: where it cannot listen, the program ends.
+TEST_F(HeadlessEndTest, AServerThatCannotListenEndsItWithCodeFour) {
+  const test::HeldPort held;
+  const std::string taken = "127.0.0.1:" + std::to_string(held.Port());
+  StartEmulator("", "[RemoteControl]\r\nPort=" + std::to_string(held.Port()) + "\r\n");
+
+  ASSERT_TRUE(StartHeadless());
+  EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "mirel: the remote-control server did not start on " + taken +
+                          ": Address already in use\n");
+  const Lines texts = Texts(OutputLines());
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(Lines(texts.end() - 4, texts.end()),
+            (Lines{"Удалённое управление: АВАРИЯ! Сервер SCPI не запущен на " + taken +
+                       ": Address already in use",
+                   "COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+}
+
+TEST_F(HeadlessEndTest, AServerWithoutAnAddressEndsItBeforeItStarts) {
+  test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + "[RemoteControl]\r\nPort=x\r\n");
+  ASSERT_TRUE(StartHeadless());
+  EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(),
+            "mirel: mirel.ini: [RemoteControl] Port \"x\" ignored: it must be a port number from 0 "
+            "to 65535\n"
+            "mirel: --headless needs the remote-control server, which has no address to listen "
+            "on\n");
+  EXPECT_EQ(program.Transcript(), "");
+  EXPECT_FALSE(std::filesystem::exists("Protocol.txt"));
+}
+
+// mirel --headless --campaign FILE: the campaign runs on the modules of mirel.ini, and the program
+// ends with the run, its report written, with the run's exit code.
+class HeadlessCampaignTest : public HeadlessProgramTest {
+ protected:
+  static constexpr char kCampaignTag[] = "Сценарий: ";
+  static constexpr char kReportTag[] = "Сценарий: отчёт записан в файлы ";
+
+  // The campaign's protocol texts on standard output.
+  Lines CampaignTexts() const {
+    Lines texts = Texts(OutputLines());
+    std::erase_if(texts, [](const std::string& text) { return !text.starts_with(kCampaignTag); });
+    return texts;
+  }
+  // The CSV report the protocol names: its records, the header first; none without the line.
+  std::vector<Lines> CsvReport() const {
+    for (const std::string& text : CampaignTexts()) {
+      if (!text.starts_with(kReportTag)) continue;
+      const std::string files = text.substr(std::string_view(kReportTag).size());
+      const std::string csv = files.substr(0, files.find(" и "));
+      EXPECT_TRUE(std::filesystem::exists(csv.substr(0, csv.size() - 3) + "json")) << files;
+      return campaign::test::ParseCsv(test::ReadFileBytes(csv));
+    }
+    ADD_FAILURE() << "no report line in\n" << program.Transcript();
+    return {};
+  }
+  // Each step's result in the CSV report.
+  Lines Results() const {
+    const std::vector<Lines> records = CsvReport();
+    Lines results;
+    if (records.empty()) return results;
+    const auto column = std::find(records[0].begin(), records[0].end(), "result");
+    EXPECT_NE(column, records[0].end());
+    for (size_t i = 1; i < records.size(); ++i)
+      results.push_back(records[i].at(static_cast<size_t>(column - records[0].begin())));
+    return results;
+  }
+  bool Holds(const std::string& text) const {
+    const Lines texts = CampaignTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+class HeadlessCampaignRunTest : public HeadlessCampaignTest, public ::testing::Test {};
+
+TEST_F(HeadlessCampaignRunTest, RunsToItsEndWritesTheReportAndEndsWithZero) {
+  StartEmulator("", kServerOnAFreePort);
+  test::WriteFileBytes("sweep.txt", kSweep);
+  ASSERT_TRUE(StartHeadless({"--campaign", "sweep.txt"}));
+  EXPECT_EQ(program.Wait(120000), kExitOperator) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "");
+  for (const char* text : {"Сценарий: загружен «sweep.txt», шагов: 3, длительность 3 с",
+                           "Сценарий: запуск «sweep.txt», шагов: 3, длительность 3 с",
+                           "Сценарий: шаг 1 из 3 (CHAN1:IMP:ATT 10), выдержка 1 с",
+                           "Сценарий: шаг 3 из 3 (CHAN1:IMP:ATT 30), выдержка 1 с"})
+    EXPECT_TRUE(Holds(text)) << text << "\n" << program.Transcript();
+  // A step whose modules' commands outlast its second on a loaded machine is late, not failed.
+  const Lines results = Results();
+  ASSERT_EQ(results.size(), 3u);
+  for (const std::string& result : results) EXPECT_TRUE(result == "ok" || result == "late");
+  // The last step's setting stays with the module after the program's end.
+  std::string state;
+  ASSERT_TRUE(emulator.WriteInput("a state\n") && emulator.WaitForLine("{", state));
+  EXPECT_NE(state.find("\"attenuation\":{\"AttValue_dB\":30.00"), std::string::npos) << state;
+  EXPECT_EQ(Texts(OutputLines()).back(), "Завершение работы программы Mirel");
+}
+
+// A termination signal stops the run in its dwell; the report is written before the end.
+TEST_F(HeadlessCampaignRunTest, ASignalStopsTheRunWritesTheReportAndEndsWithSeven) {
+  StartEmulator("", kServerOnAFreePort);
+  test::WriteFileBytes("long.txt",
+                       "MODE VF4\nCHAN1:IMP:ATT 10\nCHAN1:IMP:APPL\nWAIT 600\n"
+                       "CHAN1:IMP:ATT 20\nCHAN1:IMP:APPL\nWAIT 600\n");
+  ASSERT_TRUE(StartHeadless({"--campaign", "long.txt"}));
+  std::string line;
+  while (program.WaitForLine("", line, 60000) &&
+         line.find("Сценарий: шаг 1 из 2, выдержка 600 с") == std::string::npos) {
+  }
+  ASSERT_NE(line.find("Сценарий: шаг 1 из 2"), std::string::npos) << program.Transcript();
+  ASSERT_TRUE(program.Signal(SIGTERM));
+  EXPECT_EQ(program.Wait(60000), kExitCampaignStopped) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "mirel: campaign long.txt stopped\n");
+  EXPECT_TRUE(Holds("Сценарий: остановлен на шаге 1 из 2, в силе установки шага 1"))
+      << program.Transcript();
+  EXPECT_EQ(Results(), Lines{"stopped"});
+  EXPECT_EQ(Texts(OutputLines()).back(), "Завершение работы программы Mirel");
+}
+
+struct CampaignEnd {
+  const char* name;
+  const char* file;  // what the campaign file holds; nothing: there is none
+  int code;
+  const char* reason;  // on standard error
+  const char* line;    // of the campaign on standard output
+};
+void PrintTo(const CampaignEnd& end, std::ostream* out) { *out << end.name; }
+
+class HeadlessCampaignEndTest : public HeadlessCampaignTest,
+                                public ::testing::TestWithParam<CampaignEnd> {};
+
+TEST_P(HeadlessCampaignEndTest, EndsWithTheCodeAndTheReason) {
+  StartEmulator("", kServerOnAFreePort);
+  if (GetParam().file != nullptr) test::WriteFileBytes("run.txt", GetParam().file);
+  ASSERT_TRUE(StartHeadless({"--campaign", "run.txt"}));
+  EXPECT_EQ(program.Wait(120000), GetParam().code) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), GetParam().reason);
+  EXPECT_TRUE(Holds(GetParam().line)) << program.Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HeadlessCampaignEndTest,
+    ::testing::Values(
+        CampaignEnd{"AnUnknownHeader", "MODE VF4\nCHAN1:BOGUS 5\nWAIT 1\n", kExitCampaignRefused,
+                    "mirel: campaign refused: line 2: Undefined header\n",
+                    "Сценарий: не принят «run.txt»: line 2: Undefined header"},
+        CampaignEnd{"AMissingFile", nullptr, kExitCampaignRefused,
+                    "mirel: campaign refused: run.txt: no such file\n",
+                    "Сценарий: не принят «run.txt»: run.txt: no such file"},
+        // A mode change is refused while a test point is connected.
+        CampaignEnd{"AFailedStep", "MODE VF4\nCONT:POIN T2AVF4\nWAIT 0\nMODE VF2\n",
+                    kExitCampaignFailed, "mirel: campaign run.txt failed\n",
+                    "Сценарий: прерван на шаге 2 из 2: строка 4 «MODE VF2»: ошибка -221, Settings "
+                    "conflict;Подключение заданных контрольных точек в данном режиме, а равно и "
+                    "переключение из режима в режим в процессе контроля узлов НЕВОЗМОЖНО!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RemoteVf4ProgramTest : public RemoteProgramTest {
+ protected:
+  const char* Mode() const override { return "VF4"; }
+
+  // The words of the last command of each code that the module took, from the emulator's
+  // console: "code" -> "[words]".
+  std::map<std::string, std::string> Words(const char* module) {
+    std::map<std::string, std::string> words;
+    std::string line;
+    if (!emulator.WriteInput(std::string(module) + " state\n") ||
+        !emulator.WaitForLine("{", line)) {
+      ADD_FAILURE() << emulator.Transcript();
+      return words;
+    }
+    const std::string_view raw = std::string_view(line).substr(line.find("\"rawWords\":{") + 12);
+    for (size_t at = 0; (at = raw.find('"', at)) != std::string_view::npos;) {
+      const size_t keyEnd = raw.find('"', at + 1);
+      const size_t arrayEnd = raw.find(']', keyEnd);
+      words[std::string(raw.substr(at + 1, keyEnd - at - 1))] =
+          std::string(raw.substr(keyEnd + 2, arrayEnd - keyEnd - 1));
+      at = arrayEnd;
+    }
+    return words;
+  }
+  // Both modules' words of the commands that held words. A module takes a frame once its last
+  // byte has travelled the line: the words are taken once they stay the same for a while.
+  using BothWords = std::array<std::map<std::string, std::string>, 2>;
+  BothWords Words() {
+    BothWords words = {Words("a"), Words("b")};
+    for (BothWords last; words != last;) {
+      last = words;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      words = {Words("a"), Words("b")};
+    }
+    return words;
+  }
+  static BothWords Only(BothWords now, const BothWords& held) {
+    for (int module = 0; module < 2; ++module)
+      std::erase_if(now[module], [&](const auto& c) { return held[module].count(c.first) == 0; });
+    return now;
+  }
+};
+
+// A script saves the settings in force with *LRN?, changes them, and sends the saved program
+// back: the modules hold the same words as when it saved them. *RST then brings back the words
+// of the start-up. The script waits on its input while the test reads the modules.
+TEST_F(RemoteVf4ProgramTest, PyVisaLearnsTheSettingsAndResetsThem) {
+  test::WriteFileBytes(
+      "visa_learn.py",
+      "import sys, pyvisa\n"
+      "rm = pyvisa.ResourceManager('@py')\n"
+      "inst = rm.open_resource(f'TCPIP::127.0.0.1::{sys.argv[1]}::SOCKET',\n"
+      "    read_termination='\\n', write_termination='\\n', timeout=60000)\n"
+      "inst.write('CHAN1:IMP:ATT 20;HARM:STAT ON;:CHAN1:IMP:APPL;:CHAN2:LINE 4;LINE:APPL')\n"
+      "print('set', inst.query('*OPC?'), flush=True)\n"
+      "sys.stdin.readline()\n"
+      "learnt = inst.query('*LRN?')\n"
+      "inst.write('CONT:POIN T2AVF4;:CONT:OFF;:MODE VF2;:CHAN1:IMP:ATT 30;:CHAN1:IMP:APPL')\n"
+      "print('changed', inst.query('MODE?;:CHAN1:IMP:ATT?'), flush=True)\n"
+      "inst.write(learnt)\n"
+      "print('restored', inst.query('SYST:ERR?;:MODE?;:CHAN1:IMP:ATT?'), flush=True)\n"
+      "sys.stdin.readline()\n"
+      "inst.write('*RST')\n"
+      "print('reset', inst.query('SYST:ERR?;:MODE?;:CHAN1:IMP:ATT?;:CHAN2:LINE?'), flush=True)\n"
+      "inst.close()\n");
+  const BothWords startUp = Words();
+  ChildProcess visa;
+  ASSERT_TRUE(
+      visa.Start({"/usr/bin/python3", "visa_learn.py", std::to_string(port)}, {.pipeInput = true}));
+  std::string line;
+  ASSERT_TRUE(visa.WaitForLine("set ", line, 60000)) << visa.Transcript();
+  const BothWords learnt = Words();
+  ASSERT_NE(learnt, startUp);
+  ASSERT_TRUE(visa.WriteInput("\n"));
+  ASSERT_TRUE(visa.WaitForLine("changed ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "changed VF2;30");
+  ASSERT_TRUE(visa.WaitForLine("restored ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "restored 0,\"No error\";VF4;20");
+  EXPECT_EQ(Only(Words(), learnt), learnt);
+  ASSERT_TRUE(visa.WriteInput("\n"));
+  ASSERT_TRUE(visa.WaitForLine("reset ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "reset 0,\"No error\";VF4;6;2");
+  EXPECT_EQ(Only(Words(), startUp), startUp);
+  EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
 }  // namespace

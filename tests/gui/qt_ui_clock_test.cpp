@@ -48,5 +48,26 @@ TEST(QtUiClockTest, AWaitServesSentCallsHoldsPostedOnesAndShowsTheBusyCursor) {
   EXPECT_TRUE(test::RunEventsUntil([] { return QGuiApplication::overrideCursor() == nullptr; }));
 }
 
+// The ready wait waits for its port's wake signal: it serves the thread's events as a sleep does
+// and ends as soon as the signal moves.
+TEST(QtUiClockTest, AWaitForASignalServesSentCallsAndEndsWhenItMoves) {
+  UiActivity activity;
+  SteadyClock steady;
+  QtUiClock clock(steady, activity);
+  QtUiDispatcher ui(activity);
+  WakeSignal signal;
+  const uint64_t seen = signal.Count();
+  bool sentDuringTheWait = false;
+  std::thread watcher([&] {
+    ui.Send([&] { sentDuringTheWait = activity.Waiting(); });
+    signal.Notify();
+  });
+  const uint32_t start = steady.Ticks();
+  clock.WaitUntil(start + 60000, signal, seen);
+  watcher.join();
+  EXPECT_TRUE(sentDuringTheWait);
+  EXPECT_LT(steady.Ticks() - start, 30000u);
+}
+
 }  // namespace
 }  // namespace mirel

@@ -225,7 +225,7 @@ TEST(PollTest, ASecondPollWhileOneRunsReturnsAtOnceWithoutReading) {
     std::lock_guard<std::recursive_mutex> exchangeBusy(p.records.stationLock);
     running = std::thread([&] { first = p.poller.PollLineState(); });
     ASSERT_TRUE(test::Eventually([&] { return p.Serial(0).Unread() == 0; }));
-    EXPECT_EQ(p.poller.PollLineState(), kPollNothing);
+    EXPECT_EQ(p.poller.PollLineState(), kPollBusy);
     EXPECT_EQ(p.Serial(1).Unread(), 1);
   }
   running.join();
@@ -241,7 +241,7 @@ TEST(PollTest, AStateChangeKeepsThePollUntilItIsFinished) {
   p.Serial(0).Deliver(kLifted);
   ASSERT_EQ(p.poller.PollLineState(), kPollStateChanged);
   p.Serial(1).Deliver({'y'});
-  EXPECT_EQ(p.poller.PollLineState(), kPollNothing);
+  EXPECT_EQ(p.poller.PollLineState(), kPollBusy);
   EXPECT_EQ(p.Serial(1).Unread(), 1);
   p.poller.StationChangeFinished();
   EXPECT_EQ(p.poller.PollLineState(), kPollStrayCharacter);

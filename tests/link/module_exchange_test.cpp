@@ -128,6 +128,42 @@ TEST_F(ModuleExchangeTest, ReadyWaitTakesOneByteAtATimeAndLeavesEveryFrameForThe
   }
 }
 
+// A module whose DSR line reads off cannot answer (a pulled cable, a lost connection): the wait
+// fails at once. A line that cannot be read tells nothing: the wait takes its second.
+TEST_F(ModuleExchangeTest, ReadyWaitEndsAtOnceWhenTheDsrLineReadsOff) {
+  const uint8_t command = 0x41;
+  ASSERT_EQ(link.Port[0]->SendFrame(&command, 1), 1);  // uses up the ready signal
+  serial().SetLines(true, false);
+  uint32_t start = rig.clock.Ticks();
+  EXPECT_EQ(link.WaitModuleReady(0), 0);
+  EXPECT_EQ(rig.clock.Ticks(), start);
+
+  serial().SetLines(true, true);
+  serial().Fail(test::SerialCall::ModemLines, "lines unreadable");
+  start = rig.clock.Ticks();
+  EXPECT_EQ(link.WaitModuleReady(0), 0);
+  EXPECT_EQ(rig.clock.Ticks() - start, kReadyTimeoutMs);
+}
+
+// On the real clock the ready wait sleeps until its byte arrives: it looks at the port when it
+// starts and when the backend wakes it, not every millisecond between.
+TEST(ReadyWaitTest, SleepsUntilTheReadyByteArrives) {
+  Rig rig{{.clock = test::RigClock::kSteady}};
+  rig.link.Port[0] = rig.OpenSim(1);
+  rig.records.CurrentSettings[0].ModulePresent = 1;
+  ScriptedSerial& serial = rig.ports.Port("COM1");
+  const uint8_t command = 0x41;
+  ASSERT_EQ(rig.link.Port[0]->SendFrame(&command, 1), 1);
+  const int looksBefore = serial.Calls(test::SerialCall::QueuedInput);
+  std::thread module([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    serial.Deliver({0x06});
+  });
+  EXPECT_EQ(rig.link.WaitModuleReady(0), 1);
+  module.join();
+  EXPECT_LE(serial.Calls(test::SerialCall::QueuedInput) - looksBefore, 4);
+}
+
 TEST_F(ModuleExchangeTest, ReadyWaitWithoutPortObjectFails) {
   link.Port[0].reset();
   EXPECT_EQ(link.WaitModuleReady(0), 0);

@@ -208,6 +208,28 @@ TEST_P(PollTimingTest, PollsOnceMoreThanAHundredMillisecondsPassed) {
 INSTANTIATE_TEST_SUITE_P(Backends, PollTimingTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Tells" : "Samples"; });
 
+// Bytes that arrive make the watcher poll then, not at its next pass; a poll that found the other
+// watcher's running is tried again shortly; after a poll that changed the exchange state the
+// watcher polls again at once, for an event behind it.
+TEST_F(WatcherTest, PollsWhenBytesArriveAndTriesABusyPollAgainShortly) {
+  const std::vector<int16_t> results = {kPollNothing, kPollBusy, kPollStateChanged, kPollNothing};
+  hooks.onPoll = [&](int poll) {
+    if (poll == static_cast<int>(results.size())) sim->Terminate();
+    return poll <= static_cast<int>(results.size()) ? results[poll - 1] : kPollNothing;
+  };
+  const uint32_t start = rig.clock.Ticks();
+  serial.DeliverAt(start + 30, {'x'});
+  Start();
+  ASSERT_TRUE(rig.ui.PumpUntil([&] { return hooks.stationChanged == 1; }));
+  sim->WaitFor();
+  const std::vector<uint32_t> ticks = hooks.PollTicks();
+  ASSERT_EQ(ticks.size(), results.size());
+  EXPECT_EQ(ticks[0] - start, 30u);  // the byte's arrival
+  EXPECT_EQ(ticks[1] - ticks[0], kPollIntervalMs + 1);
+  EXPECT_EQ(ticks[2] - ticks[1], kPollRetryMs);
+  EXPECT_EQ(ticks[3], ticks[2]);
+}
+
 TEST_F(WatcherTest, WaitsForTheStationChangedHandlerBeforeItPollsAgain) {
   // Only a result of 1 sends the message; the other results have no effect.
   const std::vector<int16_t> results = {kPollStateChanged, kPollStrayCharacter, kPollDsrOff,

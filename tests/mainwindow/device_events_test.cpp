@@ -3,6 +3,7 @@
 // simulator, and the window destroyed while a watcher is busy.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -280,6 +281,56 @@ TEST(PowerOffTest, OfBothModulesIsReportedOnce) {
   EXPECT_EQ(lines[3], "Завершение работы программы Mirel");
   EXPECT_EQ(rig.exitCodes, std::vector<int>{kExitPowerFailure});
   for (const auto& module : rig.module) EXPECT_FALSE(SawEscapeZ(module));
+}
+
+// A module that is cut off in the middle of a whole-configuration apply, as its channel's first
+// group is reported: the protocol lines of the apply from there on, and the clock's time of the
+// apply and of the cut. The test's thread skips its waits on the clock, so a ready wait that
+// runs to its end adds a whole second there and none in wall time.
+struct CutApply {
+  std::vector<std::string> lines;
+  uint32_t applyMs = 0;
+  uint32_t cutTicks = 0;
+};
+
+CutApply ApplyAndCut(test::Rig& rig, const std::function<void(emu::PeltaModule&)>& cut) {
+  CutApply result;
+  const size_t from = rig.protocol.Lines().size();
+  bool done = false;
+  rig.protocol.SetLineListener([&](const std::string& line) {
+    if (done || line.find("-A: ") == std::string::npos) return;
+    done = true;
+    result.cutTicks = rig.clock.Ticks();
+    cut(rig.module[kA]);
+  });
+  const uint32_t start = rig.clock.Ticks();
+  rig.window->ApplyConfigurationFile(ReadIniFile(kConfigurationFile));
+  result.applyMs = rig.clock.Ticks() - start;
+  rig.protocol.SetLineListener({});
+  result.lines = rig.Lines(from);
+  return result;
+}
+
+// A pulled cable makes the module's remaining commands fail at once, with the same lines as a
+// module that stopped answering, whose commands each wait their second; the loss is reported
+// once the apply has returned, within a second of the cut.
+TEST(CutDuringApplyTest, FailsTheLostModulesCommandsAtOnceAndReportsTheLoss) {
+  test::Rig hung{test::WatcherOptions(test::RigStart::kWindowStartedUp)};
+  test::Rig pulled{test::WatcherOptions(test::RigStart::kWindowStartedUp)};
+  ASSERT_TRUE(hung.Identified() && pulled.Identified());
+  const CutApply silent =
+      ApplyAndCut(hung, [](emu::PeltaModule& module) { module.SetReadyAnswers(false); });
+  const CutApply lost = ApplyAndCut(pulled, [](emu::PeltaModule& module) { module.UnplugCable(); });
+
+  EXPECT_GE(silent.applyMs, 3 * kReadyTimeoutMs);
+  EXPECT_LT(lost.applyMs, kReadyTimeoutMs);
+  EXPECT_EQ(lost.lines, silent.lines);
+  const size_t end = pulled.protocol.Lines().size();
+  ASSERT_TRUE(pulled.ui.PumpUntil([&] { return pulled.Lines(end).size() >= 2; }));
+  EXPECT_EQ(pulled.Lines(end),
+            (std::vector<std::string>{"COM1: Отстыкован разъём RS-232-C от Pelta-A",
+                                      "COM1: Канал деинициализирован"}));
+  EXPECT_LT(pulled.clock.Ticks() - lost.cutTicks, 1000u);
 }
 
 // ---------------------------------------------------------------------------------------------

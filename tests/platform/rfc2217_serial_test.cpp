@@ -188,6 +188,28 @@ TEST_F(Rfc2217SerialTest, LostConnectionReadsAsLinesOffAndFailsWrites) {
   EXPECT_FALSE(port.GetModemLines(lines));
 }
 
+// The reader wakes the port's owner when data arrives, when a line changes and when the
+// connection is lost.
+TEST_F(Rfc2217SerialTest, WakesItsOwnerAsThingsArrive) {
+  WakeSignal wake;
+  port.Close();
+  port.SetWakeSignal(&wake);
+  ASSERT_TRUE(Eventually([&] { return !server.ClientConnected(); }));
+  ASSERT_TRUE(port.Open()) << port.LastErrorText();
+  EXPECT_EQ(port.MsToUnsignalledInput(), kEverythingSignalled);
+  const std::vector<std::function<void()>> events = {[&] { endpoint.QueueForHost({7}); },
+                                                     [&] {
+                                                       endpoint.SetLines({true, false, false});
+                                                     },
+                                                     [&] { server.Stop(); }};
+  for (const auto& event : events) {
+    const uint64_t seen = wake.Count();
+    event();
+    EXPECT_TRUE(Eventually([&] { return wake.Count() != seen; }));
+  }
+  port.Close();  // before the signal goes
+}
+
 TEST_F(Rfc2217SerialTest, ReopensAfterClose) {
   port.Close();
   ASSERT_TRUE(Eventually([&] { return !server.ClientConnected(); }));

@@ -120,6 +120,20 @@ TEST_F(PseudoTerminal, EveryByteValueCrossesUnchangedBothWays) {
   EXPECT_FALSE(serial.ReadByte(byte));  // never waits for a byte
 }
 
+// The reader thread takes the bytes in as they come and wakes the port's owner.
+TEST_F(PseudoTerminal, WakesItsOwnerWhenBytesArrive) {
+  WakeSignal wake;
+  TermiosSerial serial(path_);
+  serial.SetWakeSignal(&wake);
+  ASSERT_TRUE(serial.Open()) << serial.LastErrorText();
+  ASSERT_TRUE(serial.Configure(LineSettings{})) << serial.LastErrorText();
+  EXPECT_EQ(serial.MsToUnsignalledInput(), kEverythingSignalled);
+  const uint64_t seen = wake.Count();
+  ASSERT_EQ(::write(master_, "ab", 2), 2);
+  EXPECT_TRUE(test::Eventually([&] { return wake.Count() != seen; }));
+  EXPECT_EQ(WaitQueued(serial, 2), 2);
+}
+
 // A far end that stops reading fills the output queue, as a module holding CTS off does: a write
 // then waits for the line instead of failing, and goes through once the far end reads again.
 TEST_F(PseudoTerminal, AWriteWaitsWhileTheFarEndTakesNothing) {

@@ -32,6 +32,7 @@ class FakeEndpoint final : public emu::ModuleEndpoint {
   void HostPurge() override;
   ModemLines Lines() override;
   int MsToNextActivity() override;
+  int MsToNextHostByte() override { return -1; }  // every byte is due at once
   void SetListener(emu::EndpointListener* listener) override;
   uint32_t Ticks() override;
 

@@ -16,6 +16,7 @@ ScriptedSerial::ScriptedSerial(Clock* clock) : clock_(clock) {}
 void ScriptedSerial::SetLines(bool cts, bool dsr, bool dcd) {
   std::lock_guard<std::mutex> guard(mutex_);
   SetLinesLocked(ModemLines{cts, dsr, dcd}, Now());
+  Wake();
 }
 
 void ScriptedSerial::SetLinesAt(uint32_t ticks, bool cts, bool dsr, bool dcd) {
@@ -31,6 +32,12 @@ void ScriptedSerial::TellDsrChanges(bool tell) {
 void ScriptedSerial::Deliver(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> guard(mutex_);
   Queue(bytes, Now());
+  Wake();
+}
+
+void ScriptedSerial::DeliverAt(uint32_t ticks, const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Queue(bytes, ticks);
 }
 
 void ScriptedSerial::Queue(const std::vector<uint8_t>& bytes, uint32_t due) {
@@ -144,6 +151,29 @@ void ScriptedSerial::RunScript() {
   if (!step.repeat) steps_.pop_front();
 }
 
+// The backend outlives its port objects: the signal changes under the lock that Wake runs under.
+void ScriptedSerial::SetWakeSignal(WakeSignal* signal) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  SerialBackend::SetWakeSignal(signal);
+}
+
+// Delayed replies and line changes fall due as the clock passes; the rest is woken for.
+int32_t ScriptedSerial::MsToUnsignalledInput() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (clock_ == nullptr) return kEverythingSignalled;
+  const uint32_t now = Now();
+  int32_t ms = kEverythingSignalled;
+  const auto earliest = [&](uint32_t due) {
+    const int32_t until = std::max(TicksUntil(now, due), 0);
+    ms = ms < 0 ? until : std::min(ms, until);
+  };
+  const auto notDue = std::find_if(incoming_.begin(), incoming_.end(),
+                                   [&](const Incoming& incoming) { return !Due(incoming.due); });
+  if (notDue != incoming_.end()) earliest(notDue->due);
+  if (!lineChanges_.empty()) earliest(lineChanges_.front().due);
+  return ms;
+}
+
 bool ScriptedSerial::Open() {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Enter(SerialCall::Open, false)) return false;
@@ -249,6 +279,8 @@ namespace {
 class SharedSerial final : public SerialBackend {
  public:
   explicit SharedSerial(std::shared_ptr<ScriptedSerial> target) : target_(std::move(target)) {}
+  void SetWakeSignal(WakeSignal* signal) override { target_->SetWakeSignal(signal); }
+  int32_t MsToUnsignalledInput() override { return target_->MsToUnsignalledInput(); }
   bool Open() override { return target_->Open(); }
   bool IsOpen() const override { return target_->IsOpen(); }
   bool Configure(const LineSettings& settings) override { return target_->Configure(settings); }

@@ -55,8 +55,9 @@ class ScriptedSerial final : public SerialBackend {
   // With a clock, the backend tells each change of DSR with the ticks it happened at, unless told
   // not to: it then cannot tell, as a device without change notification.
   void TellDsrChanges(bool tell);
-  // Queues bytes for the host to read, due at once.
+  // Queues bytes for the host to read, due at once, or once the clock reaches ticks.
   void Deliver(const std::vector<uint8_t>& bytes);
+  void DeliverAt(uint32_t ticks, const std::vector<uint8_t>& bytes);
   // One step of the script; steps run in order. When the bytes the host wrote since the step
   // became current end with `after`, `reply` is queued for the host (due delayMs later on the
   // clock) and the next step becomes current.
@@ -77,6 +78,8 @@ class ScriptedSerial final : public SerialBackend {
   bool Closed() const;  // opened, then closed
 
   // ---- SerialBackend ----
+  void SetWakeSignal(WakeSignal* signal) override;
+  int32_t MsToUnsignalledInput() override;
   bool Open() override;
   bool IsOpen() const override;
   bool Configure(const LineSettings& settings) override;

@@ -18,6 +18,7 @@ class SkipAheadClock final : public Clock {
  public:
   uint32_t Ticks() override { return real_.Ticks() + skipped_.load(); }
   void Sleep(uint32_t ms) override;
+  void WaitUntil(uint32_t ticks, const WakeSignal& signal, uint64_t seen) override;
   LocalTime Now() override { return real_.Now(); }
 
  private:
