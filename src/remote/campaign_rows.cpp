@@ -1,9 +1,7 @@
 #include "remote/campaign_rows.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
+#include <optional>
 #include <string>
 
 #include "remote/file_name_rules.h"
@@ -23,26 +21,26 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-// A plain name of the working folder that is not a symbolic link, which would let it lead out of
-// the folder; a missing file is -256.
+// A plain name of a regular file of the working folder, read once without following a link,
+// which would let it lead out of the folder (file_name_rules.h).
 void Load(TForm1& window, ProgramCampaign& campaign, RemoteCall& call) {
   const std::string& name = call.Text(0);
-  struct stat info {};
-  const bool found = lstat(name.c_str(), &info) == 0;
-  const bool missing = !found && errno == ENOENT;
-  if (!IsPlainFileName(name, kCampaignExtension) || (found && S_ISLNK(info.st_mode))) {
+  if (!IsPlainFileName(name, kCampaignExtension)) {
     return call.Fail(ScpiError::kIllegalParameterValue,
-                     "parameter 1: a plain file name of the working folder ending in .txt, not a "
-                     "symbolic link");
+                     "parameter 1: a plain file name of the working folder ending in .txt");
   }
-  if (missing) return call.Fail(ScpiError::kFileNameNotFound, name);
   if (campaign.UnderWay())
     return call.Fail(ScpiError::kSettingsConflict, "a campaign run is under way");
+  OpenedFile opened;
+  const std::optional<std::string> bytes = ReadRegularFile(name, Links::kRefuse, opened);
+  std::string detail;
+  const ScpiError refused = FileFaultError(name, opened.Fault(), opened.Problem(), detail);
+  if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
   window.Protocol().WriteProtocol(std::string(kRemoteProtocolTag) + "клиент " + call.Client() +
                                   " загружает сценарий из файла " + name);
-  const ProgramCampaign::Loaded loaded = campaign.Load(name);
+  const ProgramCampaign::Loaded loaded = campaign.Load(name, *bytes);
   if (loaded.result == ProgramCampaign::LoadResult::kRefused) {
-    std::string detail = loaded.errors.front().Text();
+    detail = loaded.errors.front().Text();
     if (loaded.errors.size() > 1)
       detail += " (errors: " + std::to_string(loaded.errors.size()) + ")";
     call.Fail(ScpiError::kIllegalParameterValue, detail);

@@ -2,10 +2,10 @@
 // desk's menu " &Сценарий " shows and drives too:
 //
 //   CAMPaign:LOAD "<file>"   reads a campaign file of the working folder: a plain name ending in
-//                            .txt that is not a symbolic link, else -224; a missing file -256; a
-//                            file the reader refuses -224 with its first error ("line 3: Undefined
-//                            header") and the count of all; -221 while a run is under way. The
-//                            protocol records the client.
+//                            .txt of a regular file, never a symbolic link, else -224; a missing
+//                            file -256 (remote/file_name_rules.h); a file the reader refuses -224
+//                            with its first error ("line 3: Undefined header") and the count of
+//                            all; -221 while a run is under way. The protocol records the client.
 //   CAMPaign:RUN             starts the campaign loaded from its first step
 //   CAMPaign:PAUSe           pauses the run; asked for while a step applies, it takes effect once
 //                            the step is applied

@@ -132,8 +132,19 @@ ProgramCampaign::~ProgramCampaign() {
 
 ProgramCampaign::Loaded ProgramCampaign::Load(const std::string& name) {
   if (UnderWay()) return {.result = LoadResult::kRunning};
-  campaign::ReadResult read =
-      campaign::LoadCampaign(name, [this](std::string_view line) { return Check(line); });
+  return Take(name, campaign::LoadCampaign(name, Validator()));
+}
+
+ProgramCampaign::Loaded ProgramCampaign::Load(const std::string& name, std::string_view bytes) {
+  if (UnderWay()) return {.result = LoadResult::kRunning};
+  return Take(name, campaign::ReadCampaignFile(name, bytes, Validator()));
+}
+
+campaign::CommandValidator ProgramCampaign::Validator() const {
+  return [this](std::string_view line) { return Check(line); };
+}
+
+ProgramCampaign::Loaded ProgramCampaign::Take(const std::string& name, campaign::ReadResult read) {
   if (!read.errors.empty()) {
     std::string line = "Сценарий: не принят «" + name + "»: " + read.errors.front().Text();
     if (read.errors.size() > 1) line += ", ошибок: " + std::to_string(read.errors.size());

@@ -88,9 +88,11 @@ class ProgramCampaign final : private campaign::CampaignHost {
     LoadResult result = LoadResult::kLoaded;
     std::vector<campaign::CampaignError> errors{};
   };
-  // Reads the campaign file name of the working folder (a plain name) and takes it in place of
-  // the one loaded; the protocol records either outcome.
+  // Reads the campaign file name of the working folder (a plain name; a link is followed) and
+  // takes it in place of the one loaded; the protocol records either outcome.
   Loaded Load(const std::string& name);
+  // The same for the content of the file name, read already.
+  Loaded Load(const std::string& name, std::string_view bytes);
   // Checks one command line as the reader asks: the reason it is refused, or nothing.
   std::optional<std::string> Check(std::string_view line) const;
 
@@ -124,6 +126,9 @@ class ProgramCampaign final : private campaign::CampaignHost {
 
   // Runs the command line waiting to run, when the gate lets it.
   void RunPending();
+  // Takes a campaign read from the file name.
+  Loaded Take(const std::string& name, campaign::ReadResult read);
+  campaign::CommandValidator Validator() const;
   // Sets the timer for the earliest of: the runner's wake time, the retry of a waiting line, the
   // next second of the time left shown.
   void Rearm();

@@ -5,6 +5,7 @@
 #include "remote/program_campaign.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -148,7 +149,7 @@ TEST_F(ProgramCampaignTest, TheStateTheOperationBitAndTheReportAsAClientSeesThem
 
 constexpr const char* kNotAPlainName =
     "-224,\"Illegal parameter value;parameter 1: a plain file name of the working folder ending "
-    "in .txt, not a symbolic link\"";
+    "in .txt\"";
 
 struct RowErrorCase {
   const char* name;
@@ -168,6 +169,7 @@ TEST_P(CampaignRowErrorTest, RefusesWithTheErrorAndChangesNothing) {
   test::WriteFileBytes("inner.txt", "MODE VF4\nCAMP:STAT?\n");
   test::WriteFileBytes("sweep.txt", kSweep);
   ASSERT_EQ(symlink("sweep.txt", "link.txt"), 0);
+  ASSERT_EQ(mkdir("folder.txt", 0755), 0);
   const std::string state = GetParam().state;
   if (state != "idle") {
     EXPECT_EQ(Run("CAMP:LOAD \"sweep.txt\""), "-");
@@ -209,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowErrorCase{"LoadFromAnotherFolder", "idle", "CAMP:LOAD \"../sweep.txt\"", kNotAPlainName},
         RowErrorCase{"LoadByAPath", "idle", "CAMP:LOAD \"/tmp/sweep.txt\"", kNotAPlainName},
         RowErrorCase{"LoadAnotherExtension", "idle", "CAMP:LOAD \"mirel.ini\"", kNotAPlainName},
-        RowErrorCase{"LoadASymbolicLink", "idle", "CAMP:LOAD \"link.txt\"", kNotAPlainName},
+        RowErrorCase{"LoadASymbolicLink", "idle", "CAMP:LOAD \"link.txt\"",
+                     "-224,\"Illegal parameter value;link.txt: a symbolic link\""},
+        RowErrorCase{"LoadAFolder", "loaded", "CAMP:LOAD \"folder.txt\"",
+                     "-224,\"Illegal parameter value;folder.txt: not a regular file\""},
         RowErrorCase{"LoadWithoutAName", "idle", "CAMP:LOAD",
                      "-109,\"Missing parameter;parameter 1 is missing\""}),
     [](const auto& info) { return std::string(info.param.name); });
