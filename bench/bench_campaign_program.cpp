@@ -55,7 +55,8 @@ void RunDrift(benchmark::State& state, const std::string& text) {
                  .activity = &activity,
                  .start = test::RigStart::kWindowIdentified});
   rig.window->CreateDialogs();
-  if (!rig.Identified() || !rig.window->ApplyConfigurationFile(ReadIniFile(kConfigurationFile)).IsDone()) {
+  if (!rig.Identified() ||
+      !rig.window->ApplyConfigurationFile(ReadIniFile(kConfigurationFile)).IsDone()) {
     state.SkipWithError("the emulated modules were not identified");
     return;
   }

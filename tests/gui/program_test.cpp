@@ -498,11 +498,10 @@ class HeadlessProgramTest : public ProgramRig {
   bool StartHeadless(const std::vector<std::string>& more = {}) {
     std::vector<std::string> arguments = {MIREL_PROGRAM, "--headless"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    return program.Start(arguments,
-                         {.environment = {{"DISPLAY", std::nullopt},
-                                          {"WAYLAND_DISPLAY", std::nullopt},
-                                          {"QT_QPA_PLATFORM", "xcb"}},
-                          .errorFile = kErrorFile});
+    return program.Start(arguments, {.environment = {{"DISPLAY", std::nullopt},
+                                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                                     {"QT_QPA_PLATFORM", "xcb"}},
+                                     .errorFile = kErrorFile});
   }
   // The server's port, from its protocol line on standard output; 0 when none came.
   uint16_t ServerPort() {
