@@ -709,18 +709,18 @@ TEST_F(HeadlessCampaignRunTest, RunsToItsEndWritesTheReportAndEndsWithZero) {
   EXPECT_EQ(Texts(OutputLines()).back(), "Завершение работы программы Mirel");
 }
 
-// A termination signal stops the run in its dwell; the report is written before the end.
+// A termination signal during the first step stops the run (once the step's commands are
+// applied, if they still were); the report is written before the end.
 TEST_F(HeadlessCampaignRunTest, ASignalStopsTheRunWritesTheReportAndEndsWithSeven) {
   StartEmulator("", kServerOnAFreePort);
   test::WriteFileBytes("long.txt",
                        "MODE VF4\nCHAN1:IMP:ATT 10\nCHAN1:IMP:APPL\nWAIT 600\n"
                        "CHAN1:IMP:ATT 20\nCHAN1:IMP:APPL\nWAIT 600\n");
   ASSERT_TRUE(StartHeadless({"--campaign", "long.txt"}));
-  std::string line;
-  while (program.WaitForLine("", line, 60000) &&
-         line.find("Сценарий: шаг 1 из 2, выдержка 600 с") == std::string::npos) {
-  }
-  ASSERT_NE(line.find("Сценарий: шаг 1 из 2"), std::string::npos) << program.Transcript();
+  bool dwelling = false;
+  for (std::string line; !dwelling && program.WaitForLine("", line, 60000);)
+    dwelling = line.ends_with("Сценарий: шаг 1 из 2, выдержка 600 с");
+  ASSERT_TRUE(dwelling) << program.Transcript();
   ASSERT_TRUE(program.Signal(SIGTERM));
   EXPECT_EQ(program.Wait(60000), kExitCampaignStopped) << program.Transcript() << Errors();
   EXPECT_EQ(Errors(), "mirel: campaign long.txt stopped\n");
