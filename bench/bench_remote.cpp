@@ -23,9 +23,11 @@
 #include "command_floor.h"
 #include "platform/tcp_stream_server.h"
 #include "remote/common_commands.h"
+#include "remote/program_campaign.h"
 #include "remote/program_commands.h"
 #include "remote/remote_server.h"
 #include "support/line_client.h"
+#include "support/manual_timer.h"
 #include "support/rig.h"
 
 namespace mirel {
@@ -64,10 +66,13 @@ class RemoteRig {
       }
       TcpStreamServer network;
       const ModuleInfoBlock channelA{};
-      const remote::CommandTable table(modules
-                                           ? remote::ProgramCommandRows(*rig.window)
-                                           : remote::CommonCommandRows(channelA, [] { return 0; }));
       remote::DeviceStatus device;
+      test::ManualTimer timer(rig.clock);
+      std::optional<remote::ProgramCampaign> campaign;
+      if (modules) campaign.emplace(remote::CampaignServices{*rig.window, device, timer});
+      const remote::CommandTable table(modules
+                                           ? remote::ProgramCommandRows(*rig.window, *campaign)
+                                           : remote::CommonCommandRows(channelA, [] { return 0; }));
       remote::RemoteServer server(
           {network, rig.ui, rig.clock, rig.protocol, rig.operatorServices, {}}, table, device);
       remote::RemoteSettings settings;

@@ -71,6 +71,11 @@ class Actions {
   bool HasBlock(BlockKind kind, int channel) const;
   bool SettingsChanged() const { return changed_; }
 
+  // Told of each change an action is about to make to the settings in force (where it sets
+  // SettingsChanged, and for every whole load), before anything is sent: what changes, as the
+  // protocol names it ("режим VF4", "параметры ТЧ-A", "точка контроля «…»"). A campaign records
+  // the changes made beside it.
+  std::function<void(const std::string& change)> onChange;
   // Told after every action that sent module commands whether one failed (true) or all went out
   // (false); an action refused or with nothing to send tells nothing. May be empty. For the
   // remote clients' status registers.
@@ -125,6 +130,8 @@ class Actions {
   // switch channel (" 6") and turns control mode on; the unmarking clears all three.
   void MarkControlPoints(const std::string& channelText);
   void UnmarkControlPoints();
+  // Sets SettingsChanged and tells onChange.
+  void Change(const std::string& what);
   // The result of an action that sent module commands, told to commandsSent.
   ActionResult Sent(ActionResult result);
 

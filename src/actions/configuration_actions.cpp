@@ -67,6 +67,7 @@ ActionResult Actions::LoadConfiguration(const ConfigurationText& file, CheckFail
       return ActionResult::FileRefused(*failed);
     }
   }
+  if (onChange) onChange("все параметры из файла " + file.name);
   window_.Protocol().WriteProtocol("Чтение всех параметров из файла конфигурации " + file.name);
   ActionResult windows = window_.LoadMainWindowSettings(file);
   if (!windows.IsDone()) return windows;

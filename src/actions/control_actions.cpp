@@ -220,7 +220,7 @@ ActionResult Actions::ConnectTestPoint(const ControlPoint& point) {
     if (control.Active) return result;
     connection.Save();
   }
-  changed_ = true;
+  Change("точка контроля «" + std::string(point.caption) + "»");
   control.Side = point.Side();
   ApplyResult applied = connection.ApplyTemporarySettings();
   const ApplyResult relays = connection.SendRelays();
@@ -243,7 +243,7 @@ ActionResult Actions::ConnectTestPoint(const ControlPoint& point) {
 ActionResult Actions::ControlOff() {
   ControlState& control = window_.ControlState;
   if (!control.Active) return ActionResult::Done();
-  changed_ = true;
+  Change("режим контроля выключен");
   SettingsContext context = window_.Context();
   ApplyResult applied = ApplyResult::Done();
   for (int channel = 0; channel < 2; ++channel) {
@@ -272,7 +272,7 @@ ActionResult Actions::ControlRelaysDirectly(int16_t codeA, int16_t codeB) {
 }
 
 ActionResult Actions::SendDirectRelayCodes() {
-  changed_ = true;
+  Change("нестандартное подключение");
   SettingsContext context = window_.Context();
   ControlState& control = window_.ControlState;
   // The codes in force are the ones to restore, also when a command fails: the record then holds

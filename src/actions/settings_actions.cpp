@@ -1,4 +1,6 @@
 // The operating modes and the four groups of a channel's settings.
+#include <utility>
+
 #include "actions/actions.h"
 #include "dialogs/warning_dialog.h"
 #include "mainwindow/operating_modes.h"
@@ -16,6 +18,11 @@ namespace {
 ActionResult NoBlock(OperatingMode mode, const char* block, int channel) {
   return ActionResult::Refused("mode " + OperatingModeName(mode) + " has no " + block +
                                " block of channel " + ChannelLetter(channel));
+}
+
+// What applying a block's group changes, as the protocol names the block: "параметры ТЧ-A".
+std::string GroupChange(const char* block, int channel) {
+  return std::string("параметры ") + block + "-" + ChannelLetter(channel);
 }
 
 int16_t WithValue(int16_t code, int16_t value, bool set) {
@@ -126,10 +133,15 @@ ActionResult Actions::Sent(ActionResult result) {
   return result;
 }
 
+void Actions::Change(const std::string& what) {
+  changed_ = true;
+  if (onChange) onChange(what);
+}
+
 ActionResult Actions::EnterMode(OperatingMode mode) {
   if (mode == window_.OperatingMode) return ActionResult::Done();
   if (window_.ControlState.Active) return ActionResult::Refused(kControlModeWarning);
-  changed_ = true;
+  Change("режим " + OperatingModeName(mode));
   SettingsContext context = window_.Context();
   ApplyResult applied = ApplyResult::Done();
   // Only PSTN powers the exchange's lines.
@@ -148,7 +160,7 @@ ActionResult Actions::ApplyImpairments(int channel, const ChannelSettings& setti
   if (label == nullptr) return NoBlock(mode, "ТЧ", own);
   SettingsContext context = window_.Context();
   if (!ImpairmentsDiffer(settings, context.Current(own))) return ActionResult::Done();
-  changed_ = true;
+  Change(GroupChange("ТЧ", own));
   context.Work() = settings;
   Panel& panel = window_.Form.ModePanel(mode);
   return Sent(
@@ -166,7 +178,7 @@ ActionResult Actions::ApplyLine(int channel, const ChannelSettings& settings) {
       settings.OutAttValue_dB == current.OutAttValue_dB && settings.Line_km == current.Line_km) {
     return ActionResult::Done();
   }
-  changed_ = true;
+  Change(GroupChange("АЛ", own));
   const bool wasIn = current.Line_km != 0;
   context.Work() = settings;
   Panel& panel = window_.Form.ModePanel(mode);
@@ -191,22 +203,24 @@ ActionResult Actions::ApplyStation(int channel, const ChannelSettings& settings)
   const ChannelSettings& work = context.Work();
   ApplyResult applied = ApplyResult::Done();
   bool sending = false;
+  const auto change = [&] {
+    if (!std::exchange(sending, true)) Change(GroupChange("ТС", own));
+  };
   if (RingSettingsDiffer(work, context.Current(own))) {
-    sending = true;
+    change();
     applied += ApplyRingAndFeed(context, *window_.Form.ModePanel(mode).FindLabel(label), own);
     applied += ResetStationIdle(context, own);
   }
   if (SignalSettingsDiffer(work, context.Current(other))) {
-    sending = true;
+    change();
     applied += ApplyStationSignals(context, own);
     applied += ResetStationIdle(context, other);
   }
   if (PhoneNumberDiffers(work, context.records.Snapshot(own))) {
-    sending = true;
+    change();
     applied += ApplyPhoneNumber(context, own);
   }
   if (!sending) return ActionResult::Done();
-  changed_ = true;
   return Sent(ActionResult::Of(applied));
 }
 
@@ -217,7 +231,7 @@ ActionResult Actions::ApplyHybrid(int channel, int16_t Reflect_Code) {
   if (label == nullptr) return NoBlock(mode, "ДФ", own);
   SettingsContext context = window_.Context();
   if (Reflect_Code == context.Current(own).Reflect_Code) return ActionResult::Done();
-  changed_ = true;
+  Change(GroupChange("ДФ", own));
   context.Work() = SettingsInForce(own);
   context.Work().Reflect_Code = Reflect_Code;
   return Sent(ActionResult::Of(

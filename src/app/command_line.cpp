@@ -27,7 +27,8 @@ constexpr struct {
 } kExitCodes[] = {
     {kExitOperator,
      "the operator ended the program (menu \"Выход\", the close box, SIGTERM or\n"
-     "SIGINT); --help and --version"},
+     "SIGINT); --help and --version; with --headless --campaign: every step of\n"
+     "the campaign was applied"},
     {kExitConfigurationRefused,
      "the configuration was refused, at start-up or at a later load: mirel.ini\n"
      "missing, empty, or a value failed its check"},
@@ -36,6 +37,16 @@ constexpr struct {
     {kExitRemoteServerFailed,
      "--headless: the remote-control server did not start (address in use, or a\n"
      "wrong Address or Port in [RemoteControl])"},
+    {kExitCampaignRefused,
+     "with --headless --campaign: the campaign file was refused (missing, not a\n"
+     "plain file name of the working folder, or a line failed its check);\n"
+     "nothing ran"},
+    {kExitCampaignFailed, "with --headless --campaign: a step's command failed"},
+    {kExitCampaignStopped,
+     "with --headless --campaign: the campaign was stopped before its end (by a\n"
+     "remote client, SIGTERM or SIGINT)"},
+    {kExitReportNotWritten,
+     "with --headless --campaign: the campaign's report could not be written"},
     {kExitUsage, "wrong command line (unknown option, missing or bad option value)"},
     {kExitInternalError, "internal error"},
 };
@@ -98,6 +109,12 @@ std::string RunWithoutDisplay(CommandLine& commandLine, std::string_view) {
   return {};
 }
 
+std::string RunCampaign(CommandLine& commandLine, std::string_view value) {
+  if (value.empty()) return "option '--campaign' needs a file name";
+  commandLine.campaign = std::string(value);
+  return {};
+}
+
 constexpr CommandLineOption kProgramOptions[] = {
     {"--help", "", "show this help and exit", ShowHelp},
     {"--version", "", "show the version and exit", ShowVersion},
@@ -108,6 +125,11 @@ constexpr CommandLineOption kProgramOptions[] = {
      "standard output, remote control on (default\n"
      "127.0.0.1:5025)",
      RunWithoutDisplay},
+    {"--campaign", "FILE",
+     "run the campaign FILE of the working folder once the\n"
+     "modules are up; with --headless, end with the run\n"
+     "once its report is written",
+     RunCampaign},
 };
 
 CommandLine UsageError(const std::string& problem) {

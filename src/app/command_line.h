@@ -21,6 +21,9 @@ struct CommandLine {
   std::optional<remote::ListenAddress> remote;
   // --headless: no window and no display; the protocol also on standard output, remote control on.
   bool headless = false;
+  // --campaign: the campaign file of the working folder to run once the modules are up; with
+  // --headless the program ends with the run.
+  std::optional<std::string> campaign;
 };
 
 // One option. An option with a value name takes a value, as "--name VALUE" or "--name=VALUE".

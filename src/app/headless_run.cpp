@@ -37,9 +37,11 @@ int RunHeadless(const CommandLine& commandLine, QCoreApplication& app) {
   // signal during it is taken in its waits.
   QTimer::singleShot(0, &app, [&program, &core] {
     if (!program.StartUp()) {
-      core.Form.Close(kExitRemoteServerFailed,
-                      "the remote-control server did not start on " + program.ServerFailure());
+      return core.Form.Close(
+          kExitRemoteServerFailed,
+          "the remote-control server did not start on " + program.ServerFailure());
     }
+    program.StartCampaign();
   });
   return QCoreApplication::exec();
 }

@@ -11,7 +11,9 @@ namespace mirel {
 
 // Runs the program on app's event loop until its shut-down ends the process with its exit code.
 // When the server has nowhere to listen it returns kExitRemoteServerFailed at once, before anything
-// is started, with the reason on standard error.
+// is started, with the reason on standard error. With --campaign FILE the campaign runs once the
+// server is up, and the program ends with the run: its report written, the exit code the run's
+// (ProgramCampaign::RunToEnd).
 int RunHeadless(const CommandLine& commandLine, QCoreApplication& app);
 
 }  // namespace mirel

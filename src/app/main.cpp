@@ -1,8 +1,9 @@
 // The program's entry. At the operator's desk: the protocol window, the main window and the event
 // loop; the module start-up runs at the main window's first paint, and its close box and the menu
 // " В&ыход " (after asking to save changed settings), SIGTERM and SIGINT all run the shut-down,
-// which ends the process with its exit code (mainwindow/exit_codes.h). With --headless the same
-// program runs without a display (app/headless_run.h).
+// which ends the process with its exit code (mainwindow/exit_codes.h). --campaign FILE starts the
+// campaign after the start-up, and the program stays up. With --headless the same program runs
+// without a display (app/headless_run.h).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -34,7 +35,10 @@ int RunDesk(const mirel::CommandLine& commandLine) {
 
   mirel::MainWindow mainWindow(core.Form);
   desk.CreateDialogWindows(*core.Dialogs, mainWindow);
-  mainWindow.onFirstPaint = [&program] { program.StartUp(); };
+  mainWindow.onFirstPaint = [&program] {
+    program.StartUp();
+    program.StartCampaign();
+  };
   mainWindow.onCloseRequested = [&core] { core.CloseByOperator(); };
   mainWindow.AddShowProtocolCommand(protocolWindow);
   program.CloseOnTerminationSignals(mainWindow);

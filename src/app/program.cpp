@@ -30,7 +30,8 @@ void EndProcess(int code) {
 StartSettings ReadStartSettings(const CommandLine& commandLine) {
   StartSettings settings{.devices = LoadDeviceSettings(kConfigurationFile),
                          .remote = remote::WithCommandLine(
-                             remote::LoadRemoteSettings(kConfigurationFile), commandLine.remote)};
+                             remote::LoadRemoteSettings(kConfigurationFile), commandLine.remote),
+                         .campaign = commandLine.campaign};
   WriteProblems(kDeviceSection, settings.devices.problems);
   WriteProblems(remote::kRemoteSection, settings.remote.problems);
   return settings;
@@ -47,12 +48,21 @@ Program::Program(const StartSettings& settings, UiThread& thread, OperatorServic
                .headless = headless,
                .activity = &thread.activity},
       core(services),
-      commands(remote::ProgramCommandRows(core)),
-      // Remote commands that act wait while the user-interface thread is inside a modal show or
-      // an operation's wait; lines of queries only run inside a modal show.
+      // A campaign's command lines wait while the user-interface thread is inside a modal show or
+      // an operation's wait.
+      campaign({.window = core,
+                .device = deviceStatus,
+                .timer = campaignTimer,
+                .mayRunCommand = [&activity = thread.activity] { return !activity.Busy(); }}),
+      commands(remote::ProgramCommandRows(core, campaign)),
+      // Remote commands that act wait as well, and while a campaign's step applies; lines of
+      // queries only run inside a modal show.
       server({network, thread.ui, thread.steadyClock, thread.log, desk,
-              [&activity = thread.activity] { return !activity.Busy(); }},
-             commands, deviceStatus) {
+              [&activity = thread.activity, this] {
+                return !activity.Busy() && !campaign.Applying();
+              }},
+             commands, deviceStatus),
+      campaignFile_(settings.campaign) {
   core.moduleLost = [this](int channel) { deviceStatus.Set(remote::ModuleLost(channel)); };
   core.powerFailed = [this] { deviceStatus.Set(remote::DeviceCondition::kPowerFailed); };
   core.Actions.commandsSent = [this](bool failed) {
@@ -61,7 +71,11 @@ Program::Program(const StartSettings& settings, UiThread& thread, OperatorServic
 }
 
 void Program::CloseOnTerminationSignals(QObject& parent) {
-  if (!InstallTerminationSignals(parent, [this] { core.Form.Close(); }))
+  const auto close = [this] {
+    if (services.headless && campaignFile_) return campaign.StopAndClose();
+    core.Form.Close();
+  };
+  if (!InstallTerminationSignals(parent, close))
     std::fprintf(stderr, "mirel: SIGTERM and SIGINT keep their default action: %s\n",
                  ErrnoText(errno).c_str());
 }
@@ -70,6 +84,12 @@ bool Program::StartUp() {
   core.FormPaint();
   if (core.Closing() || !remoteSettings.enabled) return true;
   return server.Start(remoteSettings);
+}
+
+void Program::StartCampaign() {
+  if (!campaignFile_ || core.Closing()) return;
+  if (services.headless) return campaign.RunToEnd(*campaignFile_);
+  campaign.StartFromCommandLine(*campaignFile_);
 }
 
 std::string Program::ServerFailure() const {

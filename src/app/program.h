@@ -1,15 +1,17 @@
 // What every run of mirel puts together, at the operator's desk and without one (--headless): the
 // working configuration's devices and remote settings, the user-interface thread's services on
-// the Qt event loop, the window's core on the configured ports, and the remote-control server on
-// the core's commands. Everything here lives on the thread of the Q(Core)Application and is
-// constructed after it.
+// the Qt event loop, the window's core on the configured ports, the program's one campaign, and
+// the remote-control server on the core's commands. Everything here lives on the thread of the
+// Q(Core)Application and is constructed after it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
 #include "gui/qt_ui_clock.h"
 #include "gui/qt_ui_dispatcher.h"
+#include "gui/qt_ui_timer.h"
 #include "mainwindow/tform1.h"
 #include "platform/clock.h"
 #include "platform/operator_services.h"
@@ -19,6 +21,7 @@
 #include "protocol/protocol_log.h"
 #include "remote/command_table.h"
 #include "remote/device_status.h"
+#include "remote/program_campaign.h"
 #include "remote/remote_server.h"
 #include "remote/remote_settings.h"
 #include "settings/device_settings.h"
@@ -28,10 +31,11 @@ class QObject;
 namespace mirel {
 
 // The sections [COMPortDevices] and [RemoteControl] of the working configuration, the command
-// line's address over the section's.
+// line's address over the section's, and the command line's campaign.
 struct StartSettings {
   DeviceSettings devices;
   remote::RemoteSettings remote;
+  std::optional<std::string> campaign;  // --campaign FILE
 };
 
 // Reads them, and writes what was wrong in them on standard error, one line each.
@@ -56,7 +60,9 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   // From now on SIGTERM and SIGINT close the program from the event loop (the shut-down and exit
-  // code 0); where they cannot be taken, a line on standard error says so.
+  // code 0; a campaign under way stops, and its report is written). Without a desk, a campaign of
+  // the command line stops instead and the program ends with the run (kExitCampaignStopped).
+  // Where the signals cannot be taken, a line on standard error says so.
   void CloseOnTerminationSignals(QObject& parent);
   // The module start-up of the main window's first paint, then the remote-control server where
   // the settings ask for it, so that its clients find the modules identified. False when the
@@ -64,6 +70,10 @@ class Program {
   bool StartUp();
   // "127.0.0.1:5025: Address already in use": where the server did not start, and why.
   std::string ServerFailure() const;
+  // After the start-up, unless the program is closing: the command line's campaign starts. At the
+  // desk the program stays up after it (a refused file is shown to the operator); without one the
+  // program ends with the run (ProgramCampaign::RunToEnd).
+  void StartCampaign();
 
   // The parts, in the order they are made.
   const remote::RemoteSettings remoteSettings;
@@ -71,9 +81,14 @@ class Program {
   ProgramServices services;
   remote::DeviceStatus deviceStatus;  // the conditions the remote clients' status registers report
   TForm1 core;
+  QtUiTimer campaignTimer;
+  remote::ProgramCampaign campaign;
   TcpStreamServer network;
   const remote::CommandTable commands;
   remote::RemoteServer server;
+
+ private:
+  const std::optional<std::string> campaignFile_;
 };
 
 }  // namespace mirel

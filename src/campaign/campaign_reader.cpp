@@ -1,16 +1,12 @@
 #include "campaign/campaign_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <memory>
+#include <optional>
 #include <utility>
 
-#include "platform/errno_text.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 
 namespace mirel::campaign {
@@ -464,25 +460,22 @@ ReadResult ReadCampaign(std::string_view text, const CommandValidator& validate)
   return result;
 }
 
+ReadResult ReadCampaignFile(const std::string& name, std::string_view bytes,
+                            const CommandValidator& validate) {
+  if (bytes.size() > kMaxFileBytes) return FileError(name, "larger than 1 MiB");
+  ReadResult result = ReadCampaign(bytes, validate);
+  result.campaign.fileName = name;
+  return result;
+}
+
 ReadResult LoadCampaign(const std::string& name, const CommandValidator& validate) {
   if (!IsPlainName(name)) {
     return FileError(name, "not a plain file name of the working folder");
   }
-  struct stat info {};
-  if (stat(name.c_str(), &info) != 0) {
-    return FileError(name, errno == ENOENT ? "no such file" : ErrnoText(errno));
-  }
-  if (!S_ISREG(info.st_mode)) return FileError(name, "not a regular file");
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return FileError(name, ErrnoText(errno));
-  std::string text(kMaxFileBytes + 1, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), file.get()));
-  if (std::ferror(file.get()) != 0) return FileError(name, "cannot be read");
-  if (text.size() > kMaxFileBytes) return FileError(name, "larger than 1 MiB");
-  ReadResult result = ReadCampaign(text, validate);
-  result.campaign.fileName = name;
-  return result;
+  OpenedFile opened;
+  const std::optional<std::string> bytes = ReadRegularFile(name, Links::kFollow, opened);
+  if (!bytes) return FileError(name, opened.Problem());
+  return ReadCampaignFile(name, *bytes, validate);
 }
 
 }  // namespace mirel::campaign

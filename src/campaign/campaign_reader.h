@@ -80,8 +80,14 @@ struct ReadResult {
 // Reads a campaign from its text.
 ReadResult ReadCampaign(std::string_view text, const CommandValidator& validate);
 
+// Reads the campaign file name from its content, bytes, as read from the file: at most
+// kMaxFileBytes.
+ReadResult ReadCampaignFile(const std::string& name, std::string_view bytes,
+                            const CommandValidator& validate);
+
 // Reads the campaign file name of the working folder: a plain file name (no folder part, no
-// control character), a regular file of at most kMaxFileBytes.
+// control character) of a regular file (ReadRegularFile, a link followed), then as
+// ReadCampaignFile.
 ReadResult LoadCampaign(const std::string& name, const CommandValidator& validate);
 
 }  // namespace mirel::campaign

@@ -7,9 +7,7 @@
 #include "platform/number_text.h"
 
 namespace mirel::campaign {
-namespace {
 
-// Milliseconds as seconds with the decimals they need: 60000 "60", 12500 "12.5".
 std::string Seconds(int64_t ms) {
   std::string text =
       FormatC("%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
@@ -17,8 +15,6 @@ std::string Seconds(int64_t ms) {
   if (text.back() == '.') text.pop_back();
   return text;
 }
-
-}  // namespace
 
 CampaignRunner::CampaignRunner(Clock& clock, CampaignHost& host, WallClock wallClock)
     : clock_(clock), host_(host), wallClock_(std::move(wallClock)) {}

@@ -35,6 +35,10 @@
 
 namespace mirel::campaign {
 
+// Milliseconds (0 or more) as seconds with the decimals they need, as the protocol lines give
+// dwells and durations: 60000 "60", 12500 "12.5".
+std::string Seconds(int64_t ms);
+
 struct CommandResult {
   bool ok = true;
   int code = 0;        // failed: the remote command language's error number, e.g. -200

@@ -1,4 +1,4 @@
-// Labels and buttons of a form model.
+// Labels, buttons and progress bars of a form model.
 //
 // Thread safety: as every form element (form_element.h), user-interface thread only.
 #pragma once
@@ -72,6 +72,27 @@ class Button final : public Control {
   bool boldCaption_;
   bool tabStop_ = true;
   std::function<void()> clickHandler_;
+};
+
+// How far something has come, shown as a bar filled from the left; hidden while there is nothing
+// to show.
+class ProgressBar final : public Control {
+ public:
+  static constexpr int kMaximum = 1000;
+
+  ProgressBar(std::string name, Geometry bounds, ChangeNotifier* notifier = nullptr)
+      : Control(ElementKind::ProgressBar, std::move(name), bounds, notifier) {}
+
+  const std::string& Caption() const override;
+  // 0 to kMaximum; values outside are taken as the nearer end.
+  int Value() const { return value_; }
+  void SetValue(int value);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+
+ private:
+  int value_ = 0;
+  bool visible_ = false;
 };
 
 }  // namespace mirel

@@ -46,7 +46,7 @@ class ChangeNotifier {
   uint64_t revision_ = 0;
 };
 
-enum class ElementKind { Label, Button, Panel, MenuItem };
+enum class ElementKind { Label, Button, ProgressBar, Panel, MenuItem };
 
 class FormElement {
  public:
@@ -72,11 +72,11 @@ class FormElement {
   ChangeNotifier* notifier_;
 };
 
-// A child of a panel: a label or a button at a fixed place.
+// A child of a panel: a label, a button or a progress bar at a fixed place.
 class Control : public FormElement {
  public:
   const Geometry& Bounds() const { return bounds_; }
-  // What the control shows: a label's text, a button's caption.
+  // What the control shows: a label's text, a button's caption; empty for a progress bar.
   virtual const std::string& Caption() const = 0;
 
  protected:

@@ -28,6 +28,12 @@ void MenuItem::SetChecked(bool checked) {
   Changed();
 }
 
+void MenuItem::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Changed();
+}
+
 MenuItem* MenuItem::Find(std::string_view name) {
   if (Name() == name) return this;
   for (const auto& item : items_) {

@@ -38,6 +38,9 @@ class MenuItem final : public FormElement {
 
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
+  // A disabled item is shown greyed and cannot be chosen; items start enabled.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
 
   MenuItem* Parent() const { return parent_; }
   int ItemCount() const { return static_cast<int>(items_.size()); }
@@ -47,7 +50,8 @@ class MenuItem final : public FormElement {
 
   void SetClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
   bool HasClickHandler() const { return static_cast<bool>(clickHandler_); }
-  // The operator chose the item: runs its handler, if any.
+  // The operator chose the item: runs its handler, if any (also while disabled: the caller
+  // decides).
   void Click() const;
 
  private:
@@ -55,6 +59,7 @@ class MenuItem final : public FormElement {
   bool separator_ = false;
   int radioGroup_ = kNoRadioGroup;
   bool checked_ = false;
+  bool enabled_ = true;
   MenuItem* parent_ = nullptr;
   std::vector<std::unique_ptr<MenuItem>> items_;
   std::function<void()> clickHandler_;

@@ -24,6 +24,13 @@ Button& Panel::AddButton(std::string name, std::string caption, std::string hint
   return added;
 }
 
+ProgressBar& Panel::AddProgressBar(std::string name, Geometry bounds) {
+  auto bar = std::make_unique<ProgressBar>(std::move(name), bounds, Notifier());
+  ProgressBar& added = *bar;
+  children_.push_back(std::move(bar));
+  return added;
+}
+
 int Panel::IndexOf(const Control& child) const {
   for (size_t i = 0; i < children_.size(); ++i) {
     if (children_[i].get() == &child) return static_cast<int>(i);

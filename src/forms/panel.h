@@ -1,4 +1,5 @@
-// A panel of a form model: a titled area holding labels and buttons in a fixed child order.
+// A panel of a form model: a titled area holding labels, buttons and progress bars in a fixed
+// child order.
 // Code that writes a group of labels gets the group's first label and takes the following
 // children in this order.
 //
@@ -51,6 +52,7 @@ class Panel final : public FormElement {
   Label& AddLabel(std::string name, std::string text, Geometry bounds);
   Button& AddButton(std::string name, std::string caption, std::string hint, Geometry bounds,
                     bool boldCaption);
+  ProgressBar& AddProgressBar(std::string name, Geometry bounds);
   void AddLine(const PathLine& line) { lines_.push_back(line); }
 
   int ChildCount() const { return static_cast<int>(children_.size()); }

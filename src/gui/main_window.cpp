@@ -16,8 +16,9 @@ namespace mirel {
 namespace {
 
 constexpr int kFontPixels = 11;
-// The six menus, whose captions carry their own blanks, fit the window's width side by side.
-constexpr int kMenuFontPixels = 11;
+// The seven menus, whose captions carry their own blanks, fit the window's width side by side at
+// this size (DejaVu Sans), the largest at which they do.
+constexpr int kMenuFontPixels = 10;
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -125,6 +126,7 @@ void MainWindow::Register(const MenuItem& item, QAction* action) {
   action->setObjectName(ToQt(item.Name()));
   action->setCheckable(item.IsRadio() || item.Checked());
   action->setChecked(item.Checked());
+  action->setEnabled(item.Enabled());
   actions_[&item] = action;
   if (item.ItemCount() == 0) {
     connect(action, &QAction::triggered, this, [this, &item] { OnTriggered(item); });
@@ -160,7 +162,8 @@ PanelView* MainWindow::ViewFor(const Panel& panel) const {
 void MainWindow::OnFormChanged(const FormElement& element) {
   switch (element.Kind()) {
     case ElementKind::Label:
-    case ElementKind::Button: {
+    case ElementKind::Button:
+    case ElementKind::ProgressBar: {
       const auto& control = static_cast<const Control&>(element);
       auto found = viewOfChild_.find(&control);
       if (found != viewOfChild_.end()) found->second->Refresh(control);
@@ -175,6 +178,7 @@ void MainWindow::OnFormChanged(const FormElement& element) {
       if (found == actions_.end()) break;
       found->second->setCheckable(found->second->isCheckable() || item.Checked());
       found->second->setChecked(item.Checked());
+      found->second->setEnabled(item.Enabled());
       break;
     }
   }

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
@@ -122,6 +123,11 @@ void PanelView::AddChild(const Control& child) {
     button->setFont(captionFont);
     connect(button, &QPushButton::clicked, this, [&model] { model.Click(); });
     widget = button;
+  } else if (child.Kind() == ElementKind::ProgressBar) {
+    auto* bar = new QProgressBar(this);
+    bar->setRange(0, ProgressBar::kMaximum);
+    bar->setTextVisible(false);
+    widget = bar;
   } else {
     const auto& model = static_cast<const Label&>(child);
     auto* label = new QLabel(this);
@@ -137,9 +143,16 @@ void PanelView::AddChild(const Control& child) {
 }
 
 void PanelView::Refresh(const Control& child) {
-  if (child.Kind() != ElementKind::Label) return;  // buttons never change
+  if (child.Kind() == ElementKind::Button) return;  // buttons never change
   auto found = widgets_.find(&child);
   if (found == widgets_.end()) return;
+  if (child.Kind() == ElementKind::ProgressBar) {
+    const auto& model = static_cast<const ProgressBar&>(child);
+    auto* bar = static_cast<QProgressBar*>(found->second);
+    bar->setValue(model.Value());
+    bar->setVisible(model.Visible());
+    return;
+  }
   const auto& model = static_cast<const Label&>(child);
   auto* label = static_cast<QLabel*>(found->second);
   label->setText(DisplayText(model.Text()));

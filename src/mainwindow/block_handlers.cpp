@@ -81,8 +81,9 @@ void TForm1::WireBlockButtons() {
     for (const MainForm::Block& block : Form.Blocks(mode)) {
       const BlockKind kind = HandlerKind(block.kind);
       if (BehaviourOf(kind) == nullptr) continue;  // a connector does nothing
-      block.button->SetClickHandler(
-          [this, kind, channel = block.channel] { BlockClick(kind, channel); });
+      block.button->SetClickHandler([this, kind, channel = block.channel] {
+        OperatorClick([this, kind, channel] { BlockClick(kind, channel); });
+      });
     }
   }
 }

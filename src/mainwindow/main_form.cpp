@@ -495,6 +495,11 @@ void MainForm::BuildStatusStrip() {
     statusStrip_->AddLabel(LabelName(label.number), "", {label.x, 2, label.width, kTextHeight});
   }
   statusStrip_->AddLine({kChannelDivider, 0, kChannelDivider, kStripHeight - 1, true});
+  // A campaign shows between the two ports: its file and step before the divider, the bar of the
+  // time gone and the time left after it.
+  campaignStep_ = &statusStrip_->AddLabel("CampaignStep", "", {136, 2, 256, kTextHeight});
+  campaignProgress_ = &statusStrip_->AddProgressBar("CampaignProgress", {402, 3, 120, 11});
+  campaignLeft_ = &statusStrip_->AddLabel("CampaignLeft", "", {528, 2, 132, kTextHeight});
   statusStrip_->SetVisible(true);
   for (int channel = 0; channel < 2; ++channel) SetPortNotConnected(channel, 0);
 }
@@ -539,6 +544,14 @@ void MainForm::BuildMainMenu() {
         .Add(std::string(point.item), std::string(point.caption), kRadioGroup);
   }
   blocks.Add("Man", "Нестандартное подключение", kRadioGroup);
+
+  MenuItem& campaign = mainMenu_->Add("Campaign", " &Сценарий ");
+  campaign.Add("CampaignOpen", "&Открыть сценарий…");
+  campaign.AddSeparator("CampaignSeparator");
+  campaign.Add("CampaignRun", "&Запустить");
+  campaign.Add("CampaignPause", "&Пауза");
+  campaign.Add("CampaignContinue", "Про&должить");
+  campaign.Add("CampaignStop", "О&становить");
 
   mainMenu_->Add("About1", " &О продукте ");
   mainMenu_->Add("Exit1", " В&ыход ");

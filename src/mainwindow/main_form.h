@@ -1,6 +1,7 @@
-// The main window's components (`TForm1`) as a toolkit-free model: the port strip `Panel0`, the
-// five block-diagram panels `Panel1` … `Panel5` with their block buttons, connection-point labels,
-// value labels and warning labels, and the main menu `MainMenu1`. The core writes this model; the
+// The main window's components (`TForm1`) as a toolkit-free model: the port strip `Panel0` (which
+// also shows a campaign's progress), the five block-diagram panels `Panel1` … `Panel5` with their
+// block buttons, connection-point labels, value labels and warning labels, and the main menu
+// `MainMenu1` (with the campaign menu " &Сценарий "). The core writes this model; the
 // GUI renders it and forwards clicks to the handlers set on its buttons and menu items.
 //
 // Thread safety: user-interface thread only (see forms/form_element.h).
@@ -65,6 +66,10 @@ class MainForm {
   WindowGeometry& WindowPlacement() { return placement_; }
 
   Panel& StatusStrip() { return *statusStrip_; }
+  // The campaign's part of the strip (empty and hidden while there is no campaign).
+  Label& CampaignStep() { return *campaignStep_; }
+  ProgressBar& CampaignProgress() { return *campaignProgress_; }
+  Label& CampaignLeft() { return *campaignLeft_; }
   Panel& ModePanel(OperatingMode mode) { return *modePanels_[static_cast<size_t>(mode)]; }
   Panel& CurrentPanel() { return *currentPanel_; }
   // The title and body warning labels of the mode's panel.
@@ -116,6 +121,9 @@ class MainForm {
   ChangeNotifier notifier_;
   WindowGeometry placement_;
   std::unique_ptr<Panel> statusStrip_;
+  Label* campaignStep_ = nullptr;
+  ProgressBar* campaignProgress_ = nullptr;
+  Label* campaignLeft_ = nullptr;
   std::array<std::unique_ptr<Panel>, kOperatingModeCount> modePanels_;
   std::array<std::vector<Block>, kOperatingModeCount> blocks_;
   std::array<Label*, kOperatingModeCount> warningTitles_{};

@@ -56,6 +56,7 @@ void TForm1::FormClose() {
   if (shutDown_) return;
   shutDown_ = true;
   closing_ = true;
+  if (shuttingDown) shuttingDown();
   Clock& clock = services_.link.clock;
 
   // The watchers are only asked to stop; the commands below share the exchange's locks with a

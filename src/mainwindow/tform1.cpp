@@ -40,11 +40,14 @@ void TForm1::WireMenus() {
       {"Exit1", &TForm1::Exit1Click}};
   for (const auto& [name, handler] : items) {
     if (MenuItem* item = Form.FindMenuItem(name)) {
-      item->SetClickHandler([this, handler = handler] { (this->*handler)(); });
+      item->SetClickHandler(
+          [this, handler = handler] { OperatorClick([this, handler] { (this->*handler)(); }); });
     }
   }
   for (const ControlPoint& point : ControlPoints()) {
-    Form.FindMenuItem(point.item)->SetClickHandler([this, &point] { ControlPointClick(point); });
+    Form.FindMenuItem(point.item)->SetClickHandler([this, &point] {
+      OperatorClick([this, &point] { ControlPointClick(point); });
+    });
   }
 }
 
@@ -53,6 +56,33 @@ SettingsContext TForm1::Context() {
           [this](const std::string& reason) {
             Form.Close(kExitConfigurationRefused, "configuration refused: " + reason);
           }};
+}
+
+void TForm1::OperatorClick(std::function<void()> click) {
+  if (holdClicks && holdClicks()) {
+    heldClicks_.push_back(std::move(click));
+    return;
+  }
+  click();
+}
+
+void TForm1::ReleaseHeldClicks() {
+  if (heldClicks_.empty() || releasePosted_) return;
+  releasePosted_ = true;
+  services_.link.ui.Post([this] {
+    releasePosted_ = false;
+    RunHeldClicks();
+  });
+}
+
+// Each click is taken off the queue before it runs: it may open a modal show, from whose event
+// loop a campaign may hold the clicks again.
+void TForm1::RunHeldClicks() {
+  while (!heldClicks_.empty() && !Closing() && !(holdClicks && holdClicks())) {
+    const std::function<void()> click = std::move(heldClicks_.front());
+    heldClicks_.pop_front();
+    click();
+  }
 }
 
 }  // namespace mirel

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,6 +160,16 @@ class TForm1 final : public WatcherHooks {
   std::function<void(int)> moduleLost;
   std::function<void()> powerFailed;
 
+  // Runs once at the start of the shut-down, while the modules and the protocol file still work
+  // (a campaign ends its run there and writes its report).
+  std::function<void()> shuttingDown;
+
+  // While it answers true (a campaign applies a step), the operator's clicks on the menu items
+  // and block buttons wired here are held in order instead of run; ReleaseHeldClicks runs them.
+  std::function<bool()> holdClicks;
+  // Runs the held clicks in order from the event loop, as long as holdClicks lets them.
+  void ReleaseHeldClicks();
+
   ProgramServices& Services() { return services_; }
   ProtocolLog& Protocol() { return services_.link.protocol; }
 
@@ -184,6 +195,9 @@ class TForm1 final : public WatcherHooks {
   // constructor).
   void WireMenus();
   void WireBlockButtons();
+  // The operator's click: run now, or held while holdClicks answers true.
+  void OperatorClick(std::function<void()> click);
+  void RunHeldClicks();
   // Form's close request: stops every operation and runs the shut-down when nothing it must not
   // interrupt is open.
   void RequestClose();
@@ -193,6 +207,8 @@ class TForm1 final : public WatcherHooks {
   bool closing_ = false;
   bool shutDown_ = false;
   bool askingToSave_ = false;
+  std::deque<std::function<void()>> heldClicks_;
+  bool releasePosted_ = false;
 };
 
 }  // namespace mirel

@@ -7,6 +7,7 @@
 #include "link/module_info.h"
 #include "platform/files.h"
 #include "remote/action_results.h"
+#include "remote/campaign_rows.h"
 #include "remote/common_commands.h"
 #include "remote/control_rows.h"
 #include "remote/file_name_rules.h"
@@ -145,7 +146,7 @@ std::string LearnProgram(const TForm1& window) {
 
 }  // namespace
 
-std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
+std::vector<CommandRow> ProgramCommandRows(TForm1& window, ProgramCampaign& campaign) {
   std::vector<CommandRow> rows = CommonCommandRows(
       window.Link.ModuleInfo[0], [&window] { return ModuleSelfTest(window.Link); });
   const std::vector<CommandRow> program = {
@@ -191,7 +192,7 @@ std::vector<CommandRow> ProgramCommandRows(TForm1& window) {
   rows.push_back(
       {"*LRN?", {}, [&window](RemoteCall& call) { call.Respond(LearnProgram(window)); }});
   for (const std::vector<CommandRow>& more :
-       {SettingRows(window.Actions), ControlRows(window.Actions)})
+       {SettingRows(window.Actions), ControlRows(window.Actions), CampaignRows(window, campaign)})
     rows.insert(rows.end(), more.begin(), more.end());
   return rows;
 }

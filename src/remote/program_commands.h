@@ -26,7 +26,8 @@
 //                          :CONT:OFF;:MODE <mode>, every setting of the blocks on the mode's panel
 //                          with their APPLy (remote/setting_rows.h), then the connection of control
 //                          mode in force (remote/control_rows.h)
-// and every channel setting (remote/setting_rows.h) and the control modes (remote/control_rows.h).
+// and every channel setting (remote/setting_rows.h), the control modes (remote/control_rows.h) and
+// the campaign commands (remote/campaign_rows.h).
 // Rows that act call the operator actions (actions/actions.h) that the window's menu items and
 // block buttons call, and answer their results (remote/action_results.h).
 #pragma once
@@ -40,6 +41,8 @@ namespace mirel::remote {
 
 inline constexpr int kMaxProtocolLines = 1000;
 
-std::vector<CommandRow> ProgramCommandRows(TForm1& window);
+class ProgramCampaign;
+
+std::vector<CommandRow> ProgramCommandRows(TForm1& window, ProgramCampaign& campaign);
 
 }  // namespace mirel::remote

@@ -15,6 +15,15 @@ void Append(std::optional<std::string>& response, const std::string& answer) {
 
 }  // namespace
 
+std::vector<std::string> FullHeader(const ProgramUnit& unit, std::vector<std::string>& path) {
+  std::vector<std::string> header = unit.header;
+  if (!unit.common) {
+    if (!unit.absolute) header.insert(header.begin(), path.begin(), path.end());
+    path.assign(header.begin(), header.end() - 1);
+  }
+  return header;
+}
+
 ScpiSession::ScpiSession(const CommandTable& table, DeviceStatus& device, std::string client)
     : table_(table), device_(device), client_(std::move(client)) {
   device_.Attach(status_);
@@ -45,12 +54,7 @@ std::optional<std::string> ScpiSession::Run(const ProgramMessage& message) {
 
 bool ScpiSession::RunUnit(const ProgramUnit& unit, std::vector<std::string>& path,
                           std::optional<std::string>& response) {
-  std::vector<std::string> header = unit.header;
-  if (!unit.common) {
-    if (!unit.absolute) header.insert(header.begin(), path.begin(), path.end());
-    path.assign(header.begin(), header.end() - 1);
-  }
-  CommandTable::Lookup found = table_.Find(header, unit.common, unit.query);
+  CommandTable::Lookup found = table_.Find(FullHeader(unit, path), unit.common, unit.query);
   if (found.row == nullptr) {
     status_.Raise(found.error);
     return false;

@@ -23,6 +23,10 @@
 
 namespace mirel::remote {
 
+// The header a unit names, path put before it as the rule above says; path then holds what the
+// next unit of the line continues.
+std::vector<std::string> FullHeader(const ProgramUnit& unit, std::vector<std::string>& path);
+
 class ScpiSession {
  public:
   // client: the peer's address, for the rows' protocol lines.

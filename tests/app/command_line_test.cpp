@@ -69,15 +69,23 @@ TEST(CommandLineTest, HelpNamesTheWorkingFolderTheOptionsAndEveryExitCode) {
         "\n  --remote [ADDRESS:]PORT  serve SCPI remote control (default ADDRESS 127.0.0.1)\n",
         "\n  --headless               run without a window or display: the protocol also on\n"
         "                           standard output, remote control on (default\n"
-        "                           127.0.0.1:5025)\n"})
+        "                           127.0.0.1:5025)\n",
+        "\n  --campaign FILE          run the campaign FILE of the working folder once the\n"
+        "                           modules are up; with --headless, end with the run\n"
+        "                           once its report is written\n"})
     EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
   for (const char* line :
        {"\n   0  the operator ended the program (menu \"Выход\", the close box, SIGTERM or\n"
-        "      SIGINT); --help and --version\n",
+        "      SIGINT); --help and --version; with --headless --campaign: every step of\n"
+        "      the campaign was applied\n",
         "\n   1  the configuration was refused", "\n   2  a module failed its identification",
         "\n   3  the simulator's power failed",
         "\n   4  --headless: the remote-control server did not start (address in use, or a\n"
         "      wrong Address or Port in [RemoteControl])\n",
+        "\n   5  with --headless --campaign: the campaign file was refused",
+        "\n   6  with --headless --campaign: a step's command failed",
+        "\n   7  with --headless --campaign: the campaign was stopped before its end",
+        "\n   8  with --headless --campaign: the campaign's report could not be written",
         "\n  64  wrong command line", "\n  70  internal error\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
@@ -124,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--remote", "localhost:5025"},
                   "option '--remote': 'localhost' is not a numeric IPv4 address or an IPv6 address "
                   "in brackets"},
+        WrongCase{
+            "CampaignWithoutFile", {"--campaign"}, "option '--campaign' needs a value (FILE)"},
+        WrongCase{"CampaignEmpty", {"--campaign="}, "option '--campaign' needs a file name"},
         WrongCase{"RemoteIpv6WithoutBrackets",
                   {"--remote", "::1:5025"},
                   "option '--remote': '::1' is not a numeric IPv4 address or an IPv6 address in "
@@ -165,6 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, WithoutRemoteTheConfigurationDecides) { EXPECT_FALSE(Parse({}).remote); }
+
+TEST(CommandLineTest, CampaignNamesTheFileAndRunsTheProgram) {
+  const CommandLine commandLine = Parse({"--campaign", "noise.txt"});
+  EXPECT_FALSE(commandLine.exitCode);
+  EXPECT_EQ(commandLine.campaign, "noise.txt");
+  EXPECT_FALSE(commandLine.headless);
+  EXPECT_FALSE(Parse({}).campaign);
+  const CommandLine headless = Parse({"--campaign=noise.txt", "--headless"});
+  EXPECT_FALSE(headless.exitCode);
+  EXPECT_EQ(headless.campaign, "noise.txt");
+  EXPECT_TRUE(headless.headless);
+}
 
 // An option that takes a value: the value, "!" before it, goes to the output.
 constexpr CommandLineOption kValueOptions[] = {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <string>
@@ -260,12 +261,16 @@ class LoadCampaignTest : public testing::Test {
   test::TempDir folder_;
 };
 
+// The operator's choice: a link at the name is followed.
 TEST_F(LoadCampaignTest, ReadsAFileOfTheWorkingFolder) {
   test::WriteFileBytes("sweep.txt", "MODE VF4\nWAIT 1\n");
-  const ReadResult result = LoadCampaign("sweep.txt", Validate);
-  ASSERT_TRUE(result.errors.empty());
-  EXPECT_EQ(result.campaign.fileName, "sweep.txt");
-  EXPECT_EQ(result.campaign.steps.size(), 1u);
+  ASSERT_EQ(symlink("sweep.txt", "link.txt"), 0);
+  for (const char* name : {"sweep.txt", "link.txt"}) {
+    const ReadResult result = LoadCampaign(name, Validate);
+    ASSERT_TRUE(result.errors.empty()) << name;
+    EXPECT_EQ(result.campaign.fileName, name);
+    EXPECT_EQ(result.campaign.steps.size(), 1u);
+  }
 }
 
 TEST_F(LoadCampaignTest, RefusesWhatIsNoPlainRegularFile) {

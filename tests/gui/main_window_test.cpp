@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -326,7 +327,8 @@ TEST_F(KeyboardTest, AltAndTheUnderlinedLetterOpenTheMenu) {
   const MnemonicRow rows[] = {{"ConfigurationFile", U'Ф'},
                               {"WorkMode", U'Р'},
                               {"EquipmentControl", U'К'},
-                              {"SimulatorControl", U'Н'}};
+                              {"SimulatorControl", U'Н'},
+                              {"Campaign", U'С'}};
   for (const MnemonicRow& row : rows) {
     SCOPED_TRACE(row.item);
     QMenu* menu = window_.ActionFor(row.item)->menu();
@@ -343,6 +345,52 @@ TEST_F(KeyboardTest, AltAndTheUnderlinedLetterOpenTheMenu) {
   AltAnd(U'О');
   AltAnd(U'Ы');
   EXPECT_TRUE(test::RunEventsUntil([&] { return about == 1 && exits == 1; }, 2000));
+}
+
+// Inside the campaign menu each item answers its underlined letter while the model enables it; a
+// disabled one is shown greyed and does nothing.
+TEST_F(KeyboardTest, TheCampaignMenusLettersRunTheItemsTheModelEnables) {
+  std::vector<std::string> clicked;
+  for (const char* name :
+       {"CampaignOpen", "CampaignRun", "CampaignPause", "CampaignContinue", "CampaignStop"})
+    form_.FindMenuItem(name)->SetClickHandler([&clicked, name] { clicked.emplace_back(name); });
+  form_.FindMenuItem("CampaignPause")->SetEnabled(false);
+  EXPECT_FALSE(window_.ActionFor("CampaignPause")->isEnabled());
+  EXPECT_TRUE(window_.ActionFor("CampaignRun")->isEnabled());
+  QMenu* menu = window_.ActionFor("Campaign")->menu();
+  const char32_t letters[] = {U'З', U'П', U'Д', U'С', U'О'};
+  for (const char32_t capital : letters) {
+    AltAnd(U'С');
+    ASSERT_TRUE(test::RunEventsUntil([&] { return menu->isVisible(); }, 2000));
+    const QString letter = QString::fromUcs4(&capital, 1);
+    QTest::sendKeyEvent(QTest::Click, menu, static_cast<Qt::Key>(capital), letter.toLower(),
+                        Qt::NoModifier);
+    if (menu->isVisible()) menu->close();  // a disabled item's letter leaves the menu open
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !menu->isVisible(); }));
+  }
+  test::RunEventsUntil([&] { return clicked.size() == 4; }, 2000);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"CampaignRun", "CampaignContinue", "CampaignStop",
+                                               "CampaignOpen"}));
+  form_.FindMenuItem("CampaignPause")->SetEnabled(true);
+  EXPECT_TRUE(window_.ActionFor("CampaignPause")->isEnabled());
+}
+
+// The strip's campaign bar is shown while the model shows it, filled as far as the model says.
+TEST_F(MainWindowTest, TheCampaignBarFollowsTheModel) {
+  ShowAndWaitForFirstPaint();
+  auto* bar = window_.findChild<QProgressBar*>(QStringLiteral("CampaignProgress"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isVisible());
+  form_.CampaignProgress().SetValue(250);
+  form_.CampaignProgress().SetVisible(true);
+  form_.CampaignStep().SetText("noise.txt: шаг 3 из 12");
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->value(), 250);
+  EXPECT_EQ(bar->maximum(), ProgressBar::kMaximum);
+  EXPECT_EQ(bar->geometry(), QRect(402, 3, 120, 11));
+  EXPECT_EQ(LabelWidget("CampaignStep")->text(), Qt("noise.txt: шаг 3 из 12"));
+  form_.CampaignProgress().SetVisible(false);
+  EXPECT_FALSE(bar->isVisible());
 }
 
 // The program decides: its shut-down ends the process, so the window itself never closes.

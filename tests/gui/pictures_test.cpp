@@ -15,10 +15,14 @@
 #include "dialog_extremes.h"
 #include "gui/dialog_view.h"
 #include "gui/panel_view.h"
+#include "gui/qt_ui_timer.h"
 #include "gui/re_reception_plot_window.h"
 #include "gui_test_support.h"
 #include "mainwindow/operating_modes.h"
 #include "program_rig.h"
+#include "remote/device_status.h"
+#include "remote/program_campaign.h"
+#include "support/temp_dir.h"
 
 namespace mirel {
 namespace {
@@ -170,6 +174,35 @@ TEST_F(PicturesTest, DialogRelays) { DialogPicture(rig_->core.Dialogs->CRel, "TC
 TEST_F(PicturesTest, DialogConfirmation) { DialogPicture(rig_->core.Dialogs->Quest, "TQuest"); }
 TEST_F(PicturesTest, DialogWarning) { DialogPicture(rig_->core.Dialogs->CWarn, "TCWarn"); }
 TEST_F(PicturesTest, DialogAbout) { DialogPicture(rig_->core.Dialogs->AboutBox, "TAboutBox"); }
+
+// The main window during a campaign of four one-second steps in VF4, in its third step: the
+// strip shows the file, the step, the bar of the time gone and the time left. The run is stopped
+// afterwards.
+TEST_F(PicturesTest, MainWindowDuringACampaign) {
+  test::WriteFileBytes("attenuation.txt",
+                       "MODE VF4\n"
+                       "SWEEP CHAN1:IMP:ATT 0 30 10\n"
+                       "  CHAN1:IMP:APPL\n"
+                       "  WAIT 1\n"
+                       "END\n");
+  remote::DeviceStatus device;
+  QtUiTimer timer;
+  remote::ProgramCampaign campaign(
+      {.window = rig_->core, .device = device, .timer = timer, .mayRunCommand = [] {
+         return !rig_->activity.Busy();
+       }});
+  ASSERT_EQ(campaign.Load("attenuation.txt").result, remote::ProgramCampaign::LoadResult::kLoaded);
+  rig_->mainWindow->ActionFor("CampaignRun")->trigger();
+  ASSERT_TRUE(test::RunEventsUntil(
+      [&] { return campaign.Runner().CurrentProgress().step == 3 && !campaign.Applying(); }));
+  EXPECT_FALSE(rig_->mainWindow->ActionFor("CampaignRun")->isEnabled());
+  EXPECT_TRUE(rig_->mainWindow->ActionFor("CampaignStop")->isEnabled());
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  EXPECT_TRUE(test::ProgramRig::Save(*rig_->mainWindow, "main-window-campaign"));
+  rig_->mainWindow->ActionFor("CampaignStop")->trigger();
+  EXPECT_EQ(campaign.Runner().State(), campaign::CampaignState::kStopped);
+  rig_->EnterMode(OperatingMode::PSTN);
+}
 
 // Every dialog with numeric fields, all of them at the lower end of their ranges, then at the
 // upper end: the widest texts the boxes show. The station's number is empty, then as long as the

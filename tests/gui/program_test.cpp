@@ -1,6 +1,7 @@
 // The mirel program itself, run against the pelta-emu program in a fresh working folder: it
-// comes up with both modules, a termination signal shuts it down in order, and an invalid
-// configuration ends it at once; the same without a display (--headless).
+// comes up with both modules, a termination signal shuts it down in order, an invalid
+// configuration ends it at once, its remote clients are served, and its campaigns run; the same
+// without a display (--headless).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "campaign/report_csv.h"
 #include "mainwindow/exit_codes.h"
 #include "operator_console.h"
 #include "platform/cp1251.h"
@@ -55,9 +58,32 @@ bool ProtocolHolds(const std::string& text) {
   return false;
 }
 
+// What a module received since it had received `since` receipts, from the emulator console's log:
+// each receipt without its time; the count of all receipts.
+struct Receipts {
+  size_t count = 0;
+  Lines lines;
+};
+
+Receipts ParseLog(const Lines& log, size_t since) {
+  Receipts receipts;
+  for (const std::string& line : log) {
+    // "A: 12 earlier receipts not shown", "A: 1234 ms frame ...", "A: nothing received"
+    const size_t number = line.find_first_of("0123456789");
+    if (line.find(" earlier receipts not shown") != std::string::npos) {
+      receipts.count = std::stoul(line.substr(number));
+      continue;
+    }
+    const size_t time = line.find(" ms ");
+    if (time == std::string::npos) continue;
+    if (receipts.count++ >= since) receipts.lines.push_back(line.substr(time + 4));
+  }
+  return receipts;
+}
+
 // pelta-emu and mirel in a fresh working folder.
 class ProgramRig {
- protected:
+ public:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
   // further lines of the section [COMPortDevices], sections further sections; the operating mode.
   void StartEmulator(const std::string& moreDevices = "", const std::string& sections = "",
@@ -94,6 +120,22 @@ class ProgramRig {
     return reasons;
   }
 
+  // Starts the program with its remote server on a free port, which its protocol names, and
+  // more arguments; port is that port.
+  bool StartRemoteProgram(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {MIREL_PROGRAM, "--remote", "0"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    if (!program.Start(arguments)) return false;
+    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
+    return Eventually(
+        [&] {
+          for (const std::string& line : ProtocolFileTexts())
+            if (line.starts_with(listening)) port = std::stoi(line.substr(listening.size()));
+          return port != 0;
+        },
+        30);
+  }
+
   // The receipts of a module, from the emulator's console.
   Lines ReceivedBy(const std::string& module) {
     EXPECT_TRUE(emulator.WriteInput(module + " log\nhelp\n"));
@@ -103,10 +145,28 @@ class ProgramRig {
       received.push_back(line);
     return received;
   }
+  // How many receipts each module logged, once the counts stay the same for a while: a module
+  // logs a frame once its last byte has travelled the line.
+  std::array<size_t, 2> SettledCounts() {
+    std::array<size_t, 2> counts{};
+    for (std::array<size_t, 2> last{SIZE_MAX, SIZE_MAX}; counts != last;) {
+      last = counts;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      counts = {ParseLog(ReceivedBy("a"), SIZE_MAX).count,
+                ParseLog(ReceivedBy("b"), SIZE_MAX).count};
+    }
+    return counts;
+  }
+  // What each module received since it had received since[module] receipts, once settled.
+  std::vector<Lines> ReceivedSince(const std::array<size_t, 2>& since) {
+    SettledCounts();
+    return {ParseLog(ReceivedBy("a"), since[0]).lines, ParseLog(ReceivedBy("b"), since[1]).lines};
+  }
 
   test::TempDir folder;
   ChildProcess emulator;
   ChildProcess program;
+  uint16_t port = 0;  // of the remote server
 };
 
 class ProgramTest : public ::testing::TestWithParam<int>, protected ProgramRig {};
@@ -218,23 +278,12 @@ class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
 
   void SetUp() override {
     StartEmulator("", "", Mode());
-    ASSERT_TRUE(program.Start({MIREL_PROGRAM, "--remote", "0"}));
-    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
-    ASSERT_TRUE(Eventually(
-        [&] {
-          for (const std::string& line : ProtocolFileTexts())
-            if (line.starts_with(listening)) port = std::stoi(line.substr(listening.size()));
-          return port != 0;
-        },
-        30))
-        << program.Transcript();
+    ASSERT_TRUE(StartRemoteProgram()) << program.Transcript();
   }
   void TearDown() override {
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.Wait(30000), 0) << program.Transcript();
   }
-
-  uint16_t port = 0;
 };
 
 TEST_F(RemoteProgramTest, AnswersOverTcpAndRecordsTheClient) {
@@ -303,29 +352,6 @@ TEST_F(RemoteProgramTest, PyVisaSeesAPulledCableInTheStatusByte) {
   EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
-// What a module received since it had received `since` receipts, from the emulator console's log:
-// each receipt without its time; the count of all receipts.
-struct Receipts {
-  size_t count = 0;
-  Lines lines;
-};
-
-Receipts ParseLog(const Lines& log, size_t since) {
-  Receipts receipts;
-  for (const std::string& line : log) {
-    // "A: 12 earlier receipts not shown", "A: 1234 ms frame ...", "A: nothing received"
-    const size_t number = line.find_first_of("0123456789");
-    if (line.find(" earlier receipts not shown") != std::string::npos) {
-      receipts.count = std::stoul(line.substr(number));
-      continue;
-    }
-    const size_t time = line.find(" ms ");
-    if (time == std::string::npos) continue;
-    if (receipts.count++ >= since) receipts.lines.push_back(line.substr(time + 4));
-  }
-  return receipts;
-}
-
 // The operator's path for the campaign of scripts/remote-campaign.py: the window's core with
 // modules of its own, brought up from the same configuration, and the operator's clicks and
 // typing for each of the campaign's steps. What each module received, as the console logs it.
@@ -371,19 +397,7 @@ std::vector<Lines> OperatorCampaign(const std::string& configuration) {
 // The example campaign, a script on the Python client mirel: the emulated modules take the same
 // words as from the operator's own clicks and typing.
 TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) {
-  // A module logs a frame once its last byte has travelled the line: the counts are taken once
-  // they stay the same for a while.
-  const auto settledCounts = [this] {
-    std::array<size_t, 2> counts{};
-    for (std::array<size_t, 2> last{SIZE_MAX, SIZE_MAX}; counts != last;) {
-      last = counts;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      counts = {ParseLog(ReceivedBy("a"), SIZE_MAX).count,
-                ParseLog(ReceivedBy("b"), SIZE_MAX).count};
-    }
-    return counts;
-  };
-  const std::array<size_t, 2> before = settledCounts();
+  const std::array<size_t, 2> before = SettledCounts();
   ChildProcess campaign;
   ASSERT_TRUE(
       campaign.Start({"/usr/bin/python3", MIREL_CAMPAIGN_SCRIPT, "--port", std::to_string(port)}));
@@ -401,11 +415,75 @@ TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) 
                 "loaded campaign.ini: channel B attenuation 6 dB\n"
                 "a value out of range: -222,\"Data out of range;parameter 1\"\n" +
                 last);
-  settledCounts();
-  const std::vector<Lines> remote = {ParseLog(ReceivedBy("a"), before[0]).lines,
-                                     ParseLog(ReceivedBy("b"), before[1]).lines};
+  const std::vector<Lines> remote = ReceivedSince(before);
   EXPECT_EQ(remote, OperatorCampaign(test::ReadFileBytes("mirel.ini")));
   EXPECT_FALSE(remote[0].empty());
+}
+
+// Three steps of a second: channel A's attenuation 10, 20 and 30 dB in VF4.
+constexpr const char* kSweep =
+    "MODE VF4\n"
+    "SWEEP CHAN1:IMP:ATT 10 30 10\n"
+    "  CHAN1:IMP:APPL\n"
+    "  WAIT 1\n"
+    "END\n";
+
+// What the modules received from a program run that drive gave its remote commands, from the
+// moment it was up.
+std::vector<Lines> ReceivedFromARun(const std::function<void(test::LineClient&)>& drive) {
+  ProgramRig rig;
+  rig.StartEmulator();
+  test::WriteFileBytes("sweep.txt", kSweep);
+  EXPECT_TRUE(rig.StartRemoteProgram()) << rig.program.Transcript();
+  const std::array<size_t, 2> before = rig.SettledCounts();
+  test::LineClient client;
+  EXPECT_TRUE(client.Connect(rig.port));
+  drive(client);
+  std::vector<Lines> received = rig.ReceivedSince(before);
+  EXPECT_TRUE(rig.program.Signal(SIGTERM));
+  EXPECT_EQ(rig.program.Wait(30000), 0) << rig.program.Transcript();
+  return received;
+}
+
+// The campaign run by the program, a client waiting for the end on the OPERation condition: the
+// emulated modules take the words the same lines give, one by one, to another run of it.
+TEST(CampaignProgramTest, TheModulesTakeWhatTheSameLinesGiveOneByOne) {
+  const std::vector<Lines> byCampaign = ReceivedFromARun([](test::LineClient& client) {
+    EXPECT_EQ(client.Query("CAMP:LOAD \"sweep.txt\";RUN;:STAT:OPER:COND?;:SYST:ERR?"),
+              "256;0,\"No error\"");
+    EXPECT_TRUE(Eventually([&] { return client.Query("STAT:OPER:COND?") == "0"; }, 60));
+    EXPECT_EQ(client.Query("CAMP:STAT?"), "3,3,FINISHED");
+  });
+  const std::vector<Lines> oneByOne = ReceivedFromARun([](test::LineClient& client) {
+    for (const char* line : {"MODE VF4", "CHAN1:IMP:ATT 10", "CHAN1:IMP:APPL", "CHAN1:IMP:ATT 20",
+                             "CHAN1:IMP:APPL", "CHAN1:IMP:ATT 30", "CHAN1:IMP:APPL"})
+      EXPECT_EQ(client.Query(std::string(line) + ";*OPC?"), "1") << line;
+    EXPECT_EQ(client.Query("SYST:ERR?"), "0,\"No error\"");
+  });
+  EXPECT_EQ(byCampaign, oneByOne);
+  EXPECT_FALSE(byCampaign[0].empty());
+}
+
+// mirel --campaign FILE on the desk: the campaign runs once the modules are up, writes its steps
+// to the protocol and its report, and the program stays up.
+TEST(CampaignProgramTest, TheCommandLinesCampaignRunsOnceTheModulesAreUp) {
+  ProgramRig rig;
+  rig.StartEmulator();
+  test::WriteFileBytes("sweep.txt", kSweep);
+  ASSERT_TRUE(rig.StartRemoteProgram({"--campaign", "sweep.txt"})) << rig.program.Transcript();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(rig.port));
+  EXPECT_TRUE(Eventually([&] { return client.Query("CAMP:STAT?") == "3,3,FINISHED"; }, 60));
+  const std::optional<std::string> report = client.Query("CAMP:REP?");
+  ASSERT_TRUE(report);
+  const std::string csv = report->substr(1, report->find('"', 1) - 1);
+  EXPECT_TRUE(csv.starts_with("sweep-")) << *report;
+  EXPECT_NE(test::ReadFileBytes(csv), "");
+  EXPECT_TRUE(ProtocolHolds("Сценарий: шаг 3 из 3 (CHAN1:IMP:ATT 30), выдержка 1 с"));
+  EXPECT_TRUE(ProtocolHolds("Сценарий: отчёт записан в файлы " + csv + " и " +
+                            csv.substr(0, csv.size() - 3) + "json"));
+  ASSERT_TRUE(rig.program.Signal(SIGTERM));
+  EXPECT_EQ(rig.program.Wait(30000), 0) << rig.program.Transcript();
 }
 
 // mirel --headless where no display can be reached: DISPLAY and WAYLAND_DISPLAY unset and the X11
@@ -417,12 +495,13 @@ class HeadlessProgramTest : public ProgramRig {
   static constexpr char kServerOnAFreePort[] = "[RemoteControl]\r\nEnabled=0\r\nPort=0\r\n";
   static constexpr char kErrorFile[] = "errors.txt";
 
-  bool StartHeadless() {
-    return program.Start({MIREL_PROGRAM, "--headless"},
-                         {.environment = {{"DISPLAY", std::nullopt},
-                                          {"WAYLAND_DISPLAY", std::nullopt},
-                                          {"QT_QPA_PLATFORM", "xcb"}},
-                          .errorFile = kErrorFile});
+  bool StartHeadless(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {MIREL_PROGRAM, "--headless"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return program.Start(arguments, {.environment = {{"DISPLAY", std::nullopt},
+                                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                                     {"QT_QPA_PLATFORM", "xcb"}},
+                                     .errorFile = kErrorFile});
   }
   // The server's port, from its protocol line on standard output; 0 when none came.
   uint16_t ServerPort() {
@@ -563,6 +642,131 @@ TEST_F(HeadlessEndTest, AServerWithoutAnAddressEndsItBeforeItStarts) {
   EXPECT_EQ(program.Transcript(), "");
   EXPECT_FALSE(std::filesystem::exists("Protocol.txt"));
 }
+
+// mirel --headless --campaign FILE: the campaign runs on the modules of mirel.ini, and the program
+// ends with the run, its report written, with the run's exit code.
+class HeadlessCampaignTest : public HeadlessProgramTest {
+ protected:
+  static constexpr char kCampaignTag[] = "Сценарий: ";
+  static constexpr char kReportTag[] = "Сценарий: отчёт записан в файлы ";
+
+  // The campaign's protocol texts on standard output.
+  Lines CampaignTexts() const {
+    Lines texts = Texts(OutputLines());
+    std::erase_if(texts, [](const std::string& text) { return !text.starts_with(kCampaignTag); });
+    return texts;
+  }
+  // The CSV report the protocol names: its records, the header first; none without the line.
+  std::vector<Lines> CsvReport() const {
+    for (const std::string& text : CampaignTexts()) {
+      if (!text.starts_with(kReportTag)) continue;
+      const std::string files = text.substr(std::string_view(kReportTag).size());
+      const std::string csv = files.substr(0, files.find(" и "));
+      EXPECT_TRUE(std::filesystem::exists(csv.substr(0, csv.size() - 3) + "json")) << files;
+      return campaign::test::ParseCsv(test::ReadFileBytes(csv));
+    }
+    ADD_FAILURE() << "no report line in\n" << program.Transcript();
+    return {};
+  }
+  // Each step's result in the CSV report.
+  Lines Results() const {
+    const std::vector<Lines> records = CsvReport();
+    Lines results;
+    if (records.empty()) return results;
+    const auto column = std::find(records[0].begin(), records[0].end(), "result");
+    EXPECT_NE(column, records[0].end());
+    for (size_t i = 1; i < records.size(); ++i)
+      results.push_back(records[i].at(static_cast<size_t>(column - records[0].begin())));
+    return results;
+  }
+  bool Holds(const std::string& text) const {
+    const Lines texts = CampaignTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+class HeadlessCampaignRunTest : public HeadlessCampaignTest, public ::testing::Test {};
+
+TEST_F(HeadlessCampaignRunTest, RunsToItsEndWritesTheReportAndEndsWithZero) {
+  StartEmulator("", kServerOnAFreePort);
+  test::WriteFileBytes("sweep.txt", kSweep);
+  ASSERT_TRUE(StartHeadless({"--campaign", "sweep.txt"}));
+  EXPECT_EQ(program.Wait(120000), kExitOperator) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "");
+  for (const char* text : {"Сценарий: загружен «sweep.txt», шагов: 3, длительность 3 с",
+                           "Сценарий: запуск «sweep.txt», шагов: 3, длительность 3 с",
+                           "Сценарий: шаг 1 из 3 (CHAN1:IMP:ATT 10), выдержка 1 с",
+                           "Сценарий: шаг 3 из 3 (CHAN1:IMP:ATT 30), выдержка 1 с"})
+    EXPECT_TRUE(Holds(text)) << text << "\n" << program.Transcript();
+  // A step whose modules' commands outlast its second on a loaded machine is late, not failed.
+  const Lines results = Results();
+  ASSERT_EQ(results.size(), 3u);
+  for (const std::string& result : results) EXPECT_TRUE(result == "ok" || result == "late");
+  // The last step's setting stays with the module after the program's end.
+  std::string state;
+  ASSERT_TRUE(emulator.WriteInput("a state\n") && emulator.WaitForLine("{", state));
+  EXPECT_NE(state.find("\"attenuation\":{\"AttValue_dB\":30.00"), std::string::npos) << state;
+  EXPECT_EQ(Texts(OutputLines()).back(), "Завершение работы программы Mirel");
+}
+
+// A termination signal during the first step stops the run (once the step's commands are
+// applied, if they still were); the report is written before the end.
+TEST_F(HeadlessCampaignRunTest, ASignalStopsTheRunWritesTheReportAndEndsWithSeven) {
+  StartEmulator("", kServerOnAFreePort);
+  test::WriteFileBytes("long.txt",
+                       "MODE VF4\nCHAN1:IMP:ATT 10\nCHAN1:IMP:APPL\nWAIT 600\n"
+                       "CHAN1:IMP:ATT 20\nCHAN1:IMP:APPL\nWAIT 600\n");
+  ASSERT_TRUE(StartHeadless({"--campaign", "long.txt"}));
+  bool dwelling = false;
+  for (std::string line; !dwelling && program.WaitForLine("", line, 60000);)
+    dwelling = line.ends_with("Сценарий: шаг 1 из 2, выдержка 600 с");
+  ASSERT_TRUE(dwelling) << program.Transcript();
+  ASSERT_TRUE(program.Signal(SIGTERM));
+  EXPECT_EQ(program.Wait(60000), kExitCampaignStopped) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "mirel: campaign long.txt stopped\n");
+  EXPECT_TRUE(Holds("Сценарий: остановлен на шаге 1 из 2, в силе установки шага 1"))
+      << program.Transcript();
+  EXPECT_EQ(Results(), Lines{"stopped"});
+  EXPECT_EQ(Texts(OutputLines()).back(), "Завершение работы программы Mirel");
+}
+
+struct CampaignEnd {
+  const char* name;
+  const char* file;  // what the campaign file holds; nothing: there is none
+  int code;
+  const char* reason;  // on standard error
+  const char* line;    // of the campaign on standard output
+};
+void PrintTo(const CampaignEnd& end, std::ostream* out) { *out << end.name; }
+
+class HeadlessCampaignEndTest : public HeadlessCampaignTest,
+                                public ::testing::TestWithParam<CampaignEnd> {};
+
+TEST_P(HeadlessCampaignEndTest, EndsWithTheCodeAndTheReason) {
+  StartEmulator("", kServerOnAFreePort);
+  if (GetParam().file != nullptr) test::WriteFileBytes("run.txt", GetParam().file);
+  ASSERT_TRUE(StartHeadless({"--campaign", "run.txt"}));
+  EXPECT_EQ(program.Wait(120000), GetParam().code) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), GetParam().reason);
+  EXPECT_TRUE(Holds(GetParam().line)) << program.Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HeadlessCampaignEndTest,
+    ::testing::Values(
+        CampaignEnd{"AnUnknownHeader", "MODE VF4\nCHAN1:BOGUS 5\nWAIT 1\n", kExitCampaignRefused,
+                    "mirel: campaign refused: line 2: Undefined header\n",
+                    "Сценарий: не принят «run.txt»: line 2: Undefined header"},
+        CampaignEnd{"AMissingFile", nullptr, kExitCampaignRefused,
+                    "mirel: campaign refused: run.txt: no such file\n",
+                    "Сценарий: не принят «run.txt»: run.txt: no such file"},
+        // A mode change is refused while a test point is connected.
+        CampaignEnd{"AFailedStep", "MODE VF4\nCONT:POIN T2AVF4\nWAIT 0\nMODE VF2\n",
+                    kExitCampaignFailed, "mirel: campaign run.txt failed\n",
+                    "Сценарий: прерван на шаге 2 из 2: строка 4 «MODE VF2»: ошибка -221, Settings "
+                    "conflict;Подключение заданных контрольных точек в данном режиме, а равно и "
+                    "переключение из режима в режим в процессе контроля узлов НЕВОЗМОЖНО!"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class RemoteVf4ProgramTest : public RemoteProgramTest {
  protected:

@@ -553,6 +553,7 @@ TEST(MainMenuTest, MenuBarOrderAndCaptions) {
       {"WorkMode", " &Режим работы "},
       {"EquipmentControl", " &Контроль тестируемого оборудования "},
       {"SimulatorControl", " Ко&нтроль блоков имитатора "},
+      {"Campaign", " &Сценарий "},
       {"About1", " &О продукте "},
       {"Exit1", " В&ыход "}};
   MenuItem& bar = form.MainMenu();

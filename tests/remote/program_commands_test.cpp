@@ -337,7 +337,7 @@ TEST_F(ProgramCommandsTest, EveryQueryOnlyReads) {
   test::WriteCharacteristicFiles();
   EXPECT_EQ(Run("CHAN1:IMP:ATT 20;:CHAN2:STAT:FEED -48"), "-");
   size_t queries = 0;
-  for (const CommandRow& row : ProgramCommandRows(*rig->window)) {
+  for (const CommandRow& row : ProgramCommandRows(*rig->window, *rig->campaign)) {
     if (!row.header.ends_with('?')) continue;
     std::string line = ShortHeader(row.header, {2});
     for (size_t i = 0; i < row.parameters.size(); ++i)

@@ -42,7 +42,11 @@ RemoteWindow::RemoteWindow()
     remote::ReportCommandsSent(deviceStatus, failed);
   };
   window->CreateDialogs();
-  table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window));
+  campaign = std::make_unique<remote::ProgramCampaign>(remote::CampaignServices{
+      .window = *window, .device = deviceStatus, .timer = timer, .mayRunCommand = [this] {
+        return campaignMayRun();
+      }});
+  table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window, *campaign));
   session = std::make_unique<remote::ScpiSession>(*table, deviceStatus, "127.0.0.1:50000");
   configured_ = protocol.Lines().size();
 }
@@ -95,6 +99,19 @@ void RemoteWindow::Click(const std::string& button) {
   Button* found = window->Form.FindButton(button);
   ASSERT_NE(found, nullptr) << button;
   found->Click();
+}
+
+void RemoteWindow::RunEvents(uint32_t ms) {
+  const uint32_t until = clock.Ticks() + ms;
+  for (;;) {
+    ui.Pump();
+    if (!timer.Armed() || static_cast<int32_t>(timer.Due() - until) > 0) break;
+    if (static_cast<int32_t>(timer.Due() - clock.Ticks()) > 0)
+      manualClock.Advance(timer.Due() - clock.Ticks());
+    timer.FireIfDue();
+  }
+  if (static_cast<int32_t>(until - clock.Ticks()) > 0) manualClock.Advance(until - clock.Ticks());
+  ui.Pump();
 }
 
 }  // namespace mirel::test

@@ -1,18 +1,22 @@
 // The main window against two emulated modules on the manual clock (a Rig), the dialogs created,
-// and one client's session on the program's command table; the window reports a lost module and
-// the power failure to the device status, as the program does. The working folder is the caller's.
+// the program's campaign on a manual timer, and one client's session on the program's command
+// table; the window reports a lost module and the power failure to the device status, as the
+// program does. The working folder is the caller's.
 //
 // The same window serves the operator's path: the recording operator's scripts act in the dialogs
 // the window shows (ScriptDialog).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "remote/command_table.h"
+#include "remote/program_campaign.h"
 #include "remote/scpi_session.h"
+#include "support/manual_timer.h"
 #include "support/rig.h"
 
 namespace mirel::test {
@@ -42,12 +46,19 @@ class RemoteWindow : public Rig {
   Observed Observe() const;
   // Clicks the button of that name (of any panel), as the operator does.
   void Click(const std::string& button);
+  // The event loop for ms of the manual clock: the posted calls, and the campaign's timer at each
+  // time it names.
+  void RunEvents(uint32_t ms);
   // Neither module has taken a command since the configuration was applied.
   bool ModulesTookNothing() const {
     return module[0].Commands().empty() && module[1].Commands().empty();
   }
 
   remote::DeviceStatus deviceStatus;
+  ManualTimer timer{clock};
+  // The campaign's gate, asked before each of its lines (the program's: no modal window open).
+  std::function<bool()> campaignMayRun = [] { return true; };
+  std::unique_ptr<remote::ProgramCampaign> campaign;
   std::unique_ptr<remote::CommandTable> table;
   std::unique_ptr<remote::ScpiSession> session;
 
