@@ -16,6 +16,10 @@ constexpr size_t kMaxNesting = 64;
 constexpr double kMaxWaitSeconds = 1e6;
 constexpr int64_t kMaxRepeat = 1000000;
 constexpr int kMaxDecimals = 15;
+constexpr const char* kTooManyCommandLines =
+    "the campaign expands to more than 1000000 command lines";
+constexpr const char* kTooManySteps = "the campaign expands to more than 100000 steps";
+constexpr const char* kTooMuchText = "the campaign expands to more than 64 MiB of text";
 
 // One item of the file with the block it opens, before the loops are unrolled.
 struct Node {
@@ -153,15 +157,6 @@ std::string FormatValue(double value, int decimals) {
   return text == "-0" ? "0" : text;
 }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) joined += separator;
-    joined += part;
-  }
-  return joined;
-}
-
 // Reads the lines into a tree of blocks, checking each line as it comes.
 class Parser {
  public:
@@ -255,6 +250,14 @@ class Parser {
     for (int64_t k = 0; k < count; ++k) {
       std::string value = FormatValue(*from + static_cast<double>(k) * *step, decimals);
       const std::string line = std::string(words[1]) + " " + value;
+      // Every swept value is at least one command line of the unrolled campaign: the sweeps
+      // together are bounded as it is, before their lines are made and checked.
+      sweptLines_ += 1;
+      sweptBytes_ += line.size();
+      if (sweptLines_ > kMaxCommandLines || sweptBytes_ > kMaxUnrolledBytes) {
+        values.clear();
+        return Error(number, sweptLines_ > kMaxCommandLines ? kTooManyCommandLines : kTooMuchText);
+      }
       if (std::optional<std::string> refusal = validate_(line)) {
         values.clear();
         return Error(number, line + ": " + *refusal);
@@ -306,6 +309,8 @@ class Parser {
   const CommandValidator& validate_;
   std::vector<Node> open_;  // the root and the blocks open in it, innermost last
   size_t ignoredDepth_ = 0;
+  size_t sweptLines_ = 0;  // the lines of every sweep's values, and their bytes
+  size_t sweptBytes_ = 0;
   std::vector<CampaignError> errors_;
 };
 
@@ -324,8 +329,7 @@ class Expander {
         case Node::Kind::kWait:
           current_.waitLine = node.line;
           current_.dwellMs = node.amount;
-          current_.description = Join(positions_, ", ");
-          AddStep(node.line);
+          AddStep(node.line, positions_);
           break;
         case Node::Kind::kRepeat:
           if (node.emits) Loop(node);
@@ -339,58 +343,83 @@ class Expander {
 
   // The final step of the commands after the last WAIT.
   void Finish() {
-    if (!error_ && !current_.commands.empty()) AddStep(current_.commands.back().line);
+    if (!error_ && !current_.commands.empty()) {
+      AddStep(current_.commands.back().line, lastCommandPositions_);
+    }
   }
 
   std::optional<CampaignError>& Error() { return error_; }
 
  private:
+  // A loop being unrolled and its pass, from 0.
+  struct Position {
+    const Node* loop;
+    int64_t pass;
+  };
+
   void Loop(const Node& node) {
-    openLines_.push_back(node.line);
     const bool sweep = node.kind == Node::Kind::kSweep;
     const auto passes = static_cast<int64_t>(sweep ? node.values.size() : node.amount);
     for (int64_t pass = 0; pass < passes && !error_; ++pass) {
-      if (sweep) {
-        const std::string line = node.text + " " + node.values[static_cast<size_t>(pass)];
-        positions_.push_back(line);
-        AddCommand(node.line, line);
-      } else {
-        positions_.push_back("REPEAT " + std::to_string(pass + 1) + "/" +
-                             std::to_string(node.amount));
-      }
+      positions_.push_back({&node, pass});
+      if (sweep) AddCommand(node.line, SweptLine(node, pass));
       Walk(node.children);
       positions_.pop_back();
     }
-    openLines_.pop_back();
   }
 
-  void AddCommand(int line, const std::string& text) {
-    if (++commandCount_ > kMaxCommandLines) {
-      return TooLarge(line, "the campaign expands to more than 1000000 command lines");
-    }
-    current_.commands.push_back(CommandLine{.line = line, .text = text});
-    current_.description = Join(positions_, ", ");
+  static std::string SweptLine(const Node& sweep, int64_t pass) {
+    return sweep.text + " " + sweep.values[static_cast<size_t>(pass)];
   }
 
-  void AddStep(int line) {
-    if (steps_.size() == kMaxSteps) {
-      return TooLarge(line, "the campaign expands to more than 100000 steps");
+  // The loop positions as a step shows them: "REPEAT 2/3, CHAN1:IMP:ATT 20".
+  static std::string Describe(const std::vector<Position>& positions) {
+    std::string text;
+    for (const Position& position : positions) {
+      if (!text.empty()) text += ", ";
+      const Node& loop = *position.loop;
+      text += loop.kind == Node::Kind::kSweep ? SweptLine(loop, position.pass)
+                                              : "REPEAT " + std::to_string(position.pass + 1) +
+                                                    "/" + std::to_string(loop.amount);
     }
+    return text;
+  }
+
+  void AddCommand(int line, std::string text) {
+    if (++commandCount_ > kMaxCommandLines) return TooLarge(line, kTooManyCommandLines);
+    if (!AddText(line, text.size())) return;
+    current_.commands.push_back(CommandLine{.line = line, .text = std::move(text)});
+    lastCommandPositions_ = positions_;
+  }
+
+  void AddStep(int line, const std::vector<Position>& positions) {
+    if (steps_.size() == kMaxSteps) return TooLarge(line, kTooManySteps);
+    current_.description = Describe(positions);
+    if (!AddText(line, current_.description.size())) return;
     steps_.push_back(std::move(current_));
     current_ = Step{};
   }
 
+  // Counts bytes of command lines and descriptions; false beyond the bound.
+  bool AddText(int line, size_t bytes) {
+    textBytes_ += bytes;
+    if (textBytes_ <= kMaxUnrolledBytes) return true;
+    TooLarge(line, kTooMuchText);
+    return false;
+  }
+
   // Reported at the outermost loop, whose count is what multiplies.
   void TooLarge(int line, const char* message) {
-    error_ =
-        CampaignError{.line = openLines_.empty() ? line : openLines_.front(), .message = message};
+    error_ = CampaignError{.line = positions_.empty() ? line : positions_.front().loop->line,
+                           .message = message};
   }
 
   std::vector<Step>& steps_;
   Step current_;
-  std::vector<std::string> positions_;  // the loop positions, outermost first
-  std::vector<int> openLines_;          // the lines of the loops being unrolled
+  std::vector<Position> positions_;             // the loops being unrolled, outermost first
+  std::vector<Position> lastCommandPositions_;  // where the last command was added
   size_t commandCount_ = 0;
+  size_t textBytes_ = 0;
   std::optional<CampaignError> error_;
 };
 

@@ -21,8 +21,10 @@
 // (for a final step: at its last command), outermost first: "REPEAT 2/3, CHAN1:IMP:ATT 20".
 //
 // The whole campaign is checked before anything runs: every command line, and the line of every
-// swept value, through the caller's validator; the numbers; the blocks; the bounds of 100000 steps
-// and 1000000 command lines in all. Every error carries its line number.
+// swept value, through the caller's validator; the numbers; the blocks; the bounds of 100000 steps,
+// 1000000 command lines and 64 MiB of their text and the steps' descriptions in all (the sweeps'
+// values count as they are read, so that a file of a few bytes never makes more). Every error
+// carries its line number.
 //
 // Thread safety: plain functions; any thread (LoadCampaign reads the current folder).
 #pragma once
@@ -39,7 +41,8 @@ namespace mirel::campaign {
 
 inline constexpr size_t kMaxSteps = 100000;
 inline constexpr size_t kMaxCommandLines = 1000000;
-inline constexpr size_t kMaxFileBytes = size_t{1} << 20;  // 1 MiB
+inline constexpr size_t kMaxUnrolledBytes = size_t{64} << 20;  // command lines and descriptions
+inline constexpr size_t kMaxFileBytes = size_t{1} << 20;       // 1 MiB
 
 struct CommandLine {
   int line = 0;  // in the file, from 1

@@ -226,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TooManyCommandLines",
                   "REPEAT 1000\nREPEAT 1001\n*CLS\nEND\nEND\nWAIT 1",
                   {"line 1: the campaign expands to more than 1000000 command lines"}},
+        ErrorCase{"TooMuchText",
+                  "REPEAT 1000000\n*CLS " + std::string(60000, 'x') + "\nEND",
+                  {"line 1: the campaign expands to more than 64 MiB of text"}},
         ErrorCase{"NotUtf8",
                   "MODE VF4\n\xFF\nMODE \xC0\xAF\nMODE \xED\xA0\x80\nMODE \xD0",
                   {"line 2: not UTF-8 text", "line 3: not UTF-8 text", "line 4: not UTF-8 text",
@@ -244,6 +247,19 @@ TEST(CampaignReaderTest, AcceptsTheDeepestNestingAndTheLargestCampaign) {
   const ReadResult largest = ReadCampaign("REPEAT 100000\nCHAN1:IMP:APPL\nWAIT 0\nEND", Validate);
   EXPECT_TRUE(largest.errors.empty());
   EXPECT_EQ(largest.campaign.steps.size(), kMaxSteps);
+}
+
+TEST(CampaignReaderTest, StopsMakingSweptLinesAtTheBoundOfText) {
+  size_t checked = 0;
+  const auto counting = [&checked](std::string_view) -> std::optional<std::string> {
+    ++checked;
+    return std::nullopt;
+  };
+  const std::string header(65536, 'X');
+  const ReadResult result = ReadCampaign("SWEEP " + header + " 1 10000 1\nEND", counting);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].Text(), "line 1: the campaign expands to more than 64 MiB of text");
+  EXPECT_LE(checked, kMaxUnrolledBytes / header.size());
 }
 
 TEST(CampaignReaderTest, ChecksEachSourceLineOnceAndEverySweptValue) {
