@@ -22,7 +22,8 @@ constexpr int32_t kSpeed = 19200;
 constexpr OperatingMode kMode = OperatingMode::PSTN;  // of the working configuration
 
 bool Apply(test::Rig& rig) {
-  return ApplyConfiguration(rig.context, rig.form.ModePanel(kMode), kMode, kConfigurationFile)
+  return ApplyConfiguration(rig.context, rig.form.ModePanel(kMode), kMode,
+                            ReadIniFile(kConfigurationFile))
       .IsDone();
 }
 

@@ -11,13 +11,23 @@
 //   append_us_per_line processor time per line of the second after the fill, everything the
 //                      window does for them included (layout, scroll bars, paint);
 //   paints_per_s       how often the window painted its text in that second;
-//   paint_us           processor time of one full repaint of the window at that length.
+//   paint_us           processor time of one full repaint of the window at that length;
+//   first_read_ms      processor time of a screen reader's first question (the length of the
+//                      text) to the window at that length: the offsets of every line are computed;
+//   read_bytes_per_line growth of the resident memory by that first question, per line.
+// BM_ProtocolWindowReadAloud/<lines>: the burst with a screen reader present from the start:
+// Qt's accessibility is active, the window announces each refresh's new lines, and after every
+// 100 lines the reader asks for the length of the text and the newest line, as Orca does.
 // The protocol file is closed throughout: the window and its lines are measured, not the disk.
+#include <QtGui/private/qguiapplication_p.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -30,6 +40,7 @@
 #include "cpu_time.h"
 #include "forms/window_geometry.h"
 #include "gui/application.h"
+#include "gui/protocol_view.h"
 #include "gui/protocol_window.h"
 #include "platform/clock.h"
 #include "protocol/protocol_log.h"
@@ -70,11 +81,25 @@ struct PaintCounter : QObject {
   long paints = 0;
 };
 
+// Qt's accessibility active while it lives, as when a screen reader runs.
+class ScreenReaderPresent {
+ public:
+  ScreenReaderPresent() { Platform().setActive(true); }
+  ~ScreenReaderPresent() { Platform().setActive(false); }
+  ScreenReaderPresent(const ScreenReaderPresent&) = delete;
+  ScreenReaderPresent& operator=(const ScreenReaderPresent&) = delete;
+
+ private:
+  static QPlatformAccessibility& Platform() {
+    return *QGuiApplicationPrivate::platformIntegration()->accessibility();
+  }
+};
+
 // The protocol and its window, shown and filled with a number of lines, 100 lines between two
-// passes of the event loop.
+// passes of the event loop; with a screen reader, it reads the newest line after each pass.
 class FilledWindow {
  public:
-  explicit FilledWindow(long lines) {
+  explicit FilledWindow(long lines, bool readAloud = false) : readAloud_(readAloud) {
     clock_.SetNow({2000, 3, 5, 14, 7, 9});
     window_.show();
     QApplication::processEvents();
@@ -96,6 +121,14 @@ class FilledWindow {
   void AppendBatch() {
     Append(kBatch);
     QApplication::processEvents();
+    if (readAloud_) ReadNewestLine();
+  }
+  void ReadNewestLine() {
+    QAccessibleTextInterface& text = AccessibleText();
+    int start = 0;
+    int end = 0;
+    benchmark::DoNotOptimize(
+        text.textAtOffset(text.characterCount(), QAccessible::LineBoundary, &start, &end));
   }
 
   // The fill's figures, then those of the lines appended since and one full repaint.
@@ -107,11 +140,24 @@ class FilledWindow {
     const double paintStart = ProcessCpuSeconds();
     window_.repaint();
     state.counters["paint_us"] = 1e6 * (ProcessCpuSeconds() - paintStart);
+    if (readAloud_) return;
+    malloc_trim(0);
+    const double residentStart = ResidentBytes();
+    const double readStart = ProcessCpuSeconds();
+    benchmark::DoNotOptimize(AccessibleText().characterCount());
+    state.counters["first_read_ms"] = 1e3 * (ProcessCpuSeconds() - readStart);
+    state.counters["read_bytes_per_line"] =
+        (ResidentBytes() - residentStart) / static_cast<double>(written_);
   }
 
   long Written() const { return written_; }
 
  private:
+  QAccessibleTextInterface& AccessibleText() {
+    return *QAccessible::queryAccessibleInterface(window_.View())->textInterface();
+  }
+
+  const bool readAloud_;
   ManualClock clock_;
   ProtocolLog log_{clock_, "/nonexistent/Protocol.txt"};
   WindowGeometry placement_{WindowBounds{0, 408, 800, 167}};
@@ -125,8 +171,8 @@ class FilledWindow {
 
 // A burst: after the fill, lines go on arriving as fast as the program writes them, 100 between
 // two passes of the event loop, for one second.
-void BM_ProtocolWindowBurst(benchmark::State& state) {
-  FilledWindow window(state.range(0));
+void RunBurst(benchmark::State& state, bool readAloud) {
+  FilledWindow window(state.range(0), readAloud);
   const long from = window.Written();
   const double cpuStart = ProcessCpuSeconds();
   const double wallStart = WallSeconds();
@@ -135,6 +181,8 @@ void BM_ProtocolWindowBurst(benchmark::State& state) {
   }
   window.Report(state, from, ProcessCpuSeconds() - cpuStart, WallSeconds() - wallStart);
 }
+
+void BM_ProtocolWindowBurst(benchmark::State& state) { RunBurst(state, false); }
 BENCHMARK(BM_ProtocolWindowBurst)
     ->Arg(10000)
     ->Arg(1000000)
@@ -164,6 +212,17 @@ void BM_ProtocolWindowSteady(benchmark::State& state) {
   window.Report(state, from, ProcessCpuSeconds() - cpuStart, WallSeconds() - wallStart);
 }
 BENCHMARK(BM_ProtocolWindowSteady)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The burst with a screen reader reading along.
+void BM_ProtocolWindowReadAloud(benchmark::State& state) {
+  const ScreenReaderPresent reader;
+  RunBurst(state, true);
+}
+BENCHMARK(BM_ProtocolWindowReadAloud)
     ->Arg(1000000)
     ->Iterations(1)
     ->UseRealTime()

@@ -1,7 +1,7 @@
 // Remote round trips over loopback TCP: the client sends a line and waits for its answer, which
 // the server's network thread gets from the user-interface thread (a pumped dispatcher stands in
 // for the Qt event loop). items_per_second is round trips per second (target for a query: 2000 or
-// more).
+// more). *LRN? runs the program's rows on the main window's core.
 //
 // The set-and-apply round trip runs the program's rows against the main window's core and two
 // emulated modules at 19200 bit/s: one impairment set, its group applied through the block's
@@ -54,7 +54,8 @@ class RemoteRig {
       test::Rig rig(options);
       if (modules) {
         rig.window->CreateDialogs();
-        if (!rig.Identified() || !rig.window->ApplyConfigurationFile(kConfigurationFile).IsDone()) {
+        if (!rig.Identified() ||
+            !rig.window->ApplyConfigurationFile(ReadIniFile(kConfigurationFile)).IsDone()) {
           listening.set_value(0);
           return;
         }
@@ -63,8 +64,9 @@ class RemoteRig {
       }
       TcpStreamServer network;
       const ModuleInfoBlock channelA{};
-      const remote::CommandTable table(modules ? remote::ProgramCommandRows(*rig.window)
-                                               : remote::CommonCommandRows(channelA, [] { return 0; }));
+      const remote::CommandTable table(modules
+                                           ? remote::ProgramCommandRows(*rig.window)
+                                           : remote::CommonCommandRows(channelA, [] { return 0; }));
       remote::DeviceStatus device;
       remote::RemoteServer server(
           {network, rig.ui, rig.clock, rig.protocol, rig.operatorServices, {}}, table, device);
@@ -118,6 +120,13 @@ BENCHMARK(BM_IdentificationQuery)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ErrorQueueQuery(benchmark::State& state) { RoundTrips(state, "SYST:ERR?"); }
 BENCHMARK(BM_ErrorQueueQuery)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// *LRN? on the program's rows: every setting of the mode's blocks read and written out.
+void BM_LearnQuery(benchmark::State& state) {
+  RemoteRig rig(emu::Pacing::Unpaced);
+  RoundTrips(state, rig, [](int64_t) { return std::string("*LRN?"); });
+}
+BENCHMARK(BM_LearnQuery)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The attenuation alternates, so that every apply finds a change and sends the group.
 void BM_SetAndApply(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // Configuration files through the whole-configuration load of every mode: valid sections with a
 // few keys changed, by the input, to plausible values or raw bytes, or removed. The load never
 // crashes, asks the window to close exactly when it fails, and a file saved after a successful
-// load loads again.
+// load loads again. The check of a whole file without its load agrees with the load.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -106,9 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The program state the load works on, its commands recorded.
   mirel::test::Rig program({.sender = mirel::test::RigSender::kRecording});
   mirel::Panel& panel = Window().ModePanel(mode);
-  const mirel::ActionResult result =
-      mirel::ApplyConfiguration(program.context, panel, mode, "in.ini");
+  const mirel::IniFile in = mirel::ReadIniFile("in.ini");
+  // The check without the load finds what the load finds, and sends nothing.
+  const bool passes = !mirel::CheckConfiguration(program.context, panel, mode, in);
+  if (program.closeRequests != 0 || program.sender.Attempts() != 0) std::abort();
+  const mirel::ActionResult result = mirel::ApplyConfiguration(program.context, panel, mode, in);
   const bool loaded = program.closeRequests == 0;
+  if (loaded != passes) std::abort();
   if (!loaded && result.kind != mirel::ActionResult::Kind::kFileRefused) std::abort();
   // Saving syncs the file to the disk: only a few inputs take that time.
   if (!loaded || first != 0) return 0;
@@ -117,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirel::StoreAllSettings(program.context, mode, {}, save);
   save.Finish(program.protocol);
   mirel::test::Rig again({.sender = mirel::test::RigSender::kRecording});
-  mirel::ApplyConfiguration(again.context, panel, mode, "out.ini");
+  mirel::ApplyConfiguration(again.context, panel, mode, mirel::ReadIniFile("out.ini"));
   if (again.closeRequests != 0) std::abort();
   return 0;
 }

@@ -1,9 +1,10 @@
 // Feeds the program's own command rows, on the main window's core with two emulated modules,
-// lines built from the input: each a header of the program's rows (setting, query, apply, mode,
-// load, save, test point, direct relay control) with parameter data chosen by the input, so that
-// values, files and orders that no table of cases holds reach the handlers through the operator's
-// dialogs. Checks that no answer holds a line end and that the error queue stays bounded. The
-// window lives for the run, in a folder of its own.
+// lines built from the input: each a header of the program's rows (setting, query, apply, abort,
+// pending, mode, load, save, reset, learn, test point, direct relay control) with parameter data
+// chosen by the input, so that values, files and orders that no table of cases holds reach the
+// handlers through the operator's dialogs. Checks that no answer holds a line end, that the error
+// queue stays bounded and that the learnt program (*LRN?) runs again without an error. The window
+// lives for the run, in a folder of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,12 @@ constexpr std::string_view kHeaders[] = {
     "CHAN1:STAT:FEED:INV",
     "CHAN1:STAT:APPL",
     "CHAN2:STAT:APPL",
+    "CHAN1:IMP:APPL:ABOR",
+    "CHAN2:LINE:APPL:ABOR",
+    "CHAN1:STAT:PEND",
+    "CHAN2:IMP:PEND",
+    "*RST",
+    "*LRN",
     "MODE",
     "CONF:SAVE",
     "CONF:LOAD",
@@ -106,5 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (program.session->Status().ErrorCount() > ScpiStatus::kErrorQueueCapacity) std::abort();
     program.session->Status().Clear();
   }
+  // Whatever the lines left in force, the learnt program sets it again without an error.
+  program.Run(program.Run("*LRN?"));
+  if (program.session->Status().ErrorCount() != 0) std::abort();
   return 0;
 }

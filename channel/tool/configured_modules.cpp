@@ -66,7 +66,7 @@ ConfiguredModules ModulesFromConfiguration(const std::string& file, int caller) 
   const OperatingMode mode = OperatingModeFromName(ReadIniString(file, "WorkMode", "Mode", "PSTN"));
   // A value that failed its check refuses the whole configuration; a failed group (a
   // characteristic file that cannot be read) is reported and the rest still applies.
-  ApplyConfiguration(context, form.ModePanel(mode), mode, file);
+  ApplyConfiguration(context, form.ModePanel(mode), mode, ReadIniFile(file));
   for (const std::string_view line : protocol.Lines()) {
     if (line.find("АВАРИЯ!") != std::string_view::npos) result.alarms.emplace_back(line);
   }

@@ -11,9 +11,10 @@ from mirel import Attenuators, Hybrid, Impairments, Line, Station
 
 
 def readme_headers() -> set[str]:
-    """The headers of the README's table "Channel settings", the APPLy rows left out. A cell
-    such as ``IMPairments:HARMonic[:LEVel]``, ``:FREQuency`` names a header below the node
-    before the optional one, ``STATion:RING:FREQuency``, ``:HARMonics`` one beside the first."""
+    """The headers of the README's table "Channel settings", the rows of the APPLy commands
+    (APPLy, APPLy:ABORt, PENDing?) left out. A cell such as ``IMPairments:HARMonic[:LEVel]``,
+    ``:FREQuency`` names a header below the node before the optional one,
+    ``STATion:RING:FREQuency``, ``:HARMonics`` one beside the first."""
     readme = ROOT / "README.md"
     if not readme.is_file():
         pytest.skip("no README.md beside the client")
@@ -22,7 +23,7 @@ def readme_headers() -> set[str]:
     headers = set()
     for row in re.findall(r"^\| (`[^|]*)\|", section, flags=re.MULTILINE):
         first, *others = (cell.split(" ")[0] for cell in re.findall(r"`([^`]*)`", row))
-        if first.endswith("APPLy"):
+        if first.endswith(("APPLy", "APPLy:ABORt", "PENDing?")):
             continue
         headers.add(first)
         parent = re.sub(r"\[[^]]*\]$", "", first)

@@ -10,24 +10,39 @@
 // (a mode entered, a group applied with something to send, a test point connected or released, a
 // direct relay control sent), also when a module command failed meanwhile (the records hold what
 // was meant to be in force); a refused action or one with nothing to do leaves it. A whole load of
-// mirel.ini and a whole save into it clear it; a whole load of another file sets it (the settings
-// in force are then that file's), a save into another file leaves it, and so do the partial saves
+// what mirel.ini holds and a whole save into it clear it; a whole load of another file, or of a
+// text that mirel.ini no longer holds (the start-up's after a save), sets it (the settings in
+// force are then that text's), a save into another file leaves it, and so do the partial saves
 // (one channel's sections, the window positions) and a save that failed. At start it is clear.
 //
 // Thread safety: user-interface thread only, like the window.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "actions/action_result.h"
 #include "commands/channel_settings.h"
+#include "mainwindow/main_form.h"
 #include "mainwindow/operating_mode.h"
+#include "platform/files.h"
+#include "settings/config_values.h"
 
 namespace mirel {
 
 class TForm1;
 struct ControlPoint;
+
+// How a whole load treats a value that fails its check.
+enum class CheckFailure {
+  // The operator's load: each value is checked as it is read, and the first that fails refuses
+  // the file and ends the program.
+  kEndsProgram,
+  // A load a remote client asked for: every check is made before anything is read into the
+  // program or sent, and a file that fails one is refused with its message; the program goes on.
+  kRefusesFile,
+};
 
 class Actions {
  public:
@@ -46,7 +61,20 @@ class Actions {
   const ControlPoint* ConnectedPoint() const;
   // True while a direct relay control is in force.
   bool DirectControlInForce() const;
+  // The same records as control mode off would leave them: while a test point's connection is in
+  // force, with the line length, output attenuation, feed voltage and number that it saved in
+  // place of its temporary ones.
+  ChannelSettings SettingsToRestore(int channel) const;
+  ChannelSettings StationSettingsToRestore(int channel) const;
+  // The current mode's block diagram has a block of that kind for channel, so that its settings
+  // apply.
+  bool HasBlock(BlockKind kind, int channel) const;
   bool SettingsChanged() const { return changed_; }
+
+  // Told after every action that sent module commands whether one failed (true) or all went out
+  // (false); an action refused or with nothing to send tells nothing. May be empty. For the
+  // remote clients' status registers.
+  std::function<void(bool failed)> commandsSent;
 
   // ---- The operating modes ----
   // Nothing when mode is in force; refused while control mode is on.
@@ -77,12 +105,13 @@ class Actions {
   ActionResult ControlRelaysDirectly(int16_t codeA, int16_t codeB);
 
   // ---- The configuration ----
-  // Reads the windows' positions, the mode and every section the mode uses from file and applies
-  // them. A missing file is refused before anything is read. A value that fails its check refuses
-  // the file and ends the program.
-  ActionResult LoadConfiguration(const std::string& file);
-  // Saves everything into file (replaced as a whole, or kept as it was).
-  ActionResult SaveConfiguration(const std::string& file);
+  // Takes the windows' positions, the mode and every section the mode uses from file and applies
+  // them, as onFailedCheck says. A file that was not there as a regular file when it was read is
+  // refused as missing before anything is done.
+  ActionResult LoadConfiguration(const ConfigurationText& file, CheckFailure onFailedCheck);
+  // Saves everything into file (replaced as a whole, or kept as it was); links: whether a link at
+  // the name is written through or refuses the save.
+  ActionResult SaveConfiguration(const std::string& file, Links links = Links::kFollow);
   // The sections of the channel that the mode uses, into mirel.ini.
   ActionResult SaveChannelSettings(int channel);
   // Both windows' positions and sizes, into mirel.ini.
@@ -96,6 +125,8 @@ class Actions {
   // switch channel (" 6") and turns control mode on; the unmarking clears all three.
   void MarkControlPoints(const std::string& channelText);
   void UnmarkControlPoints();
+  // The result of an action that sent module commands, told to commandsSent.
+  ActionResult Sent(ActionResult result);
 
   TForm1& window_;
   bool changed_ = false;

@@ -230,14 +230,14 @@ ActionResult Actions::ConnectTestPoint(const ControlPoint& point) {
     // Control mode stays on without marks, so that "Режим контроля выключен" restores what was
     // saved and the operating modes stay locked until then.
     control.Active = true;
-    return result;
+    return Sent(result);
   }
   control.MarkBlue = point.blue;
   control.MarkRed = point.red;
   MarkControlPoints(" " + std::to_string(point.switchChannel));
   control.Point = &point;
   CheckWithParents(*window_.Form.FindMenuItem(point.item));
-  return result;
+  return Sent(result);
 }
 
 ActionResult Actions::ControlOff() {
@@ -251,11 +251,11 @@ ActionResult Actions::ControlOff() {
     const ApplyResult relays =
         SendRelayCode(context, control.SavedRelayCode[channel], channel, kRestoredReportEnd);
     applied += relays;
-    if (!relays.Ok()) return ActionResult::Of(applied);
+    if (!relays.Ok()) return Sent(ActionResult::Of(applied));
   }
   UnmarkControlPoints();
   window_.Form.FindMenuItem("Krato2")->SetChecked(true);
-  return ActionResult::Of(applied);
+  return Sent(ActionResult::Of(applied));
 }
 
 ActionResult Actions::ControlRelaysDirectly(int16_t codeA, int16_t codeB) {
@@ -286,7 +286,7 @@ ActionResult Actions::SendDirectRelayCodes() {
   for (int channel = 0; channel < 2; ++channel) {
     if (requested[channel] == control.SavedRelayCode[channel]) continue;
     const ApplyResult sent = SendRelayCode(context, requested[channel], channel, kDirectReportEnd);
-    if (!sent.Ok()) return ActionResult::Of(sent);
+    if (!sent.Ok()) return Sent(ActionResult::Of(sent));
     control.Side = static_cast<int16_t>(control.Side + channel + 1);
   }
   if (control.Side == 0) return ActionResult::Done();
@@ -296,7 +296,7 @@ ActionResult Actions::SendDirectRelayCodes() {
   MarkControlPoints(" ?");
   control.DirectControl = true;
   window_.Form.FindMenuItem("Man")->SetChecked(true);
-  return ActionResult::Done();
+  return Sent(ActionResult::Done());
 }
 
 void Actions::MarkControlPoints(const std::string& channelText) {

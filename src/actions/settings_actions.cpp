@@ -80,6 +80,52 @@ ChannelSettings Actions::StationSettingsInForce(int channel) const {
   return settings;
 }
 
+ChannelSettings Actions::SettingsToRestore(int channel) const {
+  const int own = ChannelIndex(channel);
+  ChannelSettings settings = SettingsInForce(own);
+  const ControlState& control = window_.ControlState;
+  if (!control.Active) return settings;
+  if (control.LineSaved[own]) settings.Line_km = control.SavedLine_km[own];
+  if (control.OutAttSaved[own]) settings.OutAttValue_dB = control.SavedOutAttValue_dB[own];
+  if (control.DcSaved[own]) settings.DC_V = control.SavedDC_V[own];
+  if (control.NumberAssigned[own]) settings.PhoneNumberLength = 0;
+  return settings;
+}
+
+ChannelSettings Actions::StationSettingsToRestore(int channel) const {
+  ChannelSettings settings = SettingsToRestore(channel);
+  CopyStationSignals(settings, window_.Records.CurrentSettings[1 - ChannelIndex(channel)]);
+  return settings;
+}
+
+bool Actions::HasBlock(BlockKind kind, int channel) const {
+  const ModeLabels& labels = LabelsOf(window_.OperatingMode);
+  const int own = ChannelIndex(channel);
+  switch (kind) {
+    case BlockKind::VoiceChannel:
+      return labels.impairments[own] != nullptr;
+    case BlockKind::Hybrid:
+      return labels.hybrid[own] != nullptr;
+    case BlockKind::Station:
+      return labels.feed[own] != nullptr;
+    case BlockKind::Line:
+    case BlockKind::InAttenuator:
+    case BlockKind::OutAttenuator:
+      return labels.rest[own] != nullptr;
+    case BlockKind::Rj12:
+    case BlockKind::Rj45:
+      break;
+  }
+  return false;
+}
+
+ActionResult Actions::Sent(ActionResult result) {
+  if (commandsSent && (result.IsDone() || result.kind == ActionResult::Kind::kCommandFailed)) {
+    commandsSent(!result.IsDone());
+  }
+  return result;
+}
+
 ActionResult Actions::EnterMode(OperatingMode mode) {
   if (mode == window_.OperatingMode) return ActionResult::Done();
   if (window_.ControlState.Active) return ActionResult::Refused(kControlModeWarning);
@@ -92,7 +138,7 @@ ActionResult Actions::EnterMode(OperatingMode mode) {
   window_.Form.ShowModePanel(mode);
   context.Write(ModeProtocolLine(mode));
   applied += ApplyModeSettings(context, window_.Form.CurrentPanel(), mode);
-  return ActionResult::Of(applied);
+  return Sent(ActionResult::Of(applied));
 }
 
 ActionResult Actions::ApplyImpairments(int channel, const ChannelSettings& settings) {
@@ -105,7 +151,8 @@ ActionResult Actions::ApplyImpairments(int channel, const ChannelSettings& setti
   changed_ = true;
   context.Work() = settings;
   Panel& panel = window_.Form.ModePanel(mode);
-  return ActionResult::Of(ApplyImpairmentSettings(context, panel, *panel.FindLabel(label), own));
+  return Sent(
+      ActionResult::Of(ApplyImpairmentSettings(context, panel, *panel.FindLabel(label), own)));
 }
 
 ActionResult Actions::ApplyLine(int channel, const ChannelSettings& settings) {
@@ -129,7 +176,7 @@ ActionResult Actions::ApplyLine(int channel, const ChannelSettings& settings) {
   LineRelays relays(window_, context, own);
   applied +=
       mode == OperatingMode::VF4 ? relays.SwitchFourWire(lineIn, wasIn) : relays.Switch(lineIn);
-  return ActionResult::Of(applied);
+  return Sent(ActionResult::Of(applied));
 }
 
 // Ringing and feed, the tones and the number are applied each on its own, when it changed.
@@ -143,21 +190,24 @@ ActionResult Actions::ApplyStation(int channel, const ChannelSettings& settings)
   context.Work() = settings;
   const ChannelSettings& work = context.Work();
   ApplyResult applied = ApplyResult::Done();
+  bool sending = false;
   if (RingSettingsDiffer(work, context.Current(own))) {
-    changed_ = true;
+    sending = true;
     applied += ApplyRingAndFeed(context, *window_.Form.ModePanel(mode).FindLabel(label), own);
     applied += ResetStationIdle(context, own);
   }
   if (SignalSettingsDiffer(work, context.Current(other))) {
-    changed_ = true;
+    sending = true;
     applied += ApplyStationSignals(context, own);
     applied += ResetStationIdle(context, other);
   }
   if (PhoneNumberDiffers(work, context.records.Snapshot(own))) {
-    changed_ = true;
+    sending = true;
     applied += ApplyPhoneNumber(context, own);
   }
-  return ActionResult::Of(applied);
+  if (!sending) return ActionResult::Done();
+  changed_ = true;
+  return Sent(ActionResult::Of(applied));
 }
 
 ActionResult Actions::ApplyHybrid(int channel, int16_t Reflect_Code) {
@@ -170,8 +220,8 @@ ActionResult Actions::ApplyHybrid(int channel, int16_t Reflect_Code) {
   changed_ = true;
   context.Work() = SettingsInForce(own);
   context.Work().Reflect_Code = Reflect_Code;
-  return ActionResult::Of(
-      ApplyHybSettings(context, *window_.Form.ModePanel(mode).FindLabel(label), own));
+  return Sent(ActionResult::Of(
+      ApplyHybSettings(context, *window_.Form.ModePanel(mode).FindLabel(label), own)));
 }
 
 }  // namespace mirel

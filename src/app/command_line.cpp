@@ -33,6 +33,9 @@ constexpr struct {
      "missing, empty, or a value failed its check"},
     {kExitIdentificationFailed, "a module failed its identification at start-up"},
     {kExitPowerFailure, "the simulator's power failed (power-off alarm)"},
+    {kExitRemoteServerFailed,
+     "--headless: the remote-control server did not start (address in use, or a\n"
+     "wrong Address or Port in [RemoteControl])"},
     {kExitUsage, "wrong command line (unknown option, missing or bad option value)"},
     {kExitInternalError, "internal error"},
 };
@@ -45,6 +48,14 @@ std::string OptionSynopsis(const CommandLineOption& option) {
   return synopsis;
 }
 
+// Text whose line ends start continuation lines indented by indent blanks.
+std::string Indented(std::string_view text, size_t indent) {
+  std::string indented;
+  for (const char character : text)
+    indented += character == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, character);
+  return indented;
+}
+
 std::string HelpText() {
   std::string text(kHelpIntroduction);
   text += "\nOptions:\n";
@@ -54,15 +65,12 @@ std::string HelpText() {
   for (const CommandLineOption& option : ProgramOptions()) {
     std::string synopsis = OptionSynopsis(option);
     synopsis.resize(width, ' ');
-    text += "  " + synopsis + "  " + std::string(option.description) + "\n";
+    text += "  " + synopsis + "  " + Indented(option.description, width + 4) + "\n";
   }
   text += "\nExit status:\n";
   for (const auto& [code, meaning] : kExitCodes) {
     std::string number = std::to_string(code);
-    text += std::string(4 - number.size(), ' ') + number + "  ";
-    for (const char character : meaning)
-      text += character == '\n' ? std::string("\n      ") : std::string(1, character);
-    text += "\n";
+    text += std::string(4 - number.size(), ' ') + number + "  " + Indented(meaning, 6) + "\n";
   }
   return text;
 }
@@ -85,11 +93,21 @@ std::string ListenRemotely(CommandLine& commandLine, std::string_view value) {
   return problem.empty() ? problem : "option '--remote': " + problem;
 }
 
+std::string RunWithoutDisplay(CommandLine& commandLine, std::string_view) {
+  commandLine.headless = true;
+  return {};
+}
+
 constexpr CommandLineOption kProgramOptions[] = {
     {"--help", "", "show this help and exit", ShowHelp},
     {"--version", "", "show the version and exit", ShowVersion},
     {"--remote", "[ADDRESS:]PORT", "serve SCPI remote control (default ADDRESS 127.0.0.1)",
      ListenRemotely},
+    {"--headless", "",
+     "run without a window or display: the protocol also on\n"
+     "standard output, remote control on (default\n"
+     "127.0.0.1:5025)",
+     RunWithoutDisplay},
 };
 
 CommandLine UsageError(const std::string& problem) {

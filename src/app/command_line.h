@@ -19,13 +19,15 @@ struct CommandLine {
   std::string error;
   // --remote: where the remote-control server listens, over the configuration's choice.
   std::optional<remote::ListenAddress> remote;
+  // --headless: no window and no display; the protocol also on standard output, remote control on.
+  bool headless = false;
 };
 
 // One option. An option with a value name takes a value, as "--name VALUE" or "--name=VALUE".
 struct CommandLineOption {
-  std::string_view name;       // with its leading "--"
-  std::string_view valueName;  // empty: the option takes no value
-  std::string_view description;
+  std::string_view name;         // with its leading "--"
+  std::string_view valueName;    // empty: the option takes no value
+  std::string_view description;  // a line end starts a continuation line
   // Records in commandLine what the option asks for; why the value is wrong, or empty.
   std::string (*apply)(CommandLine& commandLine, std::string_view value);
 };

@@ -8,9 +8,14 @@
 
 namespace mirel {
 
-void InitApplication(QApplication& app) {
+void InitCoreApplication() {
   // Only the name: a display name would be appended to every other window's title.
-  QApplication::setApplicationName(QStringLiteral("Mirel"));
+  QCoreApplication::setApplicationName(QStringLiteral("Mirel"));
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+void InitApplication(QApplication& app) {
+  InitCoreApplication();
   // The icon the Debian package installs into the icon theme; none when Mirel is not installed.
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("mirel")));
   auto* translator = new QTranslator(&app);
@@ -20,7 +25,6 @@ void InitApplication(QApplication& app) {
   } else {
     delete translator;
   }
-  std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace mirel

@@ -1,5 +1,6 @@
 #include "gui/protocol_view.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <string>
 
+#include "gui/protocol_view_accessible.h"
+
 namespace mirel {
 namespace {
 
@@ -24,7 +27,7 @@ constexpr int kAutoScrollMs = 50;
 constexpr int kRefreshMs = 30;
 
 // Characters of a UTF-8 line: every byte but the continuation bytes starts one.
-qsizetype CharacterCount(std::string_view line) {
+qsizetype CodePointCount(std::string_view line) {
   return std::count_if(line.begin(), line.end(),
                        [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
 }
@@ -68,17 +71,19 @@ QString MenuText(const char* text, QKeySequence::StandardKey key) {
 
 ProtocolView::ProtocolView(const ProtocolLines& lines, QWidget* parent)
     : QAbstractScrollArea(parent), lines_(lines) {
+  QAccessible::installFactory(ProtocolViewAccessibleFactory);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   LinesAppended();
+  refreshedCount_ = lineCount_;  // the lines it opens with are its text, not news
   Refresh();
 }
 
 void ProtocolView::LinesAppended() {
   const auto count = static_cast<qsizetype>(lines_.size());
   for (qsizetype line = lineCount_; line < count; ++line)
-    widestColumns_ = std::max(widestColumns_, CharacterCount(lines_[static_cast<size_t>(line)]));
+    widestColumns_ = std::max(widestColumns_, CodePointCount(lines_[static_cast<size_t>(line)]));
   lineCount_ = count;
   if (!refresh_.isActive()) refresh_.start(kRefreshMs, this);
 }
@@ -86,10 +91,27 @@ void ProtocolView::LinesAppended() {
 void ProtocolView::Refresh() {
   refresh_.stop();
   const qsizetype first = FirstVisibleLine();
+  const bool following = FollowsNewestLine();
   UpdateScrollBars();
   // New lines in sight are painted; when the view followed them, the scroll bar repaints it.
   if (FirstVisibleLine() == first && refreshedCount_ <= first + RowsInSight()) viewport()->update();
+  // Scrolled up, the operator reads older lines: new ones are not read out to them.
+  if (following) AnnounceLines(refreshedCount_, lineCount_);
   refreshedCount_ = lineCount_;
+}
+
+void ProtocolView::AnnounceLines(qsizetype from, qsizetype to) {
+  if (from == to || !QAccessible::isActive()) return;
+  QString text;
+  for (qsizetype line = from; line < to; ++line) {
+    if (line > 0) text += QLatin1Char('\n');
+    text += LineText(line);
+  }
+  // They go after the end of the text as it was, the line end before them included.
+  QAccessibleTextInsertEvent event(this, static_cast<int>(from == 0 ? 0 : OffsetOf({from, 0}) - 1),
+                                   text);
+  event.setCursorPosition(static_cast<int>(OffsetOf(Caret())));
+  QAccessible::updateAccessibility(&event);
 }
 
 QString ProtocolView::LineText(qsizetype line) const {
@@ -97,6 +119,10 @@ QString ProtocolView::LineText(qsizetype line) const {
 }
 
 qsizetype ProtocolView::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+
+bool ProtocolView::FollowsNewestLine() const {
+  return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
 
 int ProtocolView::LineHeight() const { return std::max(1, fontMetrics().height()); }
 
@@ -106,7 +132,7 @@ qsizetype ProtocolView::RowsInSight() const {
 
 void ProtocolView::UpdateScrollBars() {
   QScrollBar* vertical = verticalScrollBar();
-  const bool following = vertical->value() == vertical->maximum();
+  const bool following = FollowsNewestLine();
   const qsizetype rows = RowsInSight();
   vertical->setPageStep(static_cast<int>(rows));
   vertical->setRange(0, static_cast<int>(std::max<qsizetype>(0, lineCount_ - rows)));
@@ -132,9 +158,8 @@ ProtocolView::Position ProtocolView::PositionAt(QPoint point) const {
   return {line, laidOut.row.xToCursor(x)};
 }
 
-QString ProtocolView::SelectedText() const {
-  const auto [start, end] = std::minmax(anchor_, cursor_);
-  if (start == end) return {};
+QString ProtocolView::TextBetween(Position start, Position end) const {
+  if (end <= start) return {};
   QString text;
   for (qsizetype line = start.line; line <= end.line; ++line) {
     if (line > start.line) text += QLatin1Char('\n');
@@ -144,21 +169,123 @@ QString ProtocolView::SelectedText() const {
   return text.mid(start.column, text.size() - start.column - cutAtEnd);
 }
 
+QString ProtocolView::SelectedText() const { return TextBetween(SelectionStart(), SelectionEnd()); }
+
 void ProtocolView::SelectAll() {
   if (lineCount_ == 0) return;
-  SetSelection({0, 0}, {lineCount_ - 1, LineText(lineCount_ - 1).size()});
+  Select({0, 0}, EndOfText());
   ShareSelection();
+}
+
+ProtocolView::Position ProtocolView::EndOfText() const {
+  if (lineCount_ == 0) return {};
+  return {lineCount_ - 1, LineText(lineCount_ - 1).size()};
+}
+
+ProtocolView::Position ProtocolView::Caret() const { return caretPlaced_ ? cursor_ : EndOfText(); }
+
+ProtocolView::Position ProtocolView::SelectionAnchor() const {
+  return caretPlaced_ ? anchor_ : EndOfText();
+}
+
+void ProtocolView::ComputeOffsetsTo(qsizetype line) const {
+  const auto size = static_cast<size_t>(line + 1);
+  if (size <= lineEnds_.size()) return;
+  // A first question takes every line at once: room for exactly those, no copies on the way.
+  if (lineEnds_.capacity() < size) lineEnds_.reserve(std::max(size, 2 * lineEnds_.capacity()));
+  qsizetype end = lineEnds_.empty() ? 0 : lineEnds_.back();
+  for (size_t next = lineEnds_.size(); next < size; ++next) {
+    end += LineText(static_cast<qsizetype>(next)).size() + 1;
+    lineEnds_.push_back(end);
+  }
+}
+
+qsizetype ProtocolView::CharacterCount() const {
+  if (lineCount_ == 0) return 0;
+  ComputeOffsetsTo(lineCount_ - 1);
+  return lineEnds_.back() - 1;
+}
+
+qsizetype ProtocolView::OffsetOf(Position place) const {
+  if (place.line == 0) return place.column;
+  ComputeOffsetsTo(place.line - 1);
+  return lineEnds_[static_cast<size_t>(place.line - 1)] + place.column;
+}
+
+ProtocolView::Position ProtocolView::PositionOf(qsizetype offset) const {
+  if (offset <= 0) return {};
+  if (offset >= CharacterCount()) return EndOfText();
+  // The first line that ends after the offset holds it.
+  const auto found = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), offset);
+  const qsizetype line = found - lineEnds_.begin();
+  return {line, offset - (line == 0 ? 0 : *(found - 1))};
 }
 
 void ProtocolView::Copy() const {
   if (HasSelection()) QGuiApplication::clipboard()->setText(SelectedText());
 }
 
-void ProtocolView::SetSelection(Position anchor, Position cursor) {
-  if (anchor == anchor_ && cursor == cursor_) return;
+void ProtocolView::Select(Position anchor, Position caret) {
+  const Position oldStart = SelectionStart();
+  const Position oldEnd = SelectionEnd();
+  const Position oldCaret = Caret();
+  const bool wasPlaced = caretPlaced_;
   anchor_ = anchor;
-  cursor_ = cursor;
+  cursor_ = caret;
+  caretPlaced_ = true;
+  if (wasPlaced && oldStart == SelectionStart() && oldEnd == SelectionEnd() && oldCaret == caret)
+    return;
   viewport()->update();
+  AnnounceSelection(oldStart, oldEnd, oldCaret);
+}
+
+void ProtocolView::AnnounceSelection(Position oldStart, Position oldEnd, Position oldCaret) {
+  if (!QAccessible::isActive()) return;
+  const auto caret = static_cast<int>(OffsetOf(cursor_));
+  // One empty selection is as good as another: only the caret moved then.
+  const bool selectionChanged = (oldStart != oldEnd || HasSelection()) &&
+                                (oldStart != SelectionStart() || oldEnd != SelectionEnd());
+  if (selectionChanged) {
+    QAccessibleTextSelectionEvent event(this, static_cast<int>(OffsetOf(SelectionStart())),
+                                        static_cast<int>(OffsetOf(SelectionEnd())));
+    event.setCursorPosition(caret);
+    QAccessible::updateAccessibility(&event);
+  }
+  if (oldCaret != cursor_) {
+    QAccessibleTextCursorEvent event(this, caret);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QRect ProtocolView::CharacterRect(Position place) const {
+  const qsizetype row = place.line - FirstVisibleLine();
+  if (place.line >= lineCount_ || row < 0 || row > RowsInSight()) return {};
+  const LaidOutLine laidOut(LineText(place.line), font());
+  const auto column = static_cast<int>(place.column);
+  const qreal x = laidOut.row.cursorToX(column);
+  const qreal width = column < laidOut.layout.text().size()
+                          ? laidOut.row.cursorToX(laidOut.layout.nextCursorPosition(column)) - x
+                          : fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  const int left = kMargin - horizontalScrollBar()->value();
+  return {left + qRound(x), kMargin + static_cast<int>(row) * LineHeight(), qRound(width),
+          LineHeight()};
+}
+
+void ProtocolView::ScrollTo(Position place) {
+  QScrollBar* vertical = verticalScrollBar();
+  const qsizetype rows = RowsInSight();
+  if (place.line < FirstVisibleLine())
+    vertical->setValue(static_cast<int>(place.line));
+  else if (place.line >= FirstVisibleLine() + rows)
+    vertical->setValue(static_cast<int>(place.line - rows + 1));
+  if (place.line >= lineCount_) return;
+  const LaidOutLine laidOut(LineText(place.line), font());
+  const int x = kMargin + qRound(laidOut.row.cursorToX(static_cast<int>(place.column)));
+  QScrollBar* horizontal = horizontalScrollBar();
+  if (x - kMargin < horizontal->value())
+    horizontal->setValue(x - kMargin);
+  else if (x + kMargin > horizontal->value() + viewport()->width())
+    horizontal->setValue(x + kMargin - viewport()->width());
 }
 
 void ProtocolView::ShareSelection() const {
@@ -172,6 +299,7 @@ void ProtocolView::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Text));
   const auto [start, end] = std::minmax(anchor_, cursor_);
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  const bool caretShown = hasFocus() && caretPlaced_;
   QTextCharFormat selected;
   selected.setBackground(palette().brush(group, QPalette::Highlight));
   selected.setForeground(palette().brush(group, QPalette::HighlightedText));
@@ -194,6 +322,8 @@ void ProtocolView::paintEvent(QPaintEvent*) {
       }
     }
     laidOut.layout.draw(&painter, QPointF(left, top), selections);
+    if (caretShown && line == cursor_.line)
+      laidOut.layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(cursor_.column));
   }
 }
 
@@ -212,6 +342,9 @@ void ProtocolView::keyPressEvent(QKeyEvent* event) {
     SelectAll();
   } else if (event == QKeySequence::Copy) {
     Copy();
+  } else if (const std::optional<Position> target = CaretTarget(*event)) {
+    Select(SelectionAnchor(), *target);
+    ScrollTo(*target);
   } else if (event->key() == Qt::Key_Home) {
     verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
   } else if (event->key() == Qt::Key_End) {
@@ -223,13 +356,53 @@ void ProtocolView::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+std::optional<ProtocolView::Position> ProtocolView::CaretTarget(const QKeyEvent& event) const {
+  if (lineCount_ == 0) return std::nullopt;
+  const Position caret = Caret();
+  const auto linesOn = [&](qsizetype lines) -> Position {
+    const qsizetype line = caret.line + lines;
+    if (line < 0) return {0, 0};
+    if (line >= lineCount_) return EndOfText();
+    return {line, std::min(caret.column, LineText(line).size())};
+  };
+  if (event.matches(QKeySequence::SelectNextChar))
+    return Step(caret, true, QTextLayout::SkipCharacters);
+  if (event.matches(QKeySequence::SelectPreviousChar))
+    return Step(caret, false, QTextLayout::SkipCharacters);
+  if (event.matches(QKeySequence::SelectNextWord)) return Step(caret, true, QTextLayout::SkipWords);
+  if (event.matches(QKeySequence::SelectPreviousWord))
+    return Step(caret, false, QTextLayout::SkipWords);
+  if (event.matches(QKeySequence::SelectNextLine)) return linesOn(1);
+  if (event.matches(QKeySequence::SelectPreviousLine)) return linesOn(-1);
+  if (event.matches(QKeySequence::SelectNextPage)) return linesOn(RowsInSight());
+  if (event.matches(QKeySequence::SelectPreviousPage)) return linesOn(-RowsInSight());
+  if (event.matches(QKeySequence::SelectStartOfLine)) return Position{caret.line, 0};
+  if (event.matches(QKeySequence::SelectEndOfLine))
+    return Position{caret.line, LineText(caret.line).size()};
+  if (event.matches(QKeySequence::SelectStartOfDocument)) return Position{0, 0};
+  if (event.matches(QKeySequence::SelectEndOfDocument)) return EndOfText();
+  return std::nullopt;
+}
+
+ProtocolView::Position ProtocolView::Step(Position from, bool forward,
+                                          QTextLayout::CursorMode mode) const {
+  const QTextLayout layout(LineText(from.line), font());
+  const auto column = static_cast<int>(from.column);
+  if (forward) {
+    if (column < layout.text().size()) return {from.line, layout.nextCursorPosition(column, mode)};
+    return from.line + 1 < lineCount_ ? Position{from.line + 1, 0} : from;
+  }
+  if (column > 0) return {from.line, layout.previousCursorPosition(column, mode)};
+  return from.line > 0 ? Position{from.line - 1, LineText(from.line - 1).size()} : from;
+}
+
 void ProtocolView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
   const Position place = PositionAt(event->position().toPoint());
-  SetSelection(event->modifiers() & Qt::ShiftModifier ? anchor_ : place, place);
+  Select(event->modifiers() & Qt::ShiftModifier ? SelectionAnchor() : place, place);
   dragging_ = true;
   dragPoint_ = event->position().toPoint();
 }
@@ -258,13 +431,13 @@ void ProtocolView::mouseDoubleClickEvent(QMouseEvent* event) {
   qsizetype to = place.column;
   while (from > 0 && IsWordCharacter(text[from - 1])) --from;
   while (to < text.size() && IsWordCharacter(text[to])) ++to;
-  SetSelection({place.line, from}, {place.line, to});
+  Select({place.line, from}, {place.line, to});
   ShareSelection();
 }
 
 void ProtocolView::DragTo(QPoint point) {
   dragPoint_ = point;
-  SetSelection(anchor_, PositionAt(point));
+  Select(anchor_, PositionAt(point));
 }
 
 void ProtocolView::timerEvent(QTimerEvent* event) {

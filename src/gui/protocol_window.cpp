@@ -68,6 +68,7 @@ ProtocolWindow::ProtocolWindow(ProtocolLog& log, WindowGeometry& placement, QWid
       placement_(placement),
       view_(new ProtocolView(log.Lines())) {
   setWindowTitle(QStringLiteral("Protocol"));
+  view_->setAccessibleName(windowTitle());  // what a screen reader calls the text
   // Closing this window must not end the program; only the main window does.
   setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -9,7 +9,10 @@
 namespace mirel {
 
 QtUiClock::QtUiClock(Clock& base, UiActivity& activity)
-    : base_(base), activity_(activity), uiThread_(std::this_thread::get_id()) {}
+    : base_(base),
+      activity_(activity),
+      uiThread_(std::this_thread::get_id()),
+      hasCursor_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {}
 
 QtUiClock::~QtUiClock() {
   if (busyCursor_) QGuiApplication::restoreOverrideCursor();
@@ -34,7 +37,7 @@ void QtUiClock::WaitUntil(uint32_t ticks, const WakeSignal& signal, uint64_t see
 
 void QtUiClock::WaitOnUiThread(uint32_t ticks, const WakeSignal& signal, uint64_t seen) {
   const UiActivity::Scope wait(activity_, UiActivity::Kind::kWait);
-  if (!busyCursor_) {
+  if (hasCursor_ && !busyCursor_) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     busyCursor_ = true;
   }
@@ -45,7 +48,7 @@ void QtUiClock::WaitOnUiThread(uint32_t ticks, const WakeSignal& signal, uint64_
     if (remaining <= 0) break;
     base_.WaitUntil(now + std::min(static_cast<uint32_t>(remaining), kEventSliceMs), signal, seen);
   } while (signal.Count() == seen);
-  ScheduleCursorCheck();
+  if (busyCursor_) ScheduleCursorCheck();
 }
 
 // The check runs from the next event loop that serves the thread's events: still inside a wait

@@ -4,8 +4,9 @@
 // repaint, protocol lines handed over by the port objects appear, and close requests are taken
 // (and held, UiActivity). Operator input (mouse, keys, the close box) stays queued until the
 // operation has returned, hand-overs of the watcher threads are held by the activity, and the
-// busy cursor shows until the thread is back in an event loop that serves the operator. Waits on
-// any other thread are the base clock's own and touch nothing of Qt.
+// busy cursor shows until the thread is back in an event loop that serves the operator (a program
+// without a desk runs a QCoreApplication, which has no cursor). Waits on any other thread are the
+// base clock's own and touch nothing of Qt.
 //
 // Thread safety: Ticks, Now and Sleep may be called from any thread; construct and destroy it on
 // the user-interface thread.
@@ -42,6 +43,7 @@ class QtUiClock final : public Clock {
   Clock& base_;
   UiActivity& activity_;
   const std::thread::id uiThread_;
+  const bool hasCursor_;
   // User-interface thread only.
   bool busyCursor_ = false;
   bool cursorCheckScheduled_ = false;

@@ -23,15 +23,15 @@ FileDialogOptions SaveDialogOptions() {
 
 }  // namespace
 
-ActionResult TForm1::ApplyConfigurationFile(const std::string& fileName) {
+ActionResult TForm1::ApplyConfigurationFile(const IniFile& file) {
   SettingsContext context = Context();
-  return ApplyConfiguration(context, Form.ModePanel(OperatingMode), OperatingMode, fileName);
+  return ApplyConfiguration(context, Form.ModePanel(OperatingMode), OperatingMode, file);
 }
 
 void TForm1::ReadClick() {
   const std::optional<std::string> file =
       Services().link.operatorServices.OpenFileDialog(OpenDialogOptions());
-  if (file) Actions.LoadConfiguration(*file);
+  if (file) Actions.LoadConfiguration(ReadConfiguration(*file), CheckFailure::kEndsProgram);
 }
 
 void TForm1::N1Click() { Actions.SaveWindowPositions(); }

@@ -8,6 +8,8 @@ enum ExitCode : int {
   kExitConfigurationRefused = 1,
   kExitIdentificationFailed = 2,
   kExitPowerFailure = 3,
+  // --headless: the remote-control server did not start, and nothing else can control the program.
+  kExitRemoteServerFailed = 4,
   kExitUsage = 64,
   kExitInternalError = 70
 };

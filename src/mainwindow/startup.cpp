@@ -63,13 +63,14 @@ ChannelStart StartChannel(TForm1& window, int channel) {
 }  // namespace
 
 void TForm1::ProtocolFormCreate() {
-  LoadProtocolWindowSettings(kConfigurationFile);
+  LoadProtocolWindowSettings(ReadIniFile(kConfigurationFile));
   Protocol().OpenFile();
 }
 
 void TForm1::FormCreate() {
   firstPaint_ = true;
-  LoadMainWindowSettings(kConfigurationFile);
+  StartupConfiguration = ReadConfiguration(kConfigurationFile);
+  LoadMainWindowSettings(StartupConfiguration);
 }
 
 void TForm1::CreateDialogs() {
@@ -93,7 +94,7 @@ void TForm1::FormPaint() {
     if (StartChannel(*this, channel) != ChannelStart::kIdentified || Closing()) return;
   }
   if (!Link.IsModulePresent(0) || !Link.IsModulePresent(1)) return;
-  ApplyConfigurationFile(kConfigurationFile);
+  ApplyConfigurationFile(StartupConfiguration.content);
   if (Closing()) return;
   StartWatchers();
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "actions/actions.h"
@@ -36,6 +37,7 @@
 #include "mainwindow/operating_mode.h"
 #include "platform/ini_file.h"
 #include "platform/ui_activity.h"
+#include "settings/config_values.h"
 #include "settings/settings_context.h"
 
 namespace mirel {
@@ -81,17 +83,21 @@ class TForm1 final : public WatcherHooks {
   // see a request arrive while it waits, checks it and returns at once.
   bool Closing() const { return closing_; }
 
-  // Window settings of the configuration file. A main window height of 0 (also a missing file)
-  // refuses the file and closes the window.
-  ActionResult LoadMainWindowSettings(const std::string& fileName);
-  void LoadProtocolWindowSettings(const std::string& fileName);
+  // Window settings and the mode of the configuration file. A main window height of 0 (also a
+  // file that could not be read) refuses the file and closes the window.
+  ActionResult LoadMainWindowSettings(const ConfigurationText& file);
+  void LoadProtocolWindowSettings(const IniFile& file);
   // Sets both windows' geometry in file, which the caller commits.
   bool StoreWindowSettings(IniFileEdit& file);
 
   // Reads every channel section the current mode uses and sends it to the modules. A value that
   // failed its check refuses the file: the window was asked to close and nothing after it was
   // applied.
-  ActionResult ApplyConfigurationFile(const std::string& fileName);
+  ActionResult ApplyConfigurationFile(const IniFile& file);
+  // Every check that LoadMainWindowSettings and then ApplyConfigurationFile make of file, in the
+  // mode it names, without their effects: the first failed check's message (also in the protocol),
+  // or nothing.
+  std::optional<std::string> CheckConfigurationFile(const ConfigurationText& file);
   // The configuration menu: read all from a chosen file; save the windows, channel A's or
   // channel B's sections into the working configuration; save all into a chosen file.
   void ReadClick();
@@ -158,6 +164,9 @@ class TForm1 final : public WatcherHooks {
 
   MainForm Form;
   WindowGeometry ProtocolPlacement;  // the protocol window's bounds
+  // The working configuration as FormCreate read it: what the start-up applies, kept as it was
+  // however the file changes later.
+  ConfigurationText StartupConfiguration;
   ChannelRecords Records;
   ModuleLink Link;
   ModuleCommands Commands;

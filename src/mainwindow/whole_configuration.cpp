@@ -16,12 +16,18 @@ constexpr const char* kModeSection = "WorkMode";
 constexpr const char* kModeKey = "Mode";
 
 // Loads and applies the configuration in the order of the mode; every load returns false at once
-// when its check failed, and the refusal keeps the check's message.
+// when its check failed, and the refusal keeps the check's message. A load that only checks reads
+// every section the same way and applies nothing.
 class ConfigurationLoad {
  public:
-  ConfigurationLoad(SettingsContext& context, Panel& panel, OperatingMode mode,
-                    const std::string& file)
-      : context_(context), mode_(mode), file_(file), panel_(panel), labels_(LabelsOf(mode)) {
+  ConfigurationLoad(SettingsContext& context, Panel& panel, OperatingMode mode, const IniFile& file,
+                    bool applying)
+      : context_(context),
+        mode_(mode),
+        file_(file),
+        panel_(panel),
+        labels_(LabelsOf(mode)),
+        applying_(applying) {
     context_.requestClose = [this, close = context.requestClose](const std::string& reason) {
       refusal_ = reason;
       close(reason);
@@ -29,12 +35,15 @@ class ConfigurationLoad {
   }
 
   ActionResult Run() {
-    if (mode_ != OperatingMode::PSTN) applied_ += TakeStationOffLines(context_);
-    context_.Write(ModeProtocolLine(mode_));
+    if (applying_) {
+      if (mode_ != OperatingMode::PSTN) applied_ += TakeStationOffLines(context_);
+      context_.Write(ModeProtocolLine(mode_));
+    }
     if (!Impairments() || !Hybrids() || !Rests() ||
         (mode_ == OperatingMode::PSTN && !(Station(0) && Station(1)))) {
       return ActionResult::FileRefused(refusal_);
     }
+    if (!applying_) return ActionResult::Done();
     applied_ += SendModeRelays(context_, mode_, 0);
     applied_ += SendModeRelays(context_, mode_, 1);
     if (mode_ == OperatingMode::PSTN) applied_ += BringFeedUp(context_, panel_, feed_V_);
@@ -51,6 +60,7 @@ class ConfigurationLoad {
     for (int channel = 0; channel < 2; ++channel) {
       if (labels_.impairments[channel] == nullptr) continue;
       if (!LoadImpairmentSettings(context_, Section("Sim%cSetting", channel), file_)) return false;
+      if (!applying_) continue;
       applied_ += ApplyImpairmentSettings(context_, panel_,
                                           ValueLabel(labels_.impairments[channel]), channel);
     }
@@ -61,6 +71,7 @@ class ConfigurationLoad {
     for (int channel = 0; channel < 2; ++channel) {
       if (labels_.hybrid[channel] == nullptr) continue;
       if (!LoadHybSettings(context_, Section("Hyb%cSetting", channel), file_)) return false;
+      if (!applying_) continue;
       applied_ += ApplyHybSettings(context_, ValueLabel(labels_.hybrid[channel]), channel);
     }
     return true;
@@ -70,6 +81,7 @@ class ConfigurationLoad {
     for (int channel = 0; channel < 2; ++channel) {
       if (labels_.rest[channel] == nullptr) continue;
       if (!LoadRestSettings(context_, Section("Rest%cSetting", channel), file_)) return false;
+      if (!applying_) continue;
       applied_ += ApplyRestSettings(context_, panel_, ValueLabel(labels_.rest[channel]), channel);
     }
     return true;
@@ -78,6 +90,7 @@ class ConfigurationLoad {
   // The line comes up without feed: the operator's voltage is kept for after the station state.
   bool Station(int channel) {
     if (!LoadPhStSettings(context_, Section("PhSt%cSetting", channel), file_)) return false;
+    if (!applying_) return true;
     feed_V_[channel] = context_.Work().DC_V;
     context_.Work().DC_V = 0;
     applied_ += ApplyRingAndFeed(context_, ValueLabel(labels_.feed[channel]), channel);
@@ -88,9 +101,10 @@ class ConfigurationLoad {
 
   SettingsContext context_;
   const OperatingMode mode_;
-  const std::string& file_;
+  const IniFile& file_;
   Panel& panel_;
   const ModeLabels& labels_;
+  const bool applying_;
   float feed_V_[2] = {0, 0};
   ApplyResult applied_ = ApplyResult::Done();
   std::string refusal_;
@@ -116,8 +130,18 @@ void Store(SettingsContext& context, const StoredSection& section, int channel,
 }  // namespace
 
 ActionResult ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
-                                const std::string& file) {
-  return ConfigurationLoad(context, panel, mode, file).Run();
+                                const IniFile& file) {
+  return ConfigurationLoad(context, panel, mode, file, true).Run();
+}
+
+std::optional<std::string> CheckConfiguration(SettingsContext& context, Panel& panel,
+                                              OperatingMode mode, const IniFile& file) {
+  ChannelRecords scratch;
+  SettingsContext checking{scratch, context.commands, context.protocol, context.operatorServices,
+                           [](const std::string&) {}};
+  const ActionResult checked = ConfigurationLoad(checking, panel, mode, file, false).Run();
+  if (checked.IsDone()) return std::nullopt;
+  return checked.text;
 }
 
 void ConfigurationSave::Add(std::string section, bool set) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +22,19 @@ namespace mirel {
 
 // Reads every channel section that mode uses from file, each into WorkSettings just before its
 // apply, and sends it; then the relays. Outside PSTN the exchange is first taken off both lines.
-// A value that failed its check refuses the file with the check's message: the main window was
-// asked to close, and nothing after the failed key was read or sent. Otherwise the first failed
+// A value that failed its check refuses the file with the check's message: the context's close was
+// requested, and nothing after the failed key was read or sent. Otherwise the first failed
 // command or characteristic file, or done. The labels written are those of panel, the block
 // diagram of mode.
 ActionResult ApplyConfiguration(SettingsContext& context, Panel& panel, OperatingMode mode,
-                                const std::string& file);
+                                const IniFile& file);
+
+// The checks of ApplyConfiguration without its effects: every section mode uses, read in the
+// order of the load into a record of its own. The first failed check's message (written to the
+// protocol, as the load writes it), or nothing. The records, the labels and the modules stay as
+// they were, and no close is requested.
+std::optional<std::string> CheckConfiguration(SettingsContext& context, Panel& panel,
+                                              OperatingMode mode, const IniFile& file);
 
 // One save into a configuration file: its items (sections, or single keys) are set one after the
 // other and the file is written once, at the end, so that it holds all of them or none. Each item
@@ -34,9 +42,9 @@ ActionResult ApplyConfiguration(SettingsContext& context, Panel& panel, Operatin
 class ConfigurationSave {
  public:
   // fileTitle: how the failure lines name the file, "mirel.ini" for the working configuration,
-  // else the file's full name.
-  ConfigurationSave(const std::string& file, std::string fileTitle)
-      : file_(file), fileTitle_(std::move(fileTitle)) {}
+  // else the file's full name; links: as IniFileEdit takes them.
+  ConfigurationSave(const std::string& file, std::string fileTitle, Links links = Links::kFollow)
+      : file_(file, links), fileTitle_(std::move(fileTitle)) {}
 
   IniFileEdit& File() { return file_; }
   // Notes one item of the save by its section, and whether its keys were all set.

@@ -1,9 +1,11 @@
 // The windows' geometry and the operating mode in the configuration file.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "mainwindow/tform1.h"
-#include "platform/files.h"
+#include "mainwindow/whole_configuration.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 
@@ -34,15 +36,28 @@ constexpr WindowKeys kProtocolWindowKeys = {"ProtHeight",
                                             "ProtWidth",
                                             {.left = 0, .top = 408, .width = 800, .height = 167}};
 
-// A stored coordinate is the unsigned 32-bit form of the value, so ReadIniInt's wrapping
+// A stored coordinate is the unsigned 32-bit form of the value, so ParseInteger's wrapping
 // conversion gives a negative position back unchanged.
-WindowBounds ReadBounds(const std::string& fileName, const WindowKeys& keys) {
+WindowBounds ReadBounds(const IniFile& file, const WindowKeys& keys) {
+  const auto read = [&file](const char* key, int32_t defaultValue) {
+    const std::optional<std::string> value = file.Find(kWindowSection, key);
+    return value ? ParseInteger(*value) : defaultValue;
+  };
   WindowBounds bounds;
-  bounds.height = ReadIniInt(fileName, kWindowSection, keys.height, keys.defaults.height);
-  bounds.left = ReadIniInt(fileName, kWindowSection, keys.left, keys.defaults.left);
-  bounds.top = ReadIniInt(fileName, kWindowSection, keys.top, keys.defaults.top);
-  bounds.width = ReadIniInt(fileName, kWindowSection, keys.width, keys.defaults.width);
+  bounds.height = read(keys.height, keys.defaults.height);
+  bounds.left = read(keys.left, keys.defaults.left);
+  bounds.top = read(keys.top, keys.defaults.top);
+  bounds.width = read(keys.width, keys.defaults.width);
   return bounds;
+}
+
+constexpr const char* kInvalidConfiguration = "Неверное содержимое файла конфигурации!";
+
+// A main window height of 0, also of a file that could not be read, refuses the file.
+bool HasMainWindow(const IniFile& file) { return ReadBounds(file, kMainWindowKeys).height != 0; }
+
+OperatingMode ModeOf(const IniFile& file) {
+  return OperatingModeFromName(file.Find(kModeSection, kModeKey).value_or(kDefaultMode));
 }
 
 bool WriteBounds(IniFileEdit& file, const WindowKeys& keys, const WindowBounds& bounds) {
@@ -59,26 +74,34 @@ bool WriteBounds(IniFileEdit& file, const WindowKeys& keys, const WindowBounds& 
 
 }  // namespace
 
-ActionResult TForm1::LoadMainWindowSettings(const std::string& fileName) {
-  const WindowBounds bounds = ReadBounds(fileName, kMainWindowKeys);
+ActionResult TForm1::LoadMainWindowSettings(const ConfigurationText& file) {
+  const WindowBounds bounds = ReadBounds(file.content, kMainWindowKeys);
   Form.WindowPlacement().Set(bounds);
-  if (bounds.height == 0) {
-    constexpr const char* kInvalid = "Неверное содержимое файла конфигурации!";
-    Protocol().WriteProtocol(kInvalid);
+  if (!HasMainWindow(file.content)) {
+    Protocol().WriteProtocol(kInvalidConfiguration);
     // A file that could not be read ("no such file", "not a regular file") read as empty.
-    const std::string problem = OpenRegularFile(fileName, FileAccess::kRead).Problem();
-    Form.Close(kExitConfigurationRefused, "configuration refused: " + fileName + ": " +
-                                              (problem.empty() ? kInvalid : problem));
-    return ActionResult::FileRefused(kInvalid);
+    Form.Close(kExitConfigurationRefused,
+               "configuration refused: " + file.name + ": " +
+                   (file.problem.empty() ? kInvalidConfiguration : file.problem));
+    return ActionResult::FileRefused(kInvalidConfiguration);
   }
-  OperatingMode =
-      OperatingModeFromName(ReadIniString(fileName, kModeSection, kModeKey, kDefaultMode));
+  OperatingMode = ModeOf(file.content);
   Form.ShowModePanel(OperatingMode);
   return ActionResult::Done();
 }
 
-void TForm1::LoadProtocolWindowSettings(const std::string& fileName) {
-  ProtocolPlacement.Set(ReadBounds(fileName, kProtocolWindowKeys));
+std::optional<std::string> TForm1::CheckConfigurationFile(const ConfigurationText& file) {
+  if (!HasMainWindow(file.content)) {
+    Protocol().WriteProtocol(kInvalidConfiguration);
+    return kInvalidConfiguration;
+  }
+  const mirel::OperatingMode mode = ModeOf(file.content);
+  SettingsContext context = Context();
+  return CheckConfiguration(context, Form.ModePanel(mode), mode, file.content);
+}
+
+void TForm1::LoadProtocolWindowSettings(const IniFile& file) {
+  ProtocolPlacement.Set(ReadBounds(file, kProtocolWindowKeys));
 }
 
 bool TForm1::StoreWindowSettings(IniFileEdit& file) {

@@ -14,43 +14,76 @@
 #include "platform/errno_text.h"
 
 namespace mirel {
-namespace {
 
-constexpr const char* kNotRegular = "not a regular file";
+void OpenedFile::Fail(FileFault fault, int error) {
+  fault_ = fault;
+  switch (fault) {
+    case FileFault::kMissing:
+      problem_ = "no such file";
+      return;
+    case FileFault::kNotRegular:
+      problem_ = "not a regular file";
+      return;
+    case FileFault::kLink:
+      problem_ = "a symbolic link";
+      return;
+    case FileFault::kNone:
+    case FileFault::kSystem:
+      problem_ = ErrnoText(error);
+      return;
+  }
+}
 
-}  // namespace
-
-OpenedFile OpenRegularFile(const std::string& path, FileAccess access) {
+OpenedFile OpenRegularFile(const std::string& path, FileAccess access, Links links) {
   OpenedFile opened;
   const bool reading = access == FileAccess::kRead;
   // O_NONBLOCK only for the open itself: a FIFO or a device would otherwise wait for its peer.
   // O_NOCTTY: a terminal at the name never becomes the program's controlling terminal.
-  const int flags = reading ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
+  int flags = reading ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
+  if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
-    opened.missing_ = error == ENOENT;
-    // A folder opened for writing, a FIFO without a reader, a device without a driver.
-    const bool notRegular = error == EISDIR || error == ENXIO;
-    opened.problem_ = opened.missing_ ? "no such file"
-                      : notRegular    ? kNotRegular
-                                      : ErrnoText(error);
+    // A folder opened for writing, a FIFO without a reader, a device without a driver; O_NOFOLLOW
+    // fails with ELOOP at a link.
+    opened.Fail(error == ENOENT                             ? FileFault::kMissing
+                : links == Links::kRefuse && error == ELOOP ? FileFault::kLink
+                : error == EISDIR || error == ENXIO         ? FileFault::kNotRegular
+                                                            : FileFault::kSystem,
+                error);
     return opened;
   }
   struct stat info {};
   const bool known = fstat(fd, &info) == 0;
   if (!known || !S_ISREG(info.st_mode)) {
-    opened.problem_ = known ? kNotRegular : ErrnoText(errno);
+    opened.Fail(known ? FileFault::kNotRegular : FileFault::kSystem, errno);
     close(fd);
     return opened;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   opened.stream_.reset(fdopen(fd, reading ? "rb" : "ab"));
   if (!opened) {
-    opened.problem_ = ErrnoText(errno);
+    opened.Fail(FileFault::kSystem, errno);
     close(fd);
   }
   return opened;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, Links links,
+                                           OpenedFile& opened) {
+  opened = OpenRegularFile(path, FileAccess::kRead, links);
+  if (!opened) return std::nullopt;
+  std::string bytes;
+  char buffer[16384];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, opened.Stream())) > 0) {
+    bytes.append(buffer, count);
+  }
+  if (std::ferror(opened.Stream())) {
+    opened.Fail(FileFault::kSystem, errno);
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 bool FileExists(const std::string& path) {

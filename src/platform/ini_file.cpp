@@ -75,16 +75,10 @@ class Descriptor {
 
 // The bytes of the file at path: empty when there is no such file, nothing when it exists but
 // cannot be read (also when it is no regular file).
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  const OpenedFile file = OpenRegularFile(path, FileAccess::kRead);
-  if (!file) return file.Missing() ? std::optional<std::string>("") : std::nullopt;
-  std::string bytes;
-  char buffer[16384];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.Stream())) > 0) {
-    bytes.append(buffer, count);
-  }
-  if (std::ferror(file.Stream())) return std::nullopt;
+std::optional<std::string> ReadFileBytes(const std::string& path, Links links = Links::kFollow) {
+  OpenedFile file;
+  std::optional<std::string> bytes = ReadRegularFile(path, links, file);
+  if (!bytes && file.Missing()) return std::string();
   return bytes;
 }
 
@@ -326,11 +320,12 @@ bool IniFileEdit::Set(std::string_view section, std::string_view key, std::strin
 bool IniFileEdit::Commit() const {
   static std::mutex writeLock;  // guards the read-modify-write of any file by this process
   const std::lock_guard<std::mutex> guard(writeLock);
-  const std::string target = ResolveLink(file_);
+  const bool follow = links_ == Links::kFollow;
+  const std::string target = follow ? ResolveLink(file_) : file_;
   struct stat info {};
-  const bool exists = stat(target.c_str(), &info) == 0;
-  if (exists && MarkedReadOnly(target, info)) return false;
-  const std::optional<std::string> bytes = ReadFileBytes(target);
+  const bool exists = (follow ? stat(target.c_str(), &info) : lstat(target.c_str(), &info)) == 0;
+  if (exists && (S_ISLNK(info.st_mode) || MarkedReadOnly(target, info))) return false;
+  const std::optional<std::string> bytes = ReadFileBytes(target, links_);
   if (!bytes) return false;
   std::string updated = *bytes;
   for (const Change& change : changes_) {  // each passed Set's check

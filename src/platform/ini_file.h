@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace mirel {
 
 // Longest value a read returns, in characters: the platform's 80-byte buffer less its terminator.
@@ -43,6 +45,9 @@ class IniFile {
   // back as the same name, or when a text holds a line break.
   std::optional<std::string> WithValue(std::string_view section, std::string_view key,
                                        std::string_view value) const;
+
+  // The file's bytes as given.
+  const std::string& Bytes() const { return bytes_; }
 
  private:
   enum class LineKind { kOther, kSection, kKey };
@@ -91,7 +96,10 @@ int32_t ReadIniInt(const std::string& file, const std::string& section, const st
 // file, so that the file holds either all of them or none (also when the writer is killed).
 class IniFileEdit {
  public:
-  explicit IniFileEdit(std::string file) : file_(std::move(file)) {}
+  // links: Links::kFollow writes through a link at the name to the file it leads to, so that it
+  // stays a link; Links::kRefuse never follows one: a link at the name is not written.
+  explicit IniFileEdit(std::string file, Links links = Links::kFollow)
+      : file_(std::move(file)), links_(links) {}
 
   // Sets key in section, creating the section and the key as needed, with value byte for byte
   // (IniFile::WithValue). False, and nothing set, where WithValue refuses: a name that would not
@@ -102,8 +110,9 @@ class IniFileEdit {
   // file is kept byte for byte. The new content goes to a temporary file in the same folder, is
   // synced and renamed over the old file, so a failure (false) leaves the old file as it was and
   // no temporary file behind; a temporary file that a killed process left is removed by the next
-  // write. A file marked read-only (no write permission) is not written: false. Nothing is written
-  // when the content would not change.
+  // write. A file marked read-only (no write permission) is not written: false; nor, refusing
+  // links, a link at the name (one put there meanwhile is replaced, never written through).
+  // Nothing is written when the content would not change.
   bool Commit() const;
 
  private:
@@ -114,6 +123,7 @@ class IniFileEdit {
   };
 
   std::string file_;
+  Links links_;
   std::vector<Change> changes_;
 };
 

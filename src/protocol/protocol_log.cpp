@@ -1,5 +1,7 @@
 #include "protocol/protocol_log.h"
 
+#include <algorithm>
+
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -43,6 +45,15 @@ void ProtocolLog::WriteProtocol(const std::string& text) {
   const std::string line = FormatProtocolLine(clock_.Now(), text);
   lines_.Append(line);
   if (listener_) listener_(line);
+  if (copy_ != nullptr) {
+    std::string shown = line;
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), copy_);
+    std::fflush(copy_);
+    std::clearerr(copy_);
+  }
   if (file_ == nullptr) return;
   // Each line goes to the disk at once, so that a crash loses none of the lines before it.
   const std::string bytes = Utf8ToCp1251(line) + kLineEnd;

@@ -1,4 +1,5 @@
-// The protocol: every line goes, time-stamped, to the window model and to the protocol file.
+// The protocol: every line goes, time-stamped, to the window model and to the protocol file, and
+// in a program without a desk also to its standard output.
 //
 // Thread safety: WriteProtocol and every other member run on the user-interface thread only;
 // lines from other threads come through UiDispatcher::Send.
@@ -30,7 +31,12 @@ class ProtocolLog {
   void CloseFile();
   bool FileOpen() const { return file_ != nullptr; }
 
-  // Adds one line (UTF-8 text) to both sinks; never fails towards the caller. The file gets it in
+  // From now on every line also goes to stream (nullptr: to none), UTF-8 as the protocol window
+  // shows it (a line end inside it as a blank), ended by LF and flushed at once. A stream that
+  // fails loses the line there, nothing else.
+  void CopyLinesTo(std::FILE* stream) { copy_ = stream; }
+
+  // Adds one line (UTF-8 text) to every sink; never fails towards the caller. The file gets it in
   // code page 1251 with CR LF and flushed, so a crash loses none of the lines written before it.
   void WriteProtocol(const std::string& text);
 
@@ -46,6 +52,7 @@ class ProtocolLog {
   Clock& clock_;
   std::string filePath_;
   std::FILE* file_ = nullptr;
+  std::FILE* copy_ = nullptr;
   ProtocolLines lines_;
   std::function<void(const std::string&)> listener_;
 };

@@ -125,6 +125,23 @@ ParameterSpec Numeric(ParameterKind kind, double minimum, double maximum) {
 
 }  // namespace
 
+std::string ShortHeader(std::string_view pattern, const std::vector<int>& suffixes) {
+  std::string header = pattern.starts_with('*') ? "" : ":";
+  size_t suffix = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '[') {
+      i = pattern.find(']', i);
+    } else if (c == '<') {
+      i = pattern.find('>', i);
+      header += std::to_string(suffixes.at(suffix++));
+    } else if (!(c >= 'a' && c <= 'z')) {
+      header.push_back(c);
+    }
+  }
+  return header;
+}
+
 ParameterSpec NumberParameter(double minimum, double maximum) {
   return Numeric(ParameterKind::kNumber, minimum, maximum);
 }

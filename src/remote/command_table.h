@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "remote/collected_settings.h"
 #include "remote/device_status.h"
 #include "remote/scpi_error.h"
 #include "remote/scpi_parser.h"
@@ -70,14 +71,16 @@ struct ParameterValue {
 };
 
 // What a row's function works with: the header's suffixes, the checked parameters, the client's
-// status and the device's, and the two ways out: a response (queries) or an error.
+// status, settings collected and address, the device's status, and the two ways out: a response
+// (queries) or an error.
 class RemoteCall {
  public:
   // messageAvailable: an earlier query of the line has an answer waiting.
-  RemoteCall(ScpiStatus& status, const DeviceStatus& device, const std::string& client,
-             std::vector<int> suffixes, std::vector<ParameterValue> parameters,
-             bool messageAvailable)
+  RemoteCall(ScpiStatus& status, CollectedSettings& collected, const DeviceStatus& device,
+             const std::string& client, std::vector<int> suffixes,
+             std::vector<ParameterValue> parameters, bool messageAvailable)
       : status_(status),
+        collected_(collected),
         device_(device),
         client_(client),
         suffixes_(std::move(suffixes)),
@@ -103,6 +106,8 @@ class RemoteCall {
 
   // The client's error queue and status registers (the common commands work on them).
   ScpiStatus& Status() { return status_; }
+  // The channel settings the client collected for their APPLy.
+  CollectedSettings& Collected() { return collected_; }
   // The device's condition registers.
   const DeviceStatus& Device() const { return device_; }
   bool MessageAvailable() const { return messageAvailable_; }
@@ -115,6 +120,7 @@ class RemoteCall {
 
  private:
   ScpiStatus& status_;
+  CollectedSettings& collected_;
   const DeviceStatus& device_;
   const std::string& client_;
   std::vector<int> suffixes_;
@@ -126,6 +132,11 @@ class RemoteCall {
 };
 
 using CommandFunction = std::function<void(RemoteCall&)>;
+
+// The header that a pattern's short forms spell, from the root, the nodes in brackets left out
+// and each node that takes a suffix with the next of suffixes: "CHANnel<1-2>:IMPairments:
+// ATTenuation[:LEVel]" with {2} is ":CHAN2:IMP:ATT"; a common command keeps its '*'.
+std::string ShortHeader(std::string_view pattern, const std::vector<int>& suffixes = {});
 
 struct CommandRow {
   std::string header;  // the pattern, '?' at the end for a query

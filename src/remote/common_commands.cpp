@@ -59,12 +59,6 @@ std::vector<CommandRow> CommonCommandRows(const ModuleInfoBlock& channelA,
          call.Respond("Orbex,Mirel," + std::to_string(DecodeModuleInfo(channelA).SerialNumber) +
                       "," + std::string(kProgramVersion));
        }},
-      {"*RST",
-       {},
-       [](RemoteCall& call) {
-         call.Fail(ScpiError::kExecutionError,
-                   "*RST is not available: a script does not reset the operator's hardware state");
-       }},
       {"*TST?",
        {},
        [selfTest = std::move(selfTest)](RemoteCall& call) {

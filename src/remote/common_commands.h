@@ -1,6 +1,6 @@
-// The IEEE 488.2 common commands and the commands every SCPI instrument has, as command rows:
+// The IEEE 488.2 common commands and the commands every SCPI instrument has, as command rows (*RST
+// and *LRN?, which work on the program's state, are the program's rows, remote/program_commands.h):
 //   *IDN?  Orbex,Mirel,<serial number of channel A's module, 0 before it was identified>,<version>
-//   *RST   refused with an execution error: a script does not reset the operator's hardware
 //   *TST?  the self-test's code (ModuleSelfTest)
 //   *CLS   empties the error queue and clears the event status register and the OPERation and
 //          QUEStionable event registers

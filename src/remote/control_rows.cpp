@@ -11,6 +11,10 @@ namespace {
 // The largest relay code the direct relay control's dialog takes.
 constexpr int64_t kLargestRelayCode = 255;
 
+constexpr const char* kPointHeader = "CONTrol:POINt";
+constexpr const char* kOffHeader = "CONTrol:OFF";
+constexpr const char* kDirectHeader = "RELay:DIRect";
+
 std::vector<std::string> PointNames() {
   std::vector<std::string> names;
   for (const ControlPoint& point : ControlPoints()) names.emplace_back(point.item);
@@ -30,18 +34,29 @@ std::string ConnectionInForce(const Actions& actions) {
 
 }  // namespace
 
+std::string ControlOffUnit() { return ShortHeader(kOffHeader); }
+
+std::string ConnectionProgram(const Actions& actions) {
+  if (const ControlPoint* point = actions.ConnectedPoint())
+    return ";" + ShortHeader(kPointHeader) + " " + UpperCase(point->item);
+  if (!actions.DirectControlInForce()) return "";
+  return ";" + ShortHeader(kDirectHeader) + " " +
+         std::to_string(actions.SettingsInForce(0).RelayCode) + "," +
+         std::to_string(actions.SettingsInForce(1).RelayCode);
+}
+
 std::vector<CommandRow> ControlRows(Actions& actions) {
   return {
-      {"CONTrol:POINt",
+      {kPointHeader,
        {ChoiceParameter(PointNames())},
        [&actions](RemoteCall& call) {
          Report(call, actions.ConnectTestPoint(ControlPoints()[call.Choice(0)]));
        }},
-      {"CONTrol:POINt?",
+      {std::string(kPointHeader) + "?",
        {},
        [&actions](RemoteCall& call) { call.Respond(ConnectionInForce(actions)); }},
-      {"CONTrol:OFF", {}, [&actions](RemoteCall& call) { Report(call, actions.ControlOff()); }},
-      {"RELay:DIRect",
+      {kOffHeader, {}, [&actions](RemoteCall& call) { Report(call, actions.ControlOff()); }},
+      {kDirectHeader,
        {IntegerParameter(0, kLargestRelayCode), IntegerParameter(0, kLargestRelayCode)},
        [&actions](RemoteCall& call) {
          Report(call, actions.ControlRelaysDirectly(static_cast<int16_t>(call.Integer(0)),

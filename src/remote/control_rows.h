@@ -14,6 +14,7 @@
 // Thread safety: the rows run on the user-interface thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "actions/actions.h"
@@ -22,5 +23,11 @@
 namespace mirel::remote {
 
 std::vector<CommandRow> ControlRows(Actions& actions);
+
+// For *LRN?: the unit that ends control mode (":CONT:OFF"), and the unit that connects again what
+// is connected now (";:CONT:POIN T2AVF4", ";:REL:DIR 106,48" with both relay codes in force), or
+// nothing while control mode is off.
+std::string ControlOffUnit();
+std::string ConnectionProgram(const Actions& actions);
 
 }  // namespace mirel::remote

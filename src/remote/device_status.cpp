@@ -47,6 +47,14 @@ void DeviceStatus::Change(DeviceCondition condition, bool holds) {
   }
 }
 
+void ReportCommandsSent(DeviceStatus& device, bool failed) {
+  if (failed) {
+    device.Set(DeviceCondition::kModuleCommandFailed);
+  } else {
+    device.Clear(DeviceCondition::kModuleCommandFailed);
+  }
+}
+
 void DeviceStatus::Attach(ScpiStatus& client) { clients_.push_back(&client); }
 
 void DeviceStatus::Detach(ScpiStatus& client) { std::erase(clients_, &client); }

@@ -53,4 +53,8 @@ class DeviceStatus {
   std::vector<ScpiStatus*> clients_;
 };
 
+// What an action's module commands tell the status (Actions::commandsSent): one failed sets
+// kModuleCommandFailed, all gone out clears it.
+void ReportCommandsSent(DeviceStatus& device, bool failed);
+
 }  // namespace mirel::remote

@@ -28,6 +28,26 @@ bool IsPlainFileName(std::string_view name, std::string_view extension) {
   return true;
 }
 
+ScpiError FileFaultError(const std::string& name, FileFault fault, const std::string& problem,
+                         std::string& detail) {
+  detail = name;
+  switch (fault) {
+    case FileFault::kNone:
+      detail.clear();
+      return ScpiError::kNoError;
+    case FileFault::kMissing:
+      return ScpiError::kFileNameNotFound;
+    case FileFault::kNotRegular:
+    case FileFault::kLink:
+      detail += ": " + problem;
+      return ScpiError::kIllegalParameterValue;
+    case FileFault::kSystem:
+      break;
+  }
+  detail += ": " + problem;
+  return ScpiError::kExecutionError;
+}
+
 std::string WorkingFolderPath(const std::string& name) {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);

@@ -13,9 +13,19 @@
 //                          mode is on)
 //   CONFiguration:LOAD "<file>", CONFiguration:SAVE "<file>"
 //                          the configuration menu's read-all and save-all, the file chosen by the
-//                          command instead of the file dialog: a plain name of the working folder
-//                          ending in .ini (else -224 and nothing is read or written); a load of a
-//                          missing file is -256. The protocol records the client.
+//                          command instead of the file dialog: a plain name of a regular file of
+//                          the working folder ending in .ini, never a symbolic link (else -224 and
+//                          nothing is read or written); a load of a missing file is -256. A load
+//                          checks the whole file first: one that fails a check is refused with -200
+//                          and the check's message, and nothing is applied; the program goes on.
+//                          The protocol records the client.
+//   *RST                   the client's collected settings discarded, control mode off, then the
+//                          working configuration as the start-up read it, loaded as CONF:LOAD
+//                          loads a file (the status registers and the error queue stay)
+//   *LRN?                  the program message that brings back the settings in force:
+//                          :CONT:OFF;:MODE <mode>, every setting of the blocks on the mode's panel
+//                          with their APPLy (remote/setting_rows.h), then the connection of control
+//                          mode in force (remote/control_rows.h)
 // and every channel setting (remote/setting_rows.h) and the control modes (remote/control_rows.h).
 // Rows that act call the operator actions (actions/actions.h) that the window's menu items and
 // block buttons call, and answer their results (remote/action_results.h).

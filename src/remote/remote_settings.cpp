@@ -52,13 +52,11 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::stri
 RemoteSettings LoadRemoteSettings(const std::string& file) {
   RemoteSettings settings;
   const IniFile ini = ReadIniFile(file);
-  bool valid = true;
   if (const std::optional<std::string> enabled = ini.Find(kRemoteSection, "Enabled")) {
     if (*enabled == "1" || *enabled == "0") {
       settings.enabled = *enabled == "1";
     } else {
       settings.problems.push_back(Problem("Enabled", *enabled, "it must be 1 or 0"));
-      valid = false;
     }
   }
   if (const std::optional<std::string> address = ini.Find(kRemoteSection, "Address")) {
@@ -67,7 +65,7 @@ RemoteSettings LoadRemoteSettings(const std::string& file) {
     } else {
       settings.problems.push_back(
           Problem("Address", *address, "it must be a numeric IPv4 or IPv6 address"));
-      valid = false;
+      settings.listenRefused = true;
     }
   }
   if (const std::optional<std::string> port = ini.Find(kRemoteSection, "Port")) {
@@ -76,7 +74,7 @@ RemoteSettings LoadRemoteSettings(const std::string& file) {
     } else {
       settings.problems.push_back(
           Problem("Port", *port, "it must be a port number from 0 to 65535"));
-      valid = false;
+      settings.listenRefused = true;
     }
   }
   if (const std::optional<std::string> timeout = ini.Find(kRemoteSection, "BusyTimeout")) {
@@ -89,7 +87,7 @@ RemoteSettings LoadRemoteSettings(const std::string& file) {
     }
   }
   // A server on another address or port than the one meant is worse than none.
-  if (!valid) settings.enabled = false;
+  if (settings.listenRefused) settings.enabled = false;
   return settings;
 }
 
@@ -97,8 +95,14 @@ RemoteSettings WithCommandLine(RemoteSettings section, const std::optional<Liste
   if (option) {
     section.enabled = true;
     section.listen = *option;
+    section.listenRefused = false;
   }
   return section;
+}
+
+RemoteSettings ForHeadless(RemoteSettings settings) {
+  settings.enabled = !settings.listenRefused;
+  return settings;
 }
 
 }  // namespace mirel::remote

@@ -31,6 +31,8 @@ struct RemoteSettings {
   // How long a command waits while the operator has a modal window open before it fails with an
   // execution error; 0: it waits until the window is closed.
   uint32_t busyTimeoutMs = 0;
+  // Address or Port was wrong: the server listens nowhere rather than where it was not meant to.
+  bool listenRefused = false;
   std::vector<std::string> problems;  // values that were ignored, each with why
 };
 
@@ -45,5 +47,9 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::stri
 // The section's settings with the command line's address, when given, winning: the server then
 // listens there whatever the section says.
 RemoteSettings WithCommandLine(RemoteSettings section, const std::optional<ListenAddress>& option);
+
+// The settings of a program without a desk, whose only way in is the server: it is on whatever
+// Enabled says, unless the address it should listen on was refused.
+RemoteSettings ForHeadless(RemoteSettings settings);
 
 }  // namespace mirel::remote

@@ -29,10 +29,17 @@ std::optional<std::string> ScpiSession::Run(std::string_view line) {
 std::optional<std::string> ScpiSession::Run(const ProgramMessage& message) {
   std::optional<std::string> response;
   std::vector<std::string> path;
+  collected_.BeginLine();
   for (const ProgramUnit& unit : message.units) {
-    if (!RunUnit(unit, path, response)) return response;
+    if (!RunUnit(unit, path, response)) {
+      collected_.DiscardLine();
+      return response;
+    }
   }
-  if (message.error != ScpiError::kNoError) status_.Raise(message.error, message.errorDetail);
+  if (message.error != ScpiError::kNoError) {
+    status_.Raise(message.error, message.errorDetail);
+    collected_.DiscardLine();
+  }
   return response;
 }
 
@@ -62,8 +69,8 @@ bool ScpiSession::RunUnit(const ProgramUnit& unit, std::vector<std::string>& pat
     status_.Raise(checked, detail);
     return false;
   }
-  RemoteCall call(status_, device_, client_, std::move(found.suffixes), std::move(values),
-                  response.has_value());
+  RemoteCall call(status_, collected_, device_, client_, std::move(found.suffixes),
+                  std::move(values), response.has_value());
   found.row->run(call);
   if (call.Error() != ScpiError::kNoError) {
     status_.Raise(call.Error(), call.ErrorDetail());

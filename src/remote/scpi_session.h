@@ -4,7 +4,11 @@
 // A unit whose header does not begin with ':' or '*' continues the path of the unit before it on
 // the line: after "CHAN1:IMP:ATT 20", "NOIS:LEV -40" is CHAN1:IMP:NOIS:LEV. Every line starts at
 // the root; common commands leave the path alone. The first error ends the line: the error goes
-// to the client's queue and the units after it are not run.
+// to the client's queue, the units after it are not run, and the channel settings the line
+// collected are discarded (remote/collected_settings.h).
+//
+// A session is a client of its own: a connection's, or a campaign run's that feeds it the lines
+// of its steps. Each has its own status and collected settings.
 //
 // Thread safety: not synchronised; the server runs a session on the user-interface thread only.
 #pragma once
@@ -34,6 +38,7 @@ class ScpiSession {
   std::optional<std::string> Run(const ProgramMessage& message);
 
   ScpiStatus& Status() { return status_; }
+  CollectedSettings& Collected() { return collected_; }
   const std::string& Client() const { return client_; }
 
  private:
@@ -45,6 +50,7 @@ class ScpiSession {
   DeviceStatus& device_;
   std::string client_;
   ScpiStatus status_;
+  CollectedSettings collected_;
 };
 
 }  // namespace mirel::remote

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/digit_code.h"
 #include "commands/file_names.h"
 #include "commands/line_tables.h"
 #include "commands/parameters.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "remote/action_results.h"
 #include "remote/file_name_rules.h"
@@ -22,9 +25,26 @@ namespace {
 using namespace parameters;
 
 // The groups of a channel's settings, one per block dialog. The settings of the first three are
-// collected until their APPLy; the hybrid's one setting applies at once.
+// collected until their APPLy (as the SettingGroup of the same order); the hybrid's one setting
+// applies at once.
 enum class Group { kImpairments, kLine, kStation, kHybrid };
-constexpr int kGroupCount = 4;
+
+SettingGroup Collected(Group group) { return static_cast<SettingGroup>(group); }
+
+// The block whose dialog holds the group's settings.
+BlockKind BlockOf(Group group) {
+  switch (group) {
+    case Group::kImpairments:
+      return BlockKind::VoiceChannel;
+    case Group::kLine:
+      return BlockKind::Line;
+    case Group::kStation:
+      return BlockKind::Station;
+    case Group::kHybrid:
+      break;
+  }
+  return BlockKind::Hybrid;
+}
 
 // A further check of a value in range; the error, or kNoError.
 using Check = ScpiError (*)(float value, std::string& detail);
@@ -138,41 +158,92 @@ const SwitchRow kSwitchRows[] = {
     {"STATion:FEED:INVersion", G::kStation, &ChannelSettings::DC_V_invert, false},
 };
 
-// The headers that apply each group, and its action; the АЛ, У1 and У2 settings are under two
-// nodes.
+// The headers of each collected group and its action; the АЛ, У1 and У2 settings are under two
+// nodes. The first header of a group is the one *LRN? applies it by.
 struct ApplyRow {
-  const char* header;
+  const char* node;
   Group group;
   ActionResult (Actions::*apply)(int channel, const ChannelSettings& settings);
 };
-const ApplyRow kApplyRows[] = {{"IMPairments:APPLy", G::kImpairments, &Actions::ApplyImpairments},
-                               {"ATTenuator:APPLy", G::kLine, &Actions::ApplyLine},
-                               {"LINE:APPLy", G::kLine, &Actions::ApplyLine},
-                               {"STATion:APPLy", G::kStation, &Actions::ApplyStation}};
+const ApplyRow kApplyRows[] = {{"IMPairments", G::kImpairments, &Actions::ApplyImpairments},
+                               {"ATTenuator", G::kLine, &Actions::ApplyLine},
+                               {"LINE", G::kLine, &Actions::ApplyLine},
+                               {"STATion", G::kStation, &Actions::ApplyStation}};
 
-std::string Channel(const char* header) { return std::string("CHANnel<1-2>:") + header; }
+std::string Channel(const std::string& header) { return "CHANnel<1-2>:" + header; }
 int ChannelOf(const RemoteCall& call) { return call.Suffix() - 1; }
+// The header of a channel's setting, from the root, in short form (":CHAN1:IMP:ATT").
+std::string ChannelHeader(const std::string& header, int channel) {
+  return ShortHeader(Channel(header), {channel + 1});
+}
 
-// A float as a query answers it.
-std::string AnswerText(float value) { return FormatC("%.7g", static_cast<double>(value)); }
+// A float as a query answers it: to 7 significant digits, or 9 where 7 would not read back as the
+// same float, so that a value fed back is the value in force.
+std::string AnswerText(float value) {
+  std::string text = FormatC("%.7g", static_cast<double>(value));
+  if (ParseDecimal(text) != value) text = FormatC("%.9g", static_cast<double>(value));
+  return text;
+}
 
-// A setting collected for its group's APPLy: it puts its value into the record of the group's
-// settings.
-using Setter = std::function<void(ChannelSettings&)>;
+// The record of the group's settings in force, as its dialog opens with it.
+ChannelSettings InForce(const Actions& actions, Group group, int channel) {
+  return group == G::kStation ? actions.StationSettingsInForce(channel)
+                              : actions.SettingsInForce(channel);
+}
 
-// Settings set and not applied yet: per channel and group, in the order they were set.
-class StagedSettings {
- public:
-  void Add(int channel, Group group, Setter setter) {
-    Setters(channel, group).push_back(std::move(setter));
-  }
-  std::vector<Setter>& Setters(int channel, Group group) {
-    return setters_[channel][static_cast<int>(group)];
-  }
-
- private:
-  std::vector<Setter> setters_[2][kGroupCount];
+// A setting as its query answers it and *LRN? sets it again.
+struct Setting {
+  std::string header;  // below CHANnel<n>:
+  Group group;
+  std::function<std::string(const ChannelSettings&)> answer;
+  // Whether *LRN? sets it, for the settings of which only one is in force; null: always.
+  bool (*learnt)(const ChannelSettings&) = nullptr;
 };
+
+bool SectionsBuiltIn(const ChannelSettings& s) { return s.FormFiltr_N >= 0; }
+bool SectionFilesInUse(const ChannelSettings& s) { return s.FormFiltr_N < 0; }
+
+// Every setting of a channel, in the order of their rows and *LRN?.
+const std::vector<Setting>& Settings() {
+  static const std::vector<Setting> settings = [] {
+    std::vector<Setting> all;
+    for (const DecimalRow& row : kDecimalRows) {
+      const auto field = row.parameter.field;
+      all.push_back({row.parameter.header, row.group,
+                     [field](const ChannelSettings& s) { return AnswerText(s.*field); },
+                     field == kFormFiltr_N.field ? SectionsBuiltIn : nullptr});
+    }
+    for (const SwitchRow& row : kSwitchRows) {
+      all.push_back({row.header, row.group, [row](const ChannelSettings& s) {
+                       return (s.*row.flag != 0) != row.offFlag ? "1" : "0";
+                     }});
+    }
+    all.push_back({"IMPairments:SECTions:FILes", G::kImpairments,
+                   [](const ChannelSettings& s) {
+                     return QuotedString(FileNameText(s.FormFiltrAmp_Name)) + "," +
+                            QuotedString(FileNameText(s.FormFiltrGrD_Name));
+                   },
+                   SectionFilesInUse});
+    all.push_back({"STATion:NUMBer", G::kStation, [](const ChannelSettings& s) {
+                     return QuotedString(
+                         DialText(s.PhoneNumber,
+                                  std::clamp<int>(s.PhoneNumberLength, 0, kPhoneNumberCapacity)));
+                   }});
+    all.push_back({kReflect_Code.header, G::kHybrid,
+                   [](const ChannelSettings& s) { return std::to_string(s.Reflect_Code); }});
+    return all;
+  }();
+  return settings;
+}
+
+const Setting& SettingOf(const std::string& header) {
+  const std::vector<Setting>& settings = Settings();
+  return *std::find_if(settings.begin(), settings.end(),
+                       [&header](const Setting& s) { return s.header == header; });
+}
+
+// What a setting's row does with a call whose values passed their checks: collects the setter.
+using SetterOf = std::function<CollectedSettings::Setter(const RemoteCall&)>;
 
 class SettingRowsBuilder {
  public:
@@ -184,7 +255,7 @@ class SettingRowsBuilder {
     AddSectionFiles();
     AddNumber();
     AddHybrid();
-    for (const ApplyRow& row : kApplyRows) AddApply(row);
+    for (const ApplyRow& row : kApplyRows) AddGroupRows(row);
     return std::move(rows_);
   }
 
@@ -193,22 +264,29 @@ class SettingRowsBuilder {
     rows_.push_back({std::move(header), std::move(parameters), std::move(run)});
   }
   // A setting and its query, which answers the value in force.
-  void AddSetting(const char* header, Group group, std::vector<ParameterSpec> parameters,
-                  CommandFunction set,
-                  std::function<std::string(const ChannelSettings& inForce)> answer) {
+  void AddSetting(const std::string& header, std::vector<ParameterSpec> parameters,
+                  CommandFunction set) {
     Add(Channel(header), std::move(parameters), std::move(set));
     Add(Channel(header) + "?", {},
-        [&actions = actions_, group, answer = std::move(answer)](RemoteCall& call) {
-          call.Respond(answer(InForce(actions, group, ChannelOf(call))));
+        [&actions = actions_, &setting = SettingOf(header)](RemoteCall& call) {
+          call.Respond(setting.answer(InForce(actions, setting.group, ChannelOf(call))));
         });
   }
-  // The function of a setting: the value's further check, if any, then its setter collected.
-  CommandFunction Stage(Group group, Check check, std::function<Setter(const RemoteCall&)> setter) {
-    return [staged = staged_, group, check, setter = std::move(setter)](RemoteCall& call) {
+  // The function of a collected setting: the value's further check, if any, then its setter
+  // collected with the command that sets the value again.
+  CommandFunction Collect(const std::string& header, Check check, SetterOf setterOf) {
+    return [&actions = actions_, &setting = SettingOf(header), check,
+            setterOf = std::move(setterOf)](RemoteCall& call) {
       std::string detail;
       const ScpiError refused = check != nullptr ? check(Value(call), detail) : ScpiError::kNoError;
       if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
-      staged->Add(ChannelOf(call), group, setter(call));
+      const int channel = ChannelOf(call);
+      CollectedSettings::Setter set = setterOf(call);
+      ChannelSettings record = InForce(actions, setting.group, channel);
+      set(record);
+      call.Collected().Add(channel, Collected(setting.group),
+                           ChannelHeader(setting.header, channel) + " " + setting.answer(record),
+                           std::move(set));
     };
   }
 
@@ -217,123 +295,110 @@ class SettingRowsBuilder {
     const auto field = row.parameter.field;
     ParameterSpec spec = WithUnitOfKey(row.parameter.key, SingleParameter(range.low, range.high));
     if (row.start) spec.defaultValue = *row.start;
-    AddSetting(row.parameter.header, row.group, {spec},
-               Stage(row.group, row.check,
-                     [field](const RemoteCall& call) -> Setter {
-                       return
-                           [field, value = Value(call)](ChannelSettings& s) { s.*field = value; };
-                     }),
-               [field](const ChannelSettings& inForce) { return AnswerText(inForce.*field); });
+    AddSetting(row.parameter.header, {spec},
+               Collect(row.parameter.header, row.check,
+                       [field](const RemoteCall& call) -> CollectedSettings::Setter {
+                         return
+                             [field, value = Value(call)](ChannelSettings& s) { s.*field = value; };
+                       }));
   }
 
   void AddSwitch(const SwitchRow& row) {
-    AddSetting(row.header, row.group, {BooleanParameter()},
-               Stage(row.group, nullptr,
-                     [row](const RemoteCall& call) -> Setter {
-                       const auto flag = static_cast<int16_t>(call.Boolean(0) != row.offFlag);
-                       return [field = row.flag, flag](ChannelSettings& s) { s.*field = flag; };
-                     }),
-               [row](const ChannelSettings& inForce) {
-                 return (inForce.*row.flag != 0) != row.offFlag ? "1" : "0";
-               });
+    AddSetting(
+        row.header, {BooleanParameter()},
+        Collect(row.header, nullptr, [row](const RemoteCall& call) -> CollectedSettings::Setter {
+          const auto flag = static_cast<int16_t>(call.Boolean(0) != row.offFlag);
+          return [field = row.flag, flag](ChannelSettings& s) { s.*field = flag; };
+        }));
   }
 
-  // The characteristic files ("Файл"): plain names of the working folder.
+  // The characteristic files ("Файл"): plain names of regular files of the working folder.
   void AddSectionFiles() {
-    const CommandFunction stage = Stage(G::kImpairments, nullptr, [](const RemoteCall& call) {
+    const std::string header = "IMPairments:SECTions:FILes";
+    const CommandFunction collect = Collect(header, nullptr, [](const RemoteCall& call) {
       return [amplitude = call.Text(0), groupDelay = call.Text(1)](ChannelSettings& s) {
         SetFileName(s.FormFiltrAmp_Name, amplitude);
         SetFileName(s.FormFiltrGrD_Name, groupDelay);
         s.FormFiltr_N = kSectionFilesInUse;
       };
     });
-    AddSetting(
-        "IMPairments:SECTions:FILes", G::kImpairments, {StringParameter(), StringParameter()},
-        [stage](RemoteCall& call) {
-          const char* extensions[2] = {".cma", ".cmd"};
-          for (size_t i = 0; i < 2; ++i) {
-            const std::string& name = call.Text(i);
-            if (!IsPlainFileName(name, extensions[i]) || !FitsFileNameField(name)) {
-              return call.Fail(ScpiError::kIllegalParameterValue,
-                               "parameter " + std::to_string(i + 1) +
-                                   ": a plain file name of the working folder ending in " +
-                                   extensions[i] + ", at most " +
-                                   std::to_string(kFileNameCapacity - 1) + " characters");
-            }
-          }
-          stage(call);
-        },
-        [](const ChannelSettings& inForce) {
-          return QuotedString(FileNameText(inForce.FormFiltrAmp_Name)) + "," +
-                 QuotedString(FileNameText(inForce.FormFiltrGrD_Name));
-        });
+    AddSetting(header, {StringParameter(), StringParameter()}, [collect](RemoteCall& call) {
+      const char* extensions[2] = {".cma", ".cmd"};
+      for (size_t i = 0; i < 2; ++i) {
+        const std::string& name = call.Text(i);
+        if (!IsPlainFileName(name, extensions[i]) || !FitsFileNameField(name)) {
+          return call.Fail(ScpiError::kIllegalParameterValue,
+                           "parameter " + std::to_string(i + 1) +
+                               ": a plain file name of the working folder ending in " +
+                               extensions[i] + ", at most " +
+                               std::to_string(kFileNameCapacity - 1) + " characters");
+        }
+        std::string detail;
+        const OpenedFile file = OpenRegularFile(name, FileAccess::kRead, Links::kRefuse);
+        const ScpiError refused = FileFaultError(name, file.Fault(), file.Problem(), detail);
+        if (refused != ScpiError::kNoError) return call.Fail(refused, detail);
+      }
+      collect(call);
+    });
   }
 
   // The subscriber's telephone number: dial characters, at most as many as the record holds;
   // empty for none.
   void AddNumber() {
-    const CommandFunction stage = Stage(G::kStation, nullptr, [](const RemoteCall& call) {
+    const std::string header = "STATion:NUMBer";
+    const CommandFunction collect = Collect(header, nullptr, [](const RemoteCall& call) {
       return [number = call.Text(0)](ChannelSettings& s) {
         s.PhoneNumberLength = static_cast<int16_t>(number.size());
         for (size_t i = 0; i < number.size(); ++i) s.PhoneNumber[i] = DigitCode(number[i]);
       };
     });
-    AddSetting(
-        "STATion:NUMBer", G::kStation, {StringParameter()},
-        [stage](RemoteCall& call) {
-          const std::string& number = call.Text(0);
-          const bool dialable = std::all_of(number.begin(), number.end(),
-                                            [](char c) { return DigitCode(c) != kNoDigitCode; });
-          if (!dialable || number.size() > static_cast<size_t>(kPhoneNumberCapacity)) {
-            return call.Fail(ScpiError::kIllegalParameterValue,
-                             "parameter 1: at most " + std::to_string(kPhoneNumberCapacity) +
-                                 " of the characters 0-9 * # A B C D");
-          }
-          stage(call);
-        },
-        [](const ChannelSettings& inForce) {
-          return QuotedString(
-              DialText(inForce.PhoneNumber,
-                       std::clamp<int>(inForce.PhoneNumberLength, 0, kPhoneNumberCapacity)));
-        });
+    AddSetting(header, {StringParameter()}, [collect](RemoteCall& call) {
+      const std::string& number = call.Text(0);
+      const bool dialable = std::all_of(number.begin(), number.end(),
+                                        [](char c) { return DigitCode(c) != kNoDigitCode; });
+      if (!dialable || number.size() > static_cast<size_t>(kPhoneNumberCapacity)) {
+        return call.Fail(ScpiError::kIllegalParameterValue,
+                         "parameter 1: at most " + std::to_string(kPhoneNumberCapacity) +
+                             " of the characters 0-9 * # A B C D");
+      }
+      collect(call);
+    });
   }
 
   // The hybrid code: its dialog has one setting, applied at once.
   void AddHybrid() {
     const Range& range = kReflect_Code.dialog;
     AddSetting(
-        kReflect_Code.header, G::kHybrid,
+        kReflect_Code.header,
         {IntegerParameter(static_cast<int64_t>(range.low), static_cast<int64_t>(range.high))},
         [&actions = actions_](RemoteCall& call) {
           Report(call, actions.ApplyHybrid(ChannelOf(call), static_cast<int16_t>(call.Integer(0))));
-        },
-        [](const ChannelSettings& inForce) { return std::to_string(inForce.Reflect_Code); });
+        });
   }
 
-  // The group's settings in force with the collected ones, applied once. A refused apply (the
-  // mode has no such block) keeps them collected.
-  void AddApply(const ApplyRow& row) {
-    Add(Channel(row.header), {}, [&actions = actions_, staged = staged_, row](RemoteCall& call) {
+  // The group's APPLy: the settings in force with those the client collected, applied once; its
+  // APPLy:ABORt, which discards them; its PENDing?, which lists them.
+  void AddGroupRows(const ApplyRow& row) {
+    const std::string node = Channel(row.node);
+    const SettingGroup group = Collected(row.group);
+    Add(node + ":APPLy", {}, [&actions = actions_, row, group](RemoteCall& call) {
       const int channel = ChannelOf(call);
-      std::vector<Setter>& setters = staged->Setters(channel, row.group);
       ChannelSettings settings = InForce(actions, row.group, channel);
-      for (const Setter& set : setters) set(settings);
+      call.Collected().PutInto(channel, group, settings);
       const ActionResult result = (actions.*row.apply)(channel, settings);
-      if (result.kind != ActionResult::Kind::kRefused) setters.clear();
+      if (result.kind != ActionResult::Kind::kRefused) call.Collected().Discard(channel, group);
       Report(call, result);
     });
-  }
-
-  // The record of the group's settings in force, as its dialog opens with it.
-  static ChannelSettings InForce(const Actions& actions, Group group, int channel) {
-    return group == G::kStation ? actions.StationSettingsInForce(channel)
-                                : actions.SettingsInForce(channel);
+    Add(node + ":APPLy:ABORt", {},
+        [group](RemoteCall& call) { call.Collected().Discard(ChannelOf(call), group); });
+    Add(node + ":PENDing?", {}, [group](RemoteCall& call) {
+      call.Respond(call.Collected().Commands(ChannelOf(call), group));
+    });
   }
 
   static float Value(const RemoteCall& call) { return static_cast<float>(call.Number(0)); }
 
   Actions& actions_;
-  std::shared_ptr<StagedSettings> staged_ = std::make_shared<StagedSettings>();
   std::vector<CommandRow> rows_;
 };
 
@@ -341,6 +406,28 @@ class SettingRowsBuilder {
 
 std::vector<CommandRow> SettingRows(Actions& actions) {
   return SettingRowsBuilder(actions).Build();
+}
+
+std::string SettingsProgram(const Actions& actions) {
+  std::string program;
+  for (int channel = 0; channel < 2; ++channel) {
+    for (const Group group : {G::kImpairments, G::kLine, G::kHybrid, G::kStation}) {
+      if (!actions.HasBlock(BlockOf(group), channel)) continue;
+      const ChannelSettings settings = group == G::kStation
+                                           ? actions.StationSettingsToRestore(channel)
+                                           : actions.SettingsToRestore(channel);
+      for (const Setting& setting : Settings()) {
+        if (setting.group != group || (setting.learnt && !setting.learnt(settings))) continue;
+        program += ";" + ChannelHeader(setting.header, channel) + " " + setting.answer(settings);
+      }
+      if (group == G::kHybrid) continue;
+      const ApplyRow& apply =
+          *std::find_if(std::begin(kApplyRows), std::end(kApplyRows),
+                        [group](const ApplyRow& row) { return row.group == group; });
+      program += ";" + ChannelHeader(std::string(apply.node) + ":APPLy", channel);
+    }
+  }
+  return program;
 }
 
 }  // namespace mirel::remote

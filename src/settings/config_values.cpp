@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "commands/channel_settings.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
 
@@ -35,8 +36,21 @@ std::optional<float> NonFiniteWord(std::string_view text) {
 
 }  // namespace
 
-SectionReader::SectionReader(const std::string& file, std::string section)
-    : file_(ReadIniFile(file)), section_(std::move(section)) {}
+ConfigurationText ReadConfiguration(const std::string& path, Links links) {
+  ConfigurationText text;
+  text.name = path;
+  OpenedFile opened;
+  if (std::optional<std::string> bytes = ReadRegularFile(path, links, opened)) {
+    text.content = IniFile(std::move(*bytes));
+  } else {
+    text.fault = opened.Fault();
+    text.problem = opened.Problem();
+  }
+  return text;
+}
+
+SectionReader::SectionReader(const IniFile& file, std::string section)
+    : file_(file), section_(std::move(section)) {}
 
 std::string SectionReader::Text(const char* key, const std::string& defaultText) const {
   return file_.Find(section_, key).value_or(defaultText);

@@ -10,11 +10,24 @@
 
 namespace mirel {
 
-// One section of a configuration file, read once for all its keys. Each value is what the
-// platform's reads give: the text cut to 79 characters, or the default when the key is missing.
+// A configuration file read whole, once: a load takes every value from it, so that the values
+// checked are the values applied, whatever happens to the file meanwhile.
+struct ConfigurationText {
+  std::string name;                    // the path it was read from, as protocol lines name it
+  IniFile content;                     // without sections when the file could not be read
+  FileFault fault = FileFault::kNone;  // why it could not be read
+  std::string problem;                 // the fault's text ("no such file", ...)
+};
+
+// Reads the file at path (OpenRegularFile's rules).
+ConfigurationText ReadConfiguration(const std::string& path, Links links = Links::kFollow);
+
+// One section of a configuration file, for all its keys. Each value is what the platform's reads
+// give: the text cut to 79 characters, or the default when the key is missing. The file must
+// outlive the reader.
 class SectionReader {
  public:
-  SectionReader(const std::string& file, std::string section);
+  SectionReader(const IniFile& file, std::string section);
 
   std::string Text(const char* key, const std::string& defaultText) const;
   // The decimal number the text begins with (0 for text that is not a number); "nan" and "inf"
@@ -24,7 +37,7 @@ class SectionReader {
   int32_t Integer(const char* key, int32_t defaultValue) const;
 
  private:
-  IniFile file_;
+  const IniFile& file_;
   std::string section_;
 };
 

@@ -13,8 +13,7 @@ constexpr const char* kCodeKey = "Reflect_Code";
 
 }  // namespace
 
-bool LoadHybSettings(SettingsContext& context, const std::string& section,
-                     const std::string& file) {
+bool LoadHybSettings(SettingsContext& context, const std::string& section, const IniFile& file) {
   const auto code = static_cast<int16_t>(SectionReader(file, section).Integer(kCodeKey, 0));
   context.Work().Reflect_Code = code;
   if (!parameters::kReflect_Code.file.Contains(code)) {

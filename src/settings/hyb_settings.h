@@ -14,7 +14,7 @@ namespace mirel {
 
 // Reads the code into WorkSettings; a code outside 0 ... 127 writes its message and closes the
 // main window, and the result is false.
-bool LoadHybSettings(SettingsContext& context, const std::string& section, const std::string& file);
+bool LoadHybSettings(SettingsContext& context, const std::string& section, const IniFile& file);
 
 // Sends the code of WorkSettings to channel (also when it is the code in force) and shows the
 // code in force in label; a change is logged.

@@ -441,7 +441,7 @@ class GroupApply {
 }  // namespace
 
 bool LoadImpairmentSettings(SettingsContext& context, const std::string& section,
-                            const std::string& file) {
+                            const IniFile& file) {
   const SectionReader values(file, section);
   ChannelSettings& work = context.Work();
   for (const SectionKey& key : SectionKeys()) {

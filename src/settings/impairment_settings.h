@@ -23,7 +23,7 @@ namespace mirel {
 // but missing, writes its message and closes the main window; the result is then false and no
 // later key has been read.
 bool LoadImpairmentSettings(SettingsContext& context, const std::string& section,
-                            const std::string& file);
+                            const IniFile& file);
 
 // Sends the impairments of WorkSettings to channel, group by group, with a protocol line for each
 // group switched on, changed or switched off, and sets the group's label. Stops at the first

@@ -142,8 +142,7 @@ constexpr const char* kStationFailed =
 
 }  // namespace
 
-bool LoadPhStSettings(SettingsContext& context, const std::string& section,
-                      const std::string& file) {
+bool LoadPhStSettings(SettingsContext& context, const std::string& section, const IniFile& file) {
   const SectionReader values(file, section);
   if (!LoadKeys(context, kRingAndFeedKeys, values)) return false;
   context.Work().DC_V_invert = static_cast<int16_t>(values.Integer(kInvertKey, 0));

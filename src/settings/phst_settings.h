@@ -20,8 +20,7 @@ namespace mirel {
 // that cannot be dialled, writes its message and closes the main window; the result is then false
 // and no later key has been read. A number longer than the record holds is counted, not stored,
 // so that its apply refuses it.
-bool LoadPhStSettings(SettingsContext& context, const std::string& section,
-                      const std::string& file);
+bool LoadPhStSettings(SettingsContext& context, const std::string& section, const IniFile& file);
 
 // Sends the ringing and feed of WorkSettings to module channel and shows the feed voltage in
 // label. After a failed command the label keeps its old text.

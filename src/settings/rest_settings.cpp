@@ -54,8 +54,7 @@ ApplyResult ApplyAttenuator(SettingsContext& context, int channel, float Channel
 
 }  // namespace
 
-bool LoadRestSettings(SettingsContext& context, const std::string& section,
-                      const std::string& file) {
+bool LoadRestSettings(SettingsContext& context, const std::string& section, const IniFile& file) {
   const SectionReader values(file, section);
   ChannelSettings& work = context.Work();
   for (const RestKey* key : {&kInAttenuatorKey, &kOutAttenuatorKey}) {

@@ -16,8 +16,7 @@ namespace mirel {
 // Reads the section into WorkSettings; a line length between two allowed lengths is raised to
 // the next one. A value outside its range writes its message and closes the main window; the
 // result is then false and no later key has been read.
-bool LoadRestSettings(SettingsContext& context, const std::string& section,
-                      const std::string& file);
+bool LoadRestSettings(SettingsContext& context, const std::string& section, const IniFile& file);
 
 // Sends the three devices of WorkSettings to channel, each whether or not it changed, and shows
 // them in label (У1) and the two labels after it in panel (У2, line). A failed command is

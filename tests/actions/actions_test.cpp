@@ -27,6 +27,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using Kind = ActionResult::Kind;
+constexpr CheckFailure kEndsProgram = CheckFailure::kEndsProgram;
 
 constexpr int kA = 0;
 constexpr int kB = 1;
@@ -41,8 +42,8 @@ class ActionsRig {
              .folder = RigFolder::kConfiguration,
              .mode = mode,
              .start = RigStart::kWindowIdentified}} {
-    EXPECT_TRUE(window.LoadMainWindowSettings(kConfigurationFile).IsDone());
-    EXPECT_TRUE(window.ApplyConfigurationFile(kConfigurationFile).IsDone());
+    EXPECT_TRUE(window.LoadMainWindowSettings(ReadConfiguration(kConfigurationFile)).IsDone());
+    EXPECT_TRUE(window.ApplyConfigurationFile(ReadIniFile(kConfigurationFile)).IsDone());
     Forget();
   }
 
@@ -136,11 +137,13 @@ const std::vector<ResultCase>& ResultCases() {
        ActionResult::FileRefused(
            "ТЧ-A: АВАРИЯ! Файл характеристики АЧХ переприёмных участков не может быть открыт")},
       {"LoadOfAMissingFile", "VF4", nothing,
-       [](Actions& a) { return a.LoadConfiguration("missing.ini"); },
+       [](Actions& a) {
+         return a.LoadConfiguration(ReadConfiguration("missing.ini"), kEndsProgram);
+       },
        ActionResult::FileMissing("missing.ini")},
       {"LoadOfAValueOutOfRange", "VF4",
        [](ActionsRig&) { WriteFileBytes("bad.ini", ConfigurationOutOfRange()); },
-       [](Actions& a) { return a.LoadConfiguration("bad.ini"); },
+       [](Actions& a) { return a.LoadConfiguration(ReadConfiguration("bad.ini"), kEndsProgram); },
        ActionResult::FileRefused("INI: АВАРИЯ! Коэффициент нелинейных искажений ТЧ "
                                  "(NonLin_percent) в INI-файле вне разрешённого диапазона")},
       {"SaveIntoAReadOnlyFile", "VF4",
@@ -188,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ActionResultTest, testing::ValuesIn(ResultCases(
 TEST(ActionLoadTest, AFileRefusedByItsChecksEndsTheProgram) {
   ActionsRig r("VF4");
   WriteFileBytes("bad.ini", ConfigurationOutOfRange());
-  EXPECT_EQ(r.actions.LoadConfiguration("bad.ini").kind, Kind::kFileRefused);
+  EXPECT_EQ(r.actions.LoadConfiguration(ReadConfiguration("bad.ini"), kEndsProgram).kind,
+            Kind::kFileRefused);
   EXPECT_EQ(r.rig.exitCodes, std::vector<int>{kExitConfigurationRefused});
 }
 
@@ -272,13 +276,13 @@ const std::vector<ChangedCase>& ChangedCases() {
       {"TheWorkingConfigurationLoaded",
        [](ActionsRig& r) {
          ChangeAttenuation(r);
-         r.actions.LoadConfiguration(kConfigurationFile);
+         r.actions.LoadConfiguration(ReadConfiguration(kConfigurationFile), kEndsProgram);
        },
        false},
       {"AnotherFileLoaded",
        [](ActionsRig& r) {
          WriteFileBytes("other.ini", ReadFileBytes(kConfigurationFile));
-         r.actions.LoadConfiguration("other.ini");
+         r.actions.LoadConfiguration(ReadConfiguration("other.ini"), kEndsProgram);
        },
        true},
   };

@@ -29,8 +29,8 @@ class ExitQuestionRig {
              .folder = RigFolder::kConfiguration,
              .mode = "VF4",
              .start = RigStart::kWindowIdentified}} {
-    window.LoadMainWindowSettings(kConfigurationFile);
-    window.ApplyConfigurationFile(kConfigurationFile);
+    window.LoadMainWindowSettings(ReadConfiguration(kConfigurationFile));
+    window.ApplyConfigurationFile(ReadIniFile(kConfigurationFile));
   }
 
   // A mode the working configuration does not hold.

@@ -37,6 +37,16 @@ TEST(CommandLineTest, NoArgumentsRunTheProgram) {
   EXPECT_EQ(commandLine.output, "");
   EXPECT_EQ(commandLine.error, "");
   EXPECT_FALSE(commandLine.remote);  // the configuration decides
+  EXPECT_FALSE(commandLine.headless);
+}
+
+TEST(CommandLineTest, HeadlessRunsTheProgramWithoutADesk) {
+  const CommandLine commandLine = Parse({"--headless", "--remote", "0"});
+  EXPECT_FALSE(commandLine.exitCode);
+  EXPECT_EQ(commandLine.error, "");
+  EXPECT_TRUE(commandLine.headless);
+  ASSERT_TRUE(commandLine.remote);
+  EXPECT_EQ(commandLine.remote->port, 0);
 }
 
 TEST(CommandLineTest, VersionIsTheProjects) {
@@ -56,14 +66,19 @@ TEST(CommandLineTest, HelpNamesTheWorkingFolderTheOptionsAndEveryExitCode) {
        {"current folder", "mirel.ini", "Protocol.txt", "*.cma", "*.cmd",
         "\n  --help                   show this help and exit\n",
         "\n  --version                show the version and exit\n",
-        "\n  --remote [ADDRESS:]PORT  serve SCPI remote control (default ADDRESS 127.0.0.1)\n"})
+        "\n  --remote [ADDRESS:]PORT  serve SCPI remote control (default ADDRESS 127.0.0.1)\n",
+        "\n  --headless               run without a window or display: the protocol also on\n"
+        "                           standard output, remote control on (default\n"
+        "                           127.0.0.1:5025)\n"})
     EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
   for (const char* line :
        {"\n   0  the operator ended the program (menu \"Выход\", the close box, SIGTERM or\n"
         "      SIGINT); --help and --version\n",
         "\n   1  the configuration was refused", "\n   2  a module failed its identification",
-        "\n   3  the simulator's power failed", "\n  64  wrong command line",
-        "\n  70  internal error\n"})
+        "\n   3  the simulator's power failed",
+        "\n   4  --headless: the remote-control server did not start (address in use, or a\n"
+        "      wrong Address or Port in [RemoteControl])\n",
+        "\n  64  wrong command line", "\n  70  internal error\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(CharacterCount(help.substr(start, end - start)), 80u)

@@ -1,15 +1,18 @@
 // The mirel program itself, run against the pelta-emu program in a fresh working folder: it
 // comes up with both modules, a termination signal shuts it down in order, and an invalid
-// configuration ends it at once.
+// configuration ends it at once; the same without a display (--headless).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "program_version.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/held_port.h"
 #include "support/line_client.h"
 #include "support/remote_window.h"
 #include "support/special_files.h"
@@ -55,8 +59,9 @@ bool ProtocolHolds(const std::string& text) {
 class ProgramRig {
  protected:
   // Starts pelta-emu on free ports and writes a configuration that leads to them; devices are
-  // further lines of the section [COMPortDevices].
-  void StartEmulator(const std::string& moreDevices = "") {
+  // further lines of the section [COMPortDevices], sections further sections; the operating mode.
+  void StartEmulator(const std::string& moreDevices = "", const std::string& sections = "",
+                     const std::string& mode = "PSTN") {
     ASSERT_TRUE(
         emulator.Start({MIREL_PELTA_EMU, "--port-a", "0", "--port-b", "0"}, {.pipeInput = true}));
     std::string devices = "[COMPortDevices]\r\n";
@@ -67,7 +72,8 @@ class ProgramRig {
       devices +=
           std::string(module[0] == 'A' ? "COM1=" : "COM2=") + line.substr(prefix.size()) + "\r\n";
     }
-    test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + devices + moreDevices);
+    test::WriteFileBytes("mirel.ini",
+                         test::WorkingConfiguration(mode) + devices + moreDevices + sections);
   }
 
   bool StartProgramWithBothModules() {
@@ -207,8 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
 // mirel --remote with a free port, which its protocol names.
 class RemoteProgramTest : public ::testing::Test, protected ProgramRig {
  protected:
+  // The operating mode of the working configuration.
+  virtual const char* Mode() const { return "PSTN"; }
+
   void SetUp() override {
-    StartEmulator();
+    StartEmulator("", "", Mode());
     ASSERT_TRUE(program.Start({MIREL_PROGRAM, "--remote", "0"}));
     const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
     ASSERT_TRUE(Eventually(
@@ -397,6 +406,248 @@ TEST_F(RemoteProgramTest, TheCampaignScriptSendsTheModulesWhatTheOperatorWould) 
                                      ParseLog(ReceivedBy("b"), before[1]).lines};
   EXPECT_EQ(remote, OperatorCampaign(test::ReadFileBytes("mirel.ini")));
   EXPECT_FALSE(remote[0].empty());
+}
+
+// mirel --headless where no display can be reached: DISPLAY and WAYLAND_DISPLAY unset and the X11
+// platform named, on which any QGuiApplication would end the program at once. Standard error
+// goes to a file of its own, so that the transcript is standard output alone.
+class HeadlessProgramTest : public ProgramRig {
+ protected:
+  // The server on a free port; Enabled=0 does not keep a headless program's server off.
+  static constexpr char kServerOnAFreePort[] = "[RemoteControl]\r\nEnabled=0\r\nPort=0\r\n";
+  static constexpr char kErrorFile[] = "errors.txt";
+
+  bool StartHeadless() {
+    return program.Start({MIREL_PROGRAM, "--headless"},
+                         {.environment = {{"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"QT_QPA_PLATFORM", "xcb"}},
+                          .errorFile = kErrorFile});
+  }
+  // The server's port, from its protocol line on standard output; 0 when none came.
+  uint16_t ServerPort() {
+    const std::string listening = "Удалённое управление: сервер SCPI запущен на 127.0.0.1:";
+    for (std::string line; program.WaitForLine("", line, 30000);) {
+      if (line.size() > kStampLength && line.substr(kStampLength).starts_with(listening))
+        return static_cast<uint16_t>(std::stoi(line.substr(kStampLength + listening.size())));
+    }
+    return 0;
+  }
+  Lines OutputLines() const { return Split(program.Transcript(), "\n"); }
+  static std::string Errors() { return test::ReadFileBytes(kErrorFile); }
+  // The lines of the protocol file's last run, whole, in UTF-8.
+  static Lines ProtocolFileRun() {
+    const Lines lines = Split(Cp1251ToUtf8(test::ReadFileBytes("Protocol.txt")), "\r\n");
+    const auto separator = std::find(lines.rbegin(), lines.rend(), "\r");
+    return Lines(separator.base(), lines.end());
+  }
+  static Lines Texts(const Lines& lines) {
+    Lines texts;
+    for (const std::string& line : lines) texts.push_back(line.substr(kStampLength));
+    return texts;
+  }
+
+ private:
+  static constexpr size_t kStampLength = 21;  // "dd.mm.yyyy hh:nn:ss  "
+
+  // The lines of text, each ended by end.
+  static Lines Split(const std::string& text, const std::string& end) {
+    Lines lines;
+    for (size_t start = 0, stop; (stop = text.find(end, start)) != std::string::npos;
+         start = stop + end.size())
+      lines.push_back(text.substr(start, stop - start));
+    return lines;
+  }
+};
+
+class HeadlessSignalTest : public HeadlessProgramTest, public ::testing::TestWithParam<int> {};
+
+TEST_P(HeadlessSignalTest, ServesWithoutADisplayAndASignalShutsItDown) {
+  StartEmulator("", kServerOnAFreePort);
+  ASSERT_TRUE(StartHeadless());
+  const uint16_t port = ServerPort();
+  ASSERT_NE(port, 0) << program.Transcript() << Errors();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("*IDN?"), "Orbex,Mirel,1207," + std::string(kProgramVersion));
+  ASSERT_TRUE(client.Send("CHAN1:IMP:ATT 20;:CHAN1:IMP:APPL\n"));
+  EXPECT_EQ(client.Query("CHAN1:IMP:ATT?;:SYST:ERR?"), "20;0,\"No error\"");
+  // The warning that the desk shows in a box is the command's error.
+  ASSERT_TRUE(client.Send("CONT:POIN T2AVF4\n"));
+  EXPECT_EQ(client.Query("SYST:ERR?"),
+            "-221,\"Settings conflict;Подключение заданных контрольных точек в данном режиме, а "
+            "равно и переключение из режима в режим в процессе контроля узлов НЕВОЗМОЖНО!\"");
+  client.Close();
+  std::string state;
+  EXPECT_TRUE(Eventually([&] {
+    return emulator.WriteInput("a state\n") && emulator.WaitForLine("{", state) &&
+           state.find("\"attenuation\":{\"AttValue_dB\":20.00") != std::string::npos;
+  })) << state;
+
+  ASSERT_TRUE(program.Signal(GetParam()));
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << Errors();
+  EXPECT_EQ(Errors(), "") << "an end the operator asked for gives no reason";
+  // Standard output holds the run's protocol as the file does, in UTF-8, one line each.
+  const Lines output = OutputLines();
+  EXPECT_EQ(output, ProtocolFileRun());
+  const Lines texts = Texts(output);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.front(), "Запуск программы Mirel");
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "ТЧ-A: Затухание изменено: "
+                      "20.0дБ\\0.0дБ\\0.000с\\0.000с\\0.0дБ\\0.000дБ/с\\0.000дБ/с"),
+            texts.end());
+  EXPECT_EQ(Lines(texts.end() - 3, texts.end()),
+            (Lines{"COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                         });
+
+class HeadlessEndTest : public HeadlessProgramTest, public ::testing::Test {};
+
+// On the desk a port that cannot be opened holds the start-up in a message box until the
+// operator closes it; without one the box is a line on standard error and the program serves.
+TEST_F(HeadlessEndTest, AFailedPortCallIsALineOnStandardErrorAndTheServerServes) {
+  StartEmulator("", kServerOnAFreePort);
+  std::string configuration = test::ReadFileBytes("mirel.ini");
+  const size_t portB = configuration.find("COM2=");
+  configuration.replace(portB, configuration.find("\r\n", portB) - portB,
+                        "COM2=" + folder.Path() + "/no-such-port");
+  test::WriteFileBytes("mirel.ini", configuration);
+  ASSERT_TRUE(StartHeadless());
+  const uint16_t port = ServerPort();
+  ASSERT_NE(port, 0) << program.Transcript() << Errors();
+  test::LineClient client;
+  ASSERT_TRUE(client.Connect(port));
+  EXPECT_EQ(client.Query("CHAN1:MOD?;:CHAN2:MOD?"),
+            "1,259,1207,131,2021,3,15,2021,4,2;0,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(Errors(), "mirel: LastError - Init_bad_handle: No such file or directory\n");
+  const Lines texts = Texts(OutputLines());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "COM2: отсутствует"), texts.end());
+  ASSERT_TRUE(program.Signal(SIGTERM));
+  EXPECT_EQ(program.Wait(30000), kExitOperator) << Errors();
+}
+
+// The server is a headless program's only way in: where it cannot listen, the program ends.
+TEST_F(HeadlessEndTest, AServerThatCannotListenEndsItWithCodeFour) {
+  const test::HeldPort held;
+  const std::string taken = "127.0.0.1:" + std::to_string(held.Port());
+  StartEmulator("", "[RemoteControl]\r\nPort=" + std::to_string(held.Port()) + "\r\n");
+
+  ASSERT_TRUE(StartHeadless());
+  EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(), "mirel: the remote-control server did not start on " + taken +
+                          ": Address already in use\n");
+  const Lines texts = Texts(OutputLines());
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(Lines(texts.end() - 4, texts.end()),
+            (Lines{"Удалённое управление: АВАРИЯ! Сервер SCPI не запущен на " + taken +
+                       ": Address already in use",
+                   "COM1: Канал деинициализирован", "COM2: Канал деинициализирован",
+                   "Завершение работы программы Mirel"}));
+}
+
+TEST_F(HeadlessEndTest, AServerWithoutAnAddressEndsItBeforeItStarts) {
+  test::WriteFileBytes("mirel.ini", test::WorkingConfiguration() + "[RemoteControl]\r\nPort=x\r\n");
+  ASSERT_TRUE(StartHeadless());
+  EXPECT_EQ(program.Wait(30000), kExitRemoteServerFailed) << program.Transcript() << Errors();
+  EXPECT_EQ(Errors(),
+            "mirel: mirel.ini: [RemoteControl] Port \"x\" ignored: it must be a port number from 0 "
+            "to 65535\n"
+            "mirel: --headless needs the remote-control server, which has no address to listen "
+            "on\n");
+  EXPECT_EQ(program.Transcript(), "");
+  EXPECT_FALSE(std::filesystem::exists("Protocol.txt"));
+}
+
+class RemoteVf4ProgramTest : public RemoteProgramTest {
+ protected:
+  const char* Mode() const override { return "VF4"; }
+
+  // The words of the last command of each code that the module took, from the emulator's
+  // console: "code" -> "[words]".
+  std::map<std::string, std::string> Words(const char* module) {
+    std::map<std::string, std::string> words;
+    std::string line;
+    if (!emulator.WriteInput(std::string(module) + " state\n") ||
+        !emulator.WaitForLine("{", line)) {
+      ADD_FAILURE() << emulator.Transcript();
+      return words;
+    }
+    const std::string_view raw = std::string_view(line).substr(line.find("\"rawWords\":{") + 12);
+    for (size_t at = 0; (at = raw.find('"', at)) != std::string_view::npos;) {
+      const size_t keyEnd = raw.find('"', at + 1);
+      const size_t arrayEnd = raw.find(']', keyEnd);
+      words[std::string(raw.substr(at + 1, keyEnd - at - 1))] =
+          std::string(raw.substr(keyEnd + 2, arrayEnd - keyEnd - 1));
+      at = arrayEnd;
+    }
+    return words;
+  }
+  // Both modules' words of the commands that held words. A module takes a frame once its last
+  // byte has travelled the line: the words are taken once they stay the same for a while.
+  using BothWords = std::array<std::map<std::string, std::string>, 2>;
+  BothWords Words() {
+    BothWords words = {Words("a"), Words("b")};
+    for (BothWords last; words != last;) {
+      last = words;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      words = {Words("a"), Words("b")};
+    }
+    return words;
+  }
+  static BothWords Only(BothWords now, const BothWords& held) {
+    for (int module = 0; module < 2; ++module)
+      std::erase_if(now[module], [&](const auto& c) { return held[module].count(c.first) == 0; });
+    return now;
+  }
+};
+
+// A script saves the settings in force with *LRN?, changes them, and sends the saved program
+// back: the modules hold the same words as when it saved them. *RST then brings back the words
+// of the start-up. The script waits on its input while the test reads the modules.
+TEST_F(RemoteVf4ProgramTest, PyVisaLearnsTheSettingsAndResetsThem) {
+  test::WriteFileBytes(
+      "visa_learn.py",
+      "import sys, pyvisa\n"
+      "rm = pyvisa.ResourceManager('@py')\n"
+      "inst = rm.open_resource(f'TCPIP::127.0.0.1::{sys.argv[1]}::SOCKET',\n"
+      "    read_termination='\\n', write_termination='\\n', timeout=60000)\n"
+      "inst.write('CHAN1:IMP:ATT 20;HARM:STAT ON;:CHAN1:IMP:APPL;:CHAN2:LINE 4;LINE:APPL')\n"
+      "print('set', inst.query('*OPC?'), flush=True)\n"
+      "sys.stdin.readline()\n"
+      "learnt = inst.query('*LRN?')\n"
+      "inst.write('CONT:POIN T2AVF4;:CONT:OFF;:MODE VF2;:CHAN1:IMP:ATT 30;:CHAN1:IMP:APPL')\n"
+      "print('changed', inst.query('MODE?;:CHAN1:IMP:ATT?'), flush=True)\n"
+      "inst.write(learnt)\n"
+      "print('restored', inst.query('SYST:ERR?;:MODE?;:CHAN1:IMP:ATT?'), flush=True)\n"
+      "sys.stdin.readline()\n"
+      "inst.write('*RST')\n"
+      "print('reset', inst.query('SYST:ERR?;:MODE?;:CHAN1:IMP:ATT?;:CHAN2:LINE?'), flush=True)\n"
+      "inst.close()\n");
+  const BothWords startUp = Words();
+  ChildProcess visa;
+  ASSERT_TRUE(
+      visa.Start({"/usr/bin/python3", "visa_learn.py", std::to_string(port)}, {.pipeInput = true}));
+  std::string line;
+  ASSERT_TRUE(visa.WaitForLine("set ", line, 60000)) << visa.Transcript();
+  const BothWords learnt = Words();
+  ASSERT_NE(learnt, startUp);
+  ASSERT_TRUE(visa.WriteInput("\n"));
+  ASSERT_TRUE(visa.WaitForLine("changed ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "changed VF2;30");
+  ASSERT_TRUE(visa.WaitForLine("restored ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "restored 0,\"No error\";VF4;20");
+  EXPECT_EQ(Only(Words(), learnt), learnt);
+  ASSERT_TRUE(visa.WriteInput("\n"));
+  ASSERT_TRUE(visa.WaitForLine("reset ", line, 60000)) << visa.Transcript();
+  EXPECT_EQ(line, "reset 0,\"No error\";VF4;6;2");
+  EXPECT_EQ(Only(Words(), startUp), startUp);
+  EXPECT_EQ(visa.Wait(), 0) << visa.Transcript();
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ CutApply ApplyAndCut(test::Rig& rig, const std::function<void(emu::PeltaModule&)
     cut(rig.module[kA]);
   });
   const uint32_t start = rig.clock.Ticks();
-  rig.window->ApplyConfigurationFile(kConfigurationFile);
+  rig.window->ApplyConfigurationFile(ReadIniFile(kConfigurationFile));
   result.applyMs = rig.clock.Ticks() - start;
   rig.protocol.SetLineListener({});
   result.lines = rig.Lines(from);

@@ -79,7 +79,7 @@ auto Values(const Cs& s) {
 
 // The whole-configuration load into the rig's block diagram of mode.
 ActionResult Load(Rig& rig, OperatingMode mode, const std::string& file) {
-  return ApplyConfiguration(rig.context, rig.form.ModePanel(mode), mode, file);
+  return ApplyConfiguration(rig.context, rig.form.ModePanel(mode), mode, ReadIniFile(file));
 }
 
 // A save-all without the window section, written once.

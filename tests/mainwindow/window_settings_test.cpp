@@ -37,8 +37,8 @@ TEST_F(WindowSettingsTest, NegativePositionsComeBackUnchanged) {
             "ProtLeft= 4294967295\r\nProtTop= 500\r\nProtWidth= 640\r\n");
 
   auto restored = NewWindow();
-  restored->LoadMainWindowSettings("saved.ini");
-  restored->LoadProtocolWindowSettings("saved.ini");
+  restored->LoadMainWindowSettings(ReadConfiguration("saved.ini"));
+  restored->LoadProtocolWindowSettings(ReadIniFile("saved.ini"));
   EXPECT_EQ(restored->Form.WindowPlacement().Bounds(),
             (WindowBounds{.left = -4, .top = -8, .width = 800, .height = 420}));
   EXPECT_EQ(restored->ProtocolPlacement.Bounds(),
@@ -50,8 +50,8 @@ TEST_F(WindowSettingsTest, NegativePositionsComeBackUnchanged) {
 TEST_F(WindowSettingsTest, MissingKeysTakeTheirDefaults) {
   test::WriteFileBytes("some.ini", "[WindowsParam]\r\nMainHeight=300\r\n");
   auto window = NewWindow();
-  window->LoadMainWindowSettings("some.ini");
-  window->LoadProtocolWindowSettings("some.ini");
+  window->LoadMainWindowSettings(ReadConfiguration("some.ini"));
+  window->LoadProtocolWindowSettings(ReadIniFile("some.ini"));
   EXPECT_EQ(window->Form.WindowPlacement().Bounds(),
             (WindowBounds{.left = 0, .top = 19, .width = 800, .height = 300}));
   EXPECT_EQ(window->ProtocolPlacement.Bounds(),
@@ -68,7 +68,7 @@ TEST_F(WindowSettingsTest, HeightZeroClosesTheWindowWithoutReadingTheMode) {
     rig.exitCodes.clear();
     auto window = NewWindow();
     const size_t before = rig.protocol.Lines().size();
-    window->LoadMainWindowSettings("bad.ini");
+    window->LoadMainWindowSettings(ReadConfiguration("bad.ini"));
     ASSERT_GE(Lines().size(), before + 1);
     EXPECT_EQ(Lines()[before], "Неверное содержимое файла конфигурации!");
     EXPECT_TRUE(window->Closing());
@@ -99,7 +99,7 @@ class ModeSettingTest : public WindowSettingsTest,
 TEST_P(ModeSettingTest, SelectsTheModeItsMenuItemAndItsPanel) {
   test::WriteFileBytes("mode.ini", "[WindowsParam]\r\nMainHeight=420\r\n" + GetParam().file);
   auto window = NewWindow();
-  window->LoadMainWindowSettings("mode.ini");
+  window->LoadMainWindowSettings(ReadConfiguration("mode.ini"));
   const OperatingMode mode = GetParam().mode;
   EXPECT_EQ(window->OperatingMode, mode);
   EXPECT_TRUE(window->Form.ModeMenuItem(mode).Checked());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder with its CPack configuration, unpacks it into a
 # temporary root, and checks it: the contents list, the control fields, both programs' versions,
-# the desktop entry and its launcher, the manual pages, the changelog and the Python client.
+# the desktop entry and its launcher, the headless service's unit and system user, the manual pages,
+# the changelog and the Python client.
 # Usage: package_test.sh CPACK BUILD_FOLDER EXPECTED_CONTENTS VERSION. Exit code 77: skipped.
 set -euo pipefail
 cpack=$1 build=$2 expected=$3 version=$4
@@ -72,6 +73,44 @@ for picture in 48x48/apps/$icon.png scalable/apps/$icon.svg; do
   [[ -s $root/usr/share/icons/hicolor/$picture ]] || fail "no icon $picture"
 done
 
+# The headless service: its unit runs the packaged mirel in the instance's folder, which alone it
+# may write; systemd accepts it and rates its hardening "OK" (an exposure of at most 2.0); the
+# maintainer scripts make its user from the package's sysusers.d file, in the group dialout.
+unit=$root/usr/lib/systemd/system/mirel@.service
+for line in 'ExecStart=/usr/bin/mirel --headless' 'WorkingDirectory=%f' 'ReadWritePaths=%f' \
+  'User=mirel' 'SupplementaryGroups=dialout'; do
+  grep -qxF -- "$line" "$unit" || fail "mirel@.service lacks $line"
+done
+if command -v systemd-analyze >/dev/null; then
+  # The unit as it stands but for the program's path, the unpacked one; an instance for /srv/mirel.
+  mkdir "$work/units"
+  sed "s#^ExecStart=/usr/bin/#ExecStart=$root/usr/bin/#" "$unit" >"$work/units/mirel@.service"
+  instance=$work/units/mirel@srv-mirel.service
+  systemd-analyze verify --man=no "$instance" || fail "systemd-analyze verify found faults in mirel@.service"
+  if ! systemd-analyze security --offline=yes --threshold=20 --no-pager "$instance" >"$work/security" 2>&1; then
+    cat "$work/security"
+    fail "systemd-analyze security rates mirel@.service worse than 2.0"
+  fi
+fi
+dpkg-deb --control "$package" "$work/control"
+for script in postinst postrm; do
+  [[ -x $work/control/$script ]] || fail "the package has no executable $script"
+done
+grep -qxF '    systemd-sysusers mirel.conf' "$work/control/postinst" ||
+  fail "postinst does not make the user of sysusers.d/mirel.conf"
+if command -v systemd-sysusers >/dev/null; then
+  etc=$work/system/etc
+  mkdir -p "$etc"
+  printf 'root:x:0:0:root:/root:/bin/bash\n' >"$etc/passwd"
+  printf 'root:x:0:\ndialout:x:20:\n' >"$etc/group"
+  systemd-sysusers --root="$work/system" "$root/usr/lib/sysusers.d/mirel.conf" >/dev/null 2>&1 ||
+    fail "systemd-sysusers refused sysusers.d/mirel.conf"
+  grep -qE '^mirel:x:[0-9]+:[0-9]+:[^:]*:[^:]*:/usr/sbin/nologin$' "$etc/passwd" ||
+    fail "sysusers.d/mirel.conf makes no system user mirel: $(cat "$etc/passwd")"
+  grep -qE '^dialout:x:20:(.*,)?mirel(,.*)?$' "$etc/group" ||
+    fail "sysusers.d/mirel.conf leaves mirel out of the group dialout: $(cat "$etc/group")"
+fi
+
 # The example files keep the line ends of their format, CR LF.
 for example in "$root"/usr/share/mirel/*; do
   if LC_ALL=C grep -qv $'\r$' "$example"; then
@@ -108,7 +147,7 @@ cmp -s "$root/usr/share/mirel/sip4.cma" "$HOME/Mirel/sip4.cma" ||
 # The manual pages format without a warning; mirel's lists the exit codes of its --help.
 man_dir=$root/usr/share/man/man1
 if command -v groff >/dev/null; then
-  for page in "$man_dir"/*.1.gz; do
+  for page in "$man_dir"/*.1.gz "$root"/usr/share/man/man7/*.7.gz; do
     warnings=$(zcat "$page" | groff -man -Kutf8 -Tutf8 -ww -z 2>&1)
     [[ -z $warnings ]] || fail "${page##*/}: $warnings"
   done

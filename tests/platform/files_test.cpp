@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,35 @@ TEST_P(OpenRegularFileTest, OpensOnlyAPlainFileWithoutWaiting) {
   EXPECT_TRUE(test::StillAtName("x", c.kind));
 }
 
+// Refusing links, a link is not followed, whatever it leads to.
+TEST_P(OpenRegularFileTest, RefusingLinksOpensNone) {
+  const test::NameKindCase& c = GetParam();
+  test::MakeAtName("x", c.kind, "old\n");
+  const bool link =
+      c.kind == test::NameKind::kDevice || c.kind == test::NameKind::kLinkToRegularFile;
+  for (const FileAccess access : {FileAccess::kRead, FileAccess::kAppend}) {
+    const OpenedFile file = OpenRegularFile("x", access, Links::kRefuse);
+    EXPECT_FALSE(file);
+    EXPECT_EQ(file.Fault(), link ? FileFault::kLink : FileFault::kNotRegular);
+    EXPECT_EQ(file.Problem(), link ? "a symbolic link" : "not a regular file");
+  }
+  EXPECT_TRUE(test::StillAtName("x", c.kind));
+  if (c.regular) {
+    EXPECT_EQ(test::LinkTargetBytes("x"), "old\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenRegularFileTest, testing::ValuesIn(test::kNameKinds),
                          test::NameKindTestName);
+
+TEST(OpenRegularFileAccessTest, RefusingLinksReadsAPlainFileWhole) {
+  test::TempDir folder;
+  test::WriteFileBytes("a.txt", std::string(40000, 'x'));
+  OpenedFile opened;
+  EXPECT_EQ(ReadRegularFile("a.txt", Links::kRefuse, opened), std::string(40000, 'x'));
+  EXPECT_EQ(ReadRegularFile("none.txt", Links::kRefuse, opened), std::nullopt);
+  EXPECT_EQ(opened.Fault(), FileFault::kMissing);
+}
 
 TEST(OpenRegularFileAccessTest, ReadsFromTheStartAndAppendsAtTheEnd) {
   test::TempDir folder;

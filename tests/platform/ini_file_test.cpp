@@ -390,8 +390,31 @@ TEST_P(IniFileKindTest, OnlyAPlainFileIsReadOrWritten) {
   }
 }
 
+// Refusing links, nothing but a plain file is written: not what a link leads to either.
+TEST_P(IniFileKindTest, RefusingLinksNothingButAPlainFileIsWritten) {
+  const test::NameKindCase& c = GetParam();
+  test::MakeAtName(kFile, c.kind, "[S]\r\nK=1\r\n");
+  IniFileEdit edit(kFile, Links::kRefuse);
+  ASSERT_TRUE(edit.Set("S", "K", "2"));
+  EXPECT_FALSE(edit.Commit());
+  EXPECT_TRUE(test::StillAtName(kFile, c.kind));
+  if (c.kind == test::NameKind::kLinkToRegularFile) {
+    EXPECT_EQ(test::LinkTargetBytes(kFile), "[S]\r\nK=1\r\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, IniFileKindTest, testing::ValuesIn(test::kNameKinds),
                          test::NameKindTestName);
+
+TEST_F(IniFileTest, RefusingLinksAPlainFileIsWrittenAndAMissingOneCreated) {
+  WriteFileBytes(kFile, "[S]\r\nK=1\r\n");
+  for (const char* file : {kFile, "new.ini"}) {
+    IniFileEdit edit(file, Links::kRefuse);
+    ASSERT_TRUE(edit.Set("S", "K", "2"));
+    EXPECT_TRUE(edit.Commit()) << file;
+    EXPECT_EQ(ReadIniString(file, "S", "K", kDefault), "2") << file;
+  }
+}
 
 TEST_F(IniFileTest, WriteKeepsPermissionsAndLinks) {
   WriteFileBytes("real.ini", "[S]\r\nK=1\r\n");

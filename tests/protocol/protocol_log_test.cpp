@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -138,6 +139,45 @@ TEST_F(ProtocolLogTest, FullDiskLosesLinesForTheFileOnly) {
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(Lines(log), (Strings{kStamp + "one", kStamp + "two"}));
   EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator);
+}
+
+// The standard output of a program without a desk: each line as the window shows it, in UTF-8,
+// there before the next one is written; the file keeps its own form.
+TEST_F(ProtocolLogTest, CopiedLinesAreOneLineEachInUtf8AndThereAtOnce) {
+  std::FILE* copy = std::fopen("copy.txt", "w");
+  ASSERT_NE(copy, nullptr);
+  ProtocolLog log(clock_);
+  log.OpenFile();
+  log.CopyLinesTo(copy);
+  log.WriteProtocol("Запуск программы Mirel");
+  EXPECT_EQ(ReadFileBytes("copy.txt"), kStamp + "Запуск программы Mirel\n");
+  log.WriteProtocol("two\r\nrows\n");
+  EXPECT_EQ(ReadFileBytes("copy.txt"),
+            kStamp + "Запуск программы Mirel\n" + kStamp + "two  rows \n");
+  log.CopyLinesTo(nullptr);
+  log.WriteProtocol("file only");
+  std::fclose(copy);
+  EXPECT_EQ(ReadFileBytes("copy.txt"),
+            kStamp + "Запуск программы Mirel\n" + kStamp + "two  rows \n");
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator + kStamp + kStartTextCp1251 + "\r\n" +
+                                               kStamp + "two\r\nrows\n\r\n" + kStamp +
+                                               "file only\r\n");
+}
+
+// A standard output that takes nothing (closed, or a full disk) loses its copy, nothing else.
+TEST_F(ProtocolLogTest, ACopyThatFailsLosesOnlyItsOwnLines) {
+  test::WriteFileBytes("copy.txt", "");
+  std::FILE* copy = std::fopen("copy.txt", "r");
+  ASSERT_NE(copy, nullptr);
+  ProtocolLog log(clock_);
+  log.OpenFile();
+  log.CopyLinesTo(copy);
+  log.WriteProtocol("one");
+  log.WriteProtocol("two");
+  std::fclose(copy);
+  EXPECT_EQ(ReadFileBytes("copy.txt"), "");
+  EXPECT_EQ(Lines(log), (Strings{kStamp + "one", kStamp + "two"}));
+  EXPECT_EQ(ReadFileBytes("Protocol.txt"), kSeparator + kStamp + "one\r\n" + kStamp + "two\r\n");
 }
 
 class ProtocolFileKindTest : public testing::TestWithParam<test::NameKindCase> {

@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/ini_file.h"
+#include "platform/number_text.h"
 #include "program_version.h"
 #include "remote/remote_server.h"
+#include "support/ini_sections.h"
 #include "support/remote_window.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
@@ -171,6 +176,184 @@ TEST_F(ProgramCommandsTest, AFileOutsideTheWorkingFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists("inside.ini"));
   EXPECT_TRUE(std::filesystem::is_empty("sub"));
   EXPECT_EQ(rig->NewLines(), Strings{});
+}
+
+// ---- A client's load checks the whole file; a client's files are regular files ----
+
+// The working configuration of mode with key of section set to value.
+std::string ConfigurationWith(const char* mode, const char* section, const char* key,
+                              const char* value) {
+  return *IniFile(test::WorkingConfiguration(mode)).WithValue(section, key, value);
+}
+
+struct RefusedLoadCase {
+  const char* name;
+  std::string file;     // bad.ini
+  std::string message;  // the check's, written to the protocol
+};
+
+void PrintTo(const RefusedLoadCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<RefusedLoadCase>& RefusedLoadCases() {
+  static const std::vector<RefusedLoadCase> cases = {
+      {"ValueOfTheFirstSection", ConfigurationWith("VF4", "SimASetting", "NonLin_percent", "9.0"),
+       "INI: АВАРИЯ! Коэффициент нелинейных искажений ТЧ (NonLin_percent) в INI-файле вне "
+       "разрешённого диапазона"},
+      // Channel A's sections would have been sent before it.
+      {"ValueOfTheLastSectionOfTheMode", ConfigurationWith("VF4", "RestBSetting", "Line_km", "17"),
+       "INI: АВАРИЯ! Длина абонентской линии (Line_km) в INI-файле вне разрешённого диапазона"},
+      {"NumberOfTheSwitchedLine", ConfigurationWith("PSTN", "PhStBSetting", "PhoneNumber", "12x"),
+       "INI: АВАРИЯ! Телефонный номер (PhoneNumber) в INI-файле содержит запрещённые символы"},
+      {"CharacteristicFileMissing",
+       *IniFile(ConfigurationWith("VF2", "SimBSetting", "FormFiltr_N", "-1"))
+            .WithValue("SimBSetting", "FormFiltrAmp_Name", "none.cma"),
+       "INI: АВАРИЯ! Файл характеристики АЧХ (FormFiltrAmp_Name) в INI-файле не найден"},
+      {"NoMainWindow", ConfigurationWith("VF4", "WindowsParam", "MainHeight", "0"),
+       "Неверное содержимое файла конфигурации!"},
+      {"NotAConfiguration", "\x01\x02 no sections", "Неверное содержимое файла конфигурации!"},
+  };
+  return cases;
+}
+
+class RefusedLoadTest : public ProgramCommandsTest,
+                        public ::testing::WithParamInterface<RefusedLoadCase> {};
+
+// The check's message in the protocol after the client's line, and nothing else: no module
+// command, no setting, the program running.
+TEST_P(RefusedLoadTest, IsRefusedWholeAndTheProgramGoesOn) {
+  Configure("VF4");
+  test::WriteFileBytes("bad.ini", GetParam().file);
+  EXPECT_EQ(Run("CONF:LOAD 'bad.ini';:MODE VF2"), "-");
+  const Strings errors = rig->Errors();
+  EXPECT_EQ(errors, Strings{"-200,\"Execution error;bad.ini: " + GetParam().message + "\""});
+  EXPECT_EQ(rig->NewLines(),
+            (Strings{"Удалённое управление: клиент 127.0.0.1:50000 читает все параметры из файла "
+                     "bad.ini",
+                     GetParam().message}));
+  EXPECT_TRUE(rig->ModulesTookNothing());
+  EXPECT_TRUE(rig->exitCodes.empty());
+  EXPECT_FALSE(rig->window->Closing());
+  EXPECT_EQ(Run("MODE?;:CHAN1:IMP:ATT?;:CHAN2:LINE?"), "VF4;6;2");
+  EXPECT_FALSE(rig->window->Actions.SettingsChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedLoadTest, ::testing::ValuesIn(RefusedLoadCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only the sections of the file's mode are read, as by the operator's load.
+TEST_F(ProgramCommandsTest, ALoadChecksTheSectionsOfItsModeOnly) {
+  Configure("PSTN");
+  test::WriteFileBytes("vf4.ini", ConfigurationWith("VF4", "PhStBSetting", "PhoneNumber", "12x"));
+  EXPECT_EQ(Run("CONF:LOAD 'vf4.ini';:MODE?"), "VF4");
+  EXPECT_EQ(rig->Errors(), Strings{});
+}
+
+TEST_F(ProgramCommandsTest, ErrorTextsNameTheFileNeverTheWorkingFolder) {
+  Configure("VF4");
+  test::WriteFileBytes("kept.ini", "[WindowsParam]\r\nMainHeight= 1\r\n");
+  std::filesystem::permissions("kept.ini", std::filesystem::perms::owner_read);
+  EXPECT_EQ(Run("CONF:SAVE 'kept.ini'"), "-");
+  EXPECT_EQ(rig->Errors(), Strings{"-200,\"Execution error;АВАРИЯ! Ошибка записи в секцию "
+                                   "[WindowsParam] файла конфигурации kept.ini\""});
+  const std::string folder = std::filesystem::current_path().string();
+  bool protocolNamesTheFolder = false;
+  for (const std::string& line : rig->NewLines())
+    protocolNamesTheFolder = protocolNamesTheFolder || line.find(folder) != std::string::npos;
+  EXPECT_TRUE(protocolNamesTheFolder) << "the protocol names the file as the file dialog would";
+}
+
+struct ClientFileCase {
+  const char* name;
+  std::function<void()> arrange;
+  const char* line;
+  const char* error;
+};
+
+void PrintTo(const ClientFileCase& c, std::ostream* out) { *out << c.name; }
+
+// A file elsewhere that a link leads to, with content.
+void LinkTo(const std::string& name, const std::string& target, const std::string& content) {
+  std::filesystem::create_directory("elsewhere");
+  if (!content.empty()) test::WriteFileBytes("elsewhere/" + target, content);
+  std::filesystem::create_symlink("elsewhere/" + target, name);
+}
+
+const std::vector<ClientFileCase>& ClientFileCases() {
+  static const std::vector<ClientFileCase> cases = {
+      {"LoadThroughALink", [] { LinkTo("link.ini", "x.ini", test::WorkingConfiguration("VF2")); },
+       "CONF:LOAD 'link.ini'", "-224,\"Illegal parameter value;link.ini: a symbolic link\""},
+      {"LoadOfAFolder", [] { std::filesystem::create_directory("folder.ini"); },
+       "CONF:LOAD 'folder.ini'", "-224,\"Illegal parameter value;folder.ini: not a regular file\""},
+      {"SaveThroughALink", [] { LinkTo("link.ini", "x.ini", "old"); }, "CONF:SAVE 'link.ini'",
+       "-224,\"Illegal parameter value;link.ini: a symbolic link\""},
+      {"SaveThroughALinkToNothingYet", [] { LinkTo("link.ini", "new.ini", ""); },
+       "CONF:SAVE 'link.ini'", "-224,\"Illegal parameter value;link.ini: a symbolic link\""},
+      {"CharacteristicFileThroughALink",
+       [] {
+         test::WriteCharacteristicFiles();
+         std::filesystem::create_symlink(test::kAmplitudeFile, "link.cma");
+       },
+       "CHAN1:IMP:SECT:FIL 'link.cma','flat.cmd'",
+       "-224,\"Illegal parameter value;link.cma: a symbolic link\""},
+      {"CharacteristicFileMissing", [] { test::WriteCharacteristicFiles(); },
+       "CHAN1:IMP:SECT:FIL 'flat.cma','none.cmd'", "-256,\"File name not found;none.cmd\""},
+  };
+  return cases;
+}
+
+class ClientFileTest : public ProgramCommandsTest,
+                       public ::testing::WithParamInterface<ClientFileCase> {};
+
+// Nothing is read or written through the name, nor recorded, nor collected.
+TEST_P(ClientFileTest, IsARegularFileOfTheWorkingFolder) {
+  Configure("VF4");
+  GetParam().arrange();
+  const auto elsewhere = [] {
+    Strings files;
+    if (!std::filesystem::exists("elsewhere")) return files;
+    for (const auto& entry : std::filesystem::directory_iterator("elsewhere"))
+      files.push_back(entry.path().filename().string() + "=" + test::ReadFileBytes(entry.path()));
+    return files;
+  };
+  const Strings before = elsewhere();
+  EXPECT_EQ(Run(std::string(GetParam().line) + ";:CHAN1:IMP:APPL"), "-");
+  EXPECT_EQ(rig->Errors(), Strings{GetParam().error});
+  EXPECT_EQ(elsewhere(), before);
+  EXPECT_EQ(rig->NewLines(), Strings{});
+  EXPECT_TRUE(rig->ModulesTookNothing());
+  EXPECT_EQ(Run("MODE?;:CHAN1:IMP:PEND?"), "VF4;");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ClientFileTest, ::testing::ValuesIn(ClientFileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Queries ----
+
+// Every query of the table, with the first values its parameters take: an answer, and nothing
+// else happens (no window, no module command, no protocol line, no change), so that a query can
+// run while the operator has a window open.
+TEST_F(ProgramCommandsTest, EveryQueryOnlyReads) {
+  Configure("PSTN");
+  test::WriteCharacteristicFiles();
+  EXPECT_EQ(Run("CHAN1:IMP:ATT 20;:CHAN2:STAT:FEED -48"), "-");
+  size_t queries = 0;
+  for (const CommandRow& row : ProgramCommandRows(*rig->window)) {
+    if (!row.header.ends_with('?')) continue;
+    std::string line = ShortHeader(row.header, {2});
+    for (size_t i = 0; i < row.parameters.size(); ++i)
+      line += (i == 0 ? " " : ",") + FormatC("%g", row.parameters[i].minimum);
+    EXPECT_NE(Run(line), "-") << line;
+    EXPECT_EQ(rig->Errors(), Strings{}) << line;
+    ++queries;
+  }
+  EXPECT_GT(queries, 60u);
+  EXPECT_TRUE(rig->ModulesTookNothing());
+  EXPECT_EQ(rig->NewLines(), Strings{});
+  EXPECT_EQ(rig->operatorServices.ShownDialogs(), Strings{});
+  EXPECT_TRUE(rig->operatorServices.FileDialogs().empty());
+  EXPECT_EQ(rig->operatorServices.Beeps(), 0);
+  EXPECT_FALSE(rig->window->Actions.SettingsChanged());
+  EXPECT_EQ(Run("CHAN1:IMP:PEND?;:CHAN2:STAT:PEND?"), ":CHAN1:IMP:ATT 20;:CHAN2:STAT:FEED -48");
 }
 
 }  // namespace

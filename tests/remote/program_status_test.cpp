@@ -56,6 +56,31 @@ TEST_F(ProgramStatusTest, APowerFailureIsQuestionableBeforeTheProgramEnds) {
   EXPECT_EQ(Run("*STB?;:STAT:QUES:COND?;:STAT:QUES?;*TST?"), "72;2048;2048;3");
 }
 
+// Set by the remote's actions and the desk's alike; an action with nothing to send leaves it.
+TEST_F(ProgramStatusTest, AFailedModuleCommandIsQuestionableUntilAnActionsCommandsAllGoOut) {
+  Configure("PSTN");
+  EXPECT_EQ(Run("STAT:QUES:ENAB 4096;*SRE 8"), "-");
+  SharedInt16& presentB = rig->window->Records.CurrentSettings[1].ModulePresent;
+  presentB = 0;
+  EXPECT_EQ(Run("CHAN2:HYBR 5"), "-");
+  EXPECT_EQ(rig->Errors().size(), 1u);
+  EXPECT_EQ(Run("*STB?;:STAT:QUES:COND?"), "72;4096");
+  presentB = 1;
+  EXPECT_EQ(Run("CHAN2:HYBR 5;:CHAN2:IMP:APPL;:STAT:QUES:COND?"), "4096")
+      << "the record holds the code meant to be in force: nothing to send";
+  EXPECT_EQ(Run("CHAN2:HYBR 6;:STAT:QUES:COND?;:STAT:QUES?"), "0;4096");
+  EXPECT_EQ(Run("*STB?"), "0");
+
+  SharedInt16& presentA = rig->window->Records.CurrentSettings[0].ModulePresent;
+  presentA = 0;
+  rig->window->Form.ModeMenuItem(OperatingMode::VF2).Click();
+  EXPECT_EQ(Run("STAT:QUES:COND?;:STAT:QUES?"), "4096;4096");
+  presentA = 1;
+  rig->window->Form.ModeMenuItem(OperatingMode::VF4).Click();
+  EXPECT_EQ(Run("STAT:QUES:COND?;:STAT:QUES?"), "0;0");
+  EXPECT_EQ(rig->Errors(), Strings{});
+}
+
 TEST_F(ProgramStatusTest, SettingsTakeTheUnitOfTheirKey) {
   Configure("PSTN");
   for (const char* line :

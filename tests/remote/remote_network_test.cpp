@@ -2,11 +2,7 @@
 // its command ran, a client that half-closes, many short connections, a megabyte without a line
 // end, more clients than the server takes, a port in use. The test thread is the user-interface
 // thread; the clients run on threads of their own.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -17,6 +13,7 @@
 #include "platform/tcp_stream_server.h"
 #include "remote/common_commands.h"
 #include "remote/remote_server.h"
+#include "support/held_port.h"
 #include "support/line_client.h"
 #include "support/recording_operator.h"
 #include "support/test_dispatcher.h"
@@ -193,15 +190,8 @@ TEST_F(RemoteNetworkTest, AClientBeyondTheLimitIsToldAndDisconnected) {
 }
 
 TEST(RemoteListenTest, APortInUseIsRefused) {
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const uint16_t taken = ntohs(address.sin_port);
+  const test::HeldPort held;
+  const uint16_t taken = held.Port();
 
   SteadyClock clock;
   ProtocolLog protocol{clock, ""};
@@ -219,7 +209,6 @@ TEST(RemoteListenTest, APortInUseIsRefused) {
             "Удалённое управление: АВАРИЯ! Сервер SCPI не запущен на 127.0.0.1:" +
                 std::to_string(taken) + ": Address already in use");
   EXPECT_EQ(operatorServices.Beeps(), 1);
-  close(holder);
 }
 
 TEST(LoopbackAddressTest, OnlyLoopbackAddressesAreLoopback) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +88,46 @@ TEST(RemoteCommandLineTest, TheOptionWinsOverTheSection) {
   section.enabled = true;
   EXPECT_EQ(WithCommandLine(section, std::nullopt).listen, section.listen);
 }
+
+struct HeadlessCase {
+  const char* name;
+  std::string file;
+  std::optional<ListenAddress> option;
+  bool enabled;
+  ListenAddress listen;
+};
+void PrintTo(const HeadlessCase& row, std::ostream* out) { *out << row.name; }
+
+class HeadlessRemoteTest : public ::testing::TestWithParam<HeadlessCase> {};
+
+// The server is a headless program's only way in: on whatever Enabled says, but never on another
+// address than the one meant.
+TEST_P(HeadlessRemoteTest, ServesUnlessTheAddressWasRefused) {
+  test::TempDir folder;
+  test::WriteFileBytes("mirel.ini", GetParam().file);
+  const RemoteSettings settings =
+      ForHeadless(WithCommandLine(LoadRemoteSettings("mirel.ini"), GetParam().option));
+  EXPECT_EQ(settings.enabled, GetParam().enabled);
+  if (settings.enabled) {
+    EXPECT_EQ(settings.listen, GetParam().listen);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeadlessRemoteTest,
+    ::testing::Values(
+        HeadlessCase{"NoSection", "", std::nullopt, true, kDefault},
+        HeadlessCase{"SwitchedOff", "[RemoteControl]\r\nEnabled=0\r\nPort=5125\r\n", std::nullopt,
+                     true, ListenAddress{"127.0.0.1", 5125}},
+        HeadlessCase{"EnabledNotABoolean", "[RemoteControl]\r\nEnabled=yes\r\n", std::nullopt, true,
+                     kDefault},
+        HeadlessCase{
+            "WrongAddress", "[RemoteControl]\r\nAddress=lab-pc\r\n", std::nullopt, false, {}},
+        HeadlessCase{
+            "WrongPort", "[RemoteControl]\r\nEnabled=1\r\nPort=x\r\n", std::nullopt, false, {}},
+        HeadlessCase{"TheOptionReplacesAWrongPort", "[RemoteControl]\r\nPort=x\r\n",
+                     ListenAddress{"::1", 5126}, true, ListenAddress{"::1", 5126}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirel::remote

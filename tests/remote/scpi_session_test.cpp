@@ -376,12 +376,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"-200,\"Execution error;the module did not answer\"",
                      "-200,\"Execution error\"", "-200,\"Execution error\""}},
-        SessionCase{"ResetIsRefused",
-                    {"*RST"},
-                    {"-"},
-                    {},
-                    {"-200,\"Execution error;*RST is not available: a script does not reset the "
-                     "operator's hardware state\""}},
         SessionCase{"ClearEmptiesTheQueue", {"BOGUS", "MODE X", "*CLS"}, {"-", "-", "-"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ini_sections.h"
 #include "support/remote_window.h"
 #include "support/temp_dir.h"
-#include "support/working_configuration.h"
 
 namespace mirel::test {
 namespace {
@@ -20,13 +18,8 @@ using Strings = std::vector<std::string>;
 
 class SettingRowsTest : public ::testing::Test {
  protected:
-  // Starts in mode from the working configuration, with the demo's characteristic files.
-  void Start(const char* mode) {
-    WriteFileBytes("mirel.ini", WorkingConfiguration(mode));
-    WriteCharacteristicFiles();
-    rig = std::make_unique<RemoteWindow>();
-    rig->Configure("mirel.ini");
-  }
+  // Starts in mode from the working configuration, with the characteristic files.
+  void Start(const char* mode) { rig = StartedRemoteWindow(mode); }
 
   TempDir folder;
   std::unique_ptr<RemoteWindow> rig;
@@ -141,7 +134,7 @@ TEST_F(SettingRowsTest, SettingsWaitForTheirGroupsApplyAndGoOutOnce) {
   EXPECT_EQ(attenuations(), 1);
   EXPECT_EQ(rig->Run("CHAN1:IMP:ATT?;:CHAN1:ATT:INP?;:CHAN1:LINE?"), "20;0;2");
   EXPECT_EQ(rig->Run("CHAN1:LINE:APPL;:CHAN1:IMP:APPL"), "-");
-  EXPECT_EQ(attenuations(), 1) << "an apply takes its staged settings away";
+  EXPECT_EQ(attenuations(), 1) << "an apply takes its collected settings away";
   EXPECT_EQ(rig->Run("CHAN1:IMP:ATT?;:CHAN1:ATT:INP?;OUTP?;:CHAN1:LINE?"), "20;3;6;4");
   EXPECT_EQ(rig->Errors(), Strings{});
 }
@@ -226,7 +219,7 @@ class RefusedSettingTest : public SettingRowsTest,
                            public ::testing::WithParamInterface<RefusedCase> {};
 
 // The line goes on to apply every group: a refused value ends it, so nothing is applied, and a
-// later apply finds nothing staged.
+// later apply finds nothing collected.
 TEST_P(RefusedSettingTest, RaisesItsErrorAndChangesNothing) {
   Start("PSTN");
   const std::string applyAll =
@@ -242,9 +235,10 @@ TEST_P(RefusedSettingTest, RaisesItsErrorAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedSettingTest, ::testing::ValuesIn(kRefusedCases));
 
-TEST_F(SettingRowsTest, AModeWhosePanelLacksTheBlockRefusesAndKeepsTheStagedSettings) {
+TEST_F(SettingRowsTest, AModeWhosePanelLacksTheBlockRefusesAndKeepsTheCollectedSettings) {
   Start("LL4");
-  EXPECT_EQ(rig->Run("CHAN1:IMP:ATT 20;APPL"), "-");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:ATT 20"), "-");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:APPL"), "-");
   EXPECT_EQ(rig->Run("CHAN1:HYBR 5"), "-");
   EXPECT_EQ(rig->Errors(),
             (Strings{"-221,\"Settings conflict;mode LL4 has no ТЧ block of channel A\"",
@@ -272,6 +266,86 @@ TEST_F(SettingRowsTest, AFailedModuleCommandIsAnExecutionErrorWithTheAlarmLine) 
   EXPECT_EQ(rig->operatorServices.Beeps(), 1)
       << "the operator hears the alarm as after his own action";
 }
+
+// ---- Collected settings: the client's own, per line ----
+
+// An apply in a failed line has gone out; what the line collected after it has not.
+TEST_F(SettingRowsTest, AFailedLineDiscardsWhatItCollectedNotWhatEarlierLinesDid) {
+  Start("PSTN");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:ATT 20"), "-");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:NOIS -40;:CHAN1:LINE 4;:CHAN1:IMP:ATT:HIT 99"), "-");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:JITT 10;APPL;NOIS -30;:CHAN1:LINE 2;:BOGUS"), "-");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:HARM -20;:CHAN1:IMP:HARM:FREQ 50;@"), "-");
+  EXPECT_EQ(rig->Errors(),
+            (Strings{"-222,\"Data out of range;parameter 1\"", "-113,\"Undefined header\"",
+                     "-102,\"Syntax error;a header mnemonic must begin with a "
+                     "letter (character 44)\""}));
+  EXPECT_EQ(rig->Run("CHAN1:IMP:PEND?;:CHAN1:LINE:PEND?"), ";");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:ATT?;JITT?;NOIS?;HARM?;:CHAN1:LINE?"), "20;10;-50;-45;2")
+      << "the apply took the first line's setting with its own";
+}
+
+TEST_F(SettingRowsTest, TwoClientsCollectApart) {
+  Start("PSTN");
+  remote::ScpiSession other(*rig->table, rig->deviceStatus, "127.0.0.1:50001");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:ATT 20;:CHAN1:LINE 4"), "-");
+  EXPECT_EQ(other.Run("CHAN1:IMP:NOIS -40;:CHAN1:IMP:APPL;ATT?;NOIS?;PEND?;:CHAN1:LINE:APPL"),
+            "6;-40;");
+  EXPECT_EQ(rig->Run("CHAN1:LINE?;:CHAN1:IMP:PEND?"), "2;:CHAN1:IMP:ATT 20");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:APPL;ATT?;NOIS?;:CHAN1:LINE:APPL;:CHAN1:LINE?"), "20;-40;4");
+  EXPECT_EQ(other.Run("SYST:ERR?"), "0,\"No error\"");
+  EXPECT_EQ(rig->Errors(), Strings{});
+}
+
+TEST_F(SettingRowsTest, AnAbortDiscardsItsGroupOnly) {
+  Start("PSTN");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:ATT 20;:CHAN1:LINE 4;:CHAN2:IMP:ATT 30;:CHAN1:STAT:FEED -48"), "-");
+  EXPECT_EQ(rig->Run("CHAN1:IMP:APPL:ABOR;:CHAN1:ATT:APPL:ABOR;:CHAN1:IMP:APPL;:CHAN1:LINE:APPL"),
+            "-");
+  EXPECT_TRUE(rig->ModulesTookNothing());
+  EXPECT_EQ(rig->Run("CHAN1:IMP:PEND?;:CHAN1:LINE:PEND?;:CHAN2:IMP:PEND?;:CHAN1:STAT:PEND?"),
+            ";;:CHAN2:IMP:ATT 30;:CHAN1:STAT:FEED -48");
+  EXPECT_EQ(rig->Errors(), Strings{});
+}
+
+struct PendingCase {
+  const char* group;    // below CHAN<n>:, the node of its PENDing?
+  const char* set;      // the settings, as a client writes them
+  const char* pending;  // the PENDing? answer
+};
+
+std::ostream& operator<<(std::ostream& out, const PendingCase& c) { return out << c.set; }
+
+const PendingCase kPendingCases[] = {
+    {"CHAN1:IMP", "CHAN1:IMP:ATT 20 DB;NOIS:STAT ON;LEV MIN;:CHAN1:IMP:DEL 500 MS;SECT #H4",
+     ":CHAN1:IMP:ATT 20;:CHAN1:IMP:NOIS:STAT 1;:CHAN1:IMP:NOIS -67;:CHAN1:IMP:DEL 0.5;"
+     ":CHAN1:IMP:SECT 4"},
+    {"CHAN2:IMP",
+     "CHANNEL2:IMPAIRMENTS:SECTIONS:FILES 'flat.cma','flat.cmd';:CHAN2:IMP:ATT:HIT:DUR 0.1",
+     ":CHAN2:IMP:SECT:FIL \"flat.cma\",\"flat.cmd\";:CHAN2:IMP:ATT:HIT:DUR 0.1"},
+    {"CHAN2:LINE", "CHAN2:ATT:INP 4;:CHAN2:LINE 500 M", ":CHAN2:ATT:INP 4;:CHAN2:LINE 0.5"},
+    {"CHAN1:STAT", "CHAN1:STAT:NUMB '12#';FEED:INV ON;:CHAN1:STAT:BUSY:FREQ 1 KHZ",
+     ":CHAN1:STAT:NUMB \"12#\";:CHAN1:STAT:FEED:INV 1;:CHAN1:STAT:BUSY:FREQ 1000"},
+};
+
+class PendingTest : public SettingRowsTest, public ::testing::WithParamInterface<PendingCase> {};
+
+// Each as the command that sets it, in the order set: the answer, fed back, collects the same.
+TEST_P(PendingTest, ListsTheCollectedSettingsAsCommandsThatSetThemAgain) {
+  const PendingCase& c = GetParam();
+  Start("PSTN");
+  const std::string pending = std::string(c.group) + ":PEND?";
+  EXPECT_EQ(rig->Run(pending), "");
+  EXPECT_EQ(rig->Run(c.set), "-");
+  EXPECT_EQ(rig->Run(pending), c.pending);
+  EXPECT_EQ(rig->Run(std::string(c.group) + ":APPL:ABOR;:" + pending), "");
+  EXPECT_EQ(rig->Run(c.pending), "-");
+  EXPECT_EQ(rig->Run(pending), c.pending);
+  EXPECT_EQ(rig->Errors(), Strings{});
+  EXPECT_TRUE(rig->ModulesTookNothing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, PendingTest, ::testing::ValuesIn(kPendingCases));
 
 }  // namespace
 }  // namespace mirel::test

@@ -267,7 +267,7 @@ class LoadedApplyTest : public ImpairmentApplyTest {
   LoadedApplyTest() { WriteCharacteristicFiles(); }
   Cs Loaded(const IniSection& section) {
     WriteIni(kFile, {{"SimBSetting", section}});
-    EXPECT_TRUE(LoadImpairmentSettings(rig_.context, "SimBSetting", kFile));
+    EXPECT_TRUE(LoadImpairmentSettings(rig_.context, "SimBSetting", ReadIniFile(kFile)));
     return rig_.records.WorkSettings;
   }
 };

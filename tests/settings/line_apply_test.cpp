@@ -263,7 +263,7 @@ TEST_F(LineApplyTest, NumberLongerThanThirtyLeavesTheSubscriberWithout) {
 TEST_F(LineApplyTest, LoadedThirtyOneDigitsFailAtApply) {
   WriteIni("mirel.ini",
            {{"PhStASetting", With(ValidPhStSection(), "PhoneNumber", std::string(31, '5'))}});
-  ASSERT_TRUE(LoadPhStSettings(rig_.context, "PhStASetting", "mirel.ini"));
+  ASSERT_TRUE(LoadPhStSettings(rig_.context, "PhStASetting", ReadIniFile("mirel.ini")));
   EXPECT_EQ(Run([&] { return ApplyPhoneNumber(rig_.context, kA); }),
             std::vector<std::string>{"ТС-A: АВАРИЯ! Неудачная попытка задания телефонного номера"});
 }

@@ -62,15 +62,16 @@ class LoadTest : public testing::Test {
   bool Load(Kind kind, const IniSection& keys) {
     WriteIni(kFile, {{SectionOf(kind), keys}});
     SettingsContext& context = rig_.context;
+    const IniFile file = ReadIniFile(kFile);
     switch (kind) {
       case Kind::kSim:
-        return LoadImpairmentSettings(context, SectionOf(kind), kFile);
+        return LoadImpairmentSettings(context, SectionOf(kind), file);
       case Kind::kRest:
-        return LoadRestSettings(context, SectionOf(kind), kFile);
+        return LoadRestSettings(context, SectionOf(kind), file);
       case Kind::kHyb:
-        return LoadHybSettings(context, SectionOf(kind), kFile);
+        return LoadHybSettings(context, SectionOf(kind), file);
       case Kind::kPhSt:
-        return LoadPhStSettings(context, SectionOf(kind), kFile);
+        return LoadPhStSettings(context, SectionOf(kind), file);
     }
     return false;
   }

@@ -188,7 +188,7 @@ TEST_F(StoreTest, OneDecimalValuesComeBackUnchanged) {
   for (int tenths = -75; tenths <= 150; ++tenths) {
     Current(kA).InAttValue_dB = static_cast<float>(tenths) / 10.0f;
     ASSERT_TRUE(Store(StoreRestSettings, kA));
-    ASSERT_TRUE(LoadRestSettings(rig_.context, "RestASetting", kFile));
+    ASSERT_TRUE(LoadRestSettings(rig_.context, "RestASetting", ReadIniFile(kFile)));
     ASSERT_EQ(rig_.records.WorkSettings.InAttValue_dB, Current(kA).InAttValue_dB) << tenths;
   }
 }

@@ -17,6 +17,19 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock;
 
+// "NAME=VALUE" entries: the test's environment with the changes.
+std::vector<std::string> ChangedEnvironment(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (!changes.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) entries.push_back(name + "=" + *value);
+  return entries;
+}
+
 }  // namespace
 
 bool ChildProcess::Start(const std::vector<std::string>& arguments, const Options& options) {
@@ -38,13 +51,22 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, const Option
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_adddup2(&actions, outputEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outputEnds[1], STDERR_FILENO);
+  if (options.errorFile.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, outputEnds[1], STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   if (!options.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  std::vector<std::string> environment = ChangedEnvironment(options.environment);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outputEnds[1]);
   output_ = outputEnds[0];

@@ -1,10 +1,13 @@
 // A program that a test runs and talks to: its standard output and error through one pipe, read
-// line by line; optionally its standard input through another. The program is killed when the
+// line by line (or its standard error into a file of its own); optionally its standard input
+// through another. The program is killed when the
 // object goes, unless it ended before.
 #pragma once
 
 #include <sys/types.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,10 @@ class ChildProcess {
   struct Options {
     std::string workingDirectory = {};  // empty: the test's own
     bool pipeInput = false;             // else standard input is /dev/null
+    // Changes to the test's environment: a value sets the variable, nothing removes it.
+    std::map<std::string, std::optional<std::string>> environment = {};
+    // The file that takes standard error (replaced); empty: the output pipe takes it.
+    std::string errorFile = {};
   };
 
   ChildProcess() = default;

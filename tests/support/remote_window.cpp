@@ -5,6 +5,9 @@
 #include "platform/number_text.h"
 #include "remote/program_commands.h"
 #include "remote/remote_server.h"
+#include "support/ini_sections.h"
+#include "support/temp_dir.h"
+#include "support/working_configuration.h"
 
 namespace mirel::test {
 namespace {
@@ -35,6 +38,9 @@ RemoteWindow::RemoteWindow()
   EXPECT_TRUE(Identified());
   window->moduleLost = [this](int channel) { deviceStatus.Set(remote::ModuleLost(channel)); };
   window->powerFailed = [this] { deviceStatus.Set(remote::DeviceCondition::kPowerFailed); };
+  window->Actions.commandsSent = [this](bool failed) {
+    remote::ReportCommandsSent(deviceStatus, failed);
+  };
   window->CreateDialogs();
   table = std::make_unique<remote::CommandTable>(remote::ProgramCommandRows(*window));
   session = std::make_unique<remote::ScpiSession>(*table, deviceStatus, "127.0.0.1:50000");
@@ -42,8 +48,9 @@ RemoteWindow::RemoteWindow()
 }
 
 void RemoteWindow::Configure(const std::string& file) {
-  EXPECT_TRUE(window->LoadMainWindowSettings(file).IsDone());
-  EXPECT_TRUE(window->ApplyConfigurationFile(file).IsDone());
+  window->StartupConfiguration = ReadConfiguration(file);
+  EXPECT_TRUE(window->LoadMainWindowSettings(window->StartupConfiguration).IsDone());
+  EXPECT_TRUE(window->ApplyConfigurationFile(window->StartupConfiguration.content).IsDone());
   for (auto& m : module) m.ClearLogs();
   configured_ = protocol.Lines().size();
 }
@@ -74,6 +81,14 @@ Observed RemoteWindow::Observe() const {
       observed.commands[channel].push_back(WordText(words));
   }
   return observed;
+}
+
+std::unique_ptr<RemoteWindow> StartedRemoteWindow(const char* mode) {
+  WriteFileBytes("mirel.ini", WorkingConfiguration(mode));
+  WriteCharacteristicFiles();
+  auto window = std::make_unique<RemoteWindow>();
+  window->Configure("mirel.ini");
+  return window;
 }
 
 void RemoteWindow::Click(const std::string& button) {

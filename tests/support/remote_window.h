@@ -55,4 +55,8 @@ class RemoteWindow : public Rig {
   size_t configured_ = 0;
 };
 
+// A window configured from the working configuration in mode, which it writes into the working
+// folder with the characteristic files that read well.
+std::unique_ptr<RemoteWindow> StartedRemoteWindow(const char* mode);
+
 }  // namespace mirel::test
