@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kSeconds = 10;
 
-
 void EveryImpairment(mirel::ModuleCommands& c, int channel) {
   c.SetHarmonic(-30, -40, 0.2f, 2, 50, channel);
   c.SetHarmonicOff(0, channel);
@@ -77,9 +76,9 @@ void BM_TwoWayCall(benchmark::State& state) {
     benchmark::DoNotOptimize(outA.data());
     benchmark::DoNotOptimize(outB.data());
   }
-  state.counters["realtime_factor"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   // Seconds of processor time for an hour of the call.
   state.counters["hour_of_call_s"] = benchmark::Counter(
       static_cast<double>(kSeconds) * static_cast<double>(state.iterations()) / 3600,

@@ -3,14 +3,15 @@
 // (wiring.h), at 10 000 samples/s. Full duplex: what each side sends and what it hears, sample for
 // sample.
 //
-// Delay: each direction adds exactly the SimDelay_s of the module whose voice channel it passes,
-// measured at the band's centre (1850 Hz): the delay line makes up what the path's filters, lines
-// and the block framing (kBlock samples) leave of it. A path whose own latency exceeds SimDelay_s
-// (long lines with a characteristic of large delay at the centre) adds that latency instead. The
-// distortionless line (LL4) adds only the framing, 6.4 ms. The hybrid's echo of what reached it
-// enters the transmit path one block later (the two directions are computed block by block), and
-// its filter makes up for the rest, so that a talker hears the echo after exactly the sum of both
-// directions' delays.
+// Delay: each direction adds the SimDelay_s of the module whose voice channel it passes, measured
+// at the band's centre (1850 Hz): the delay line makes up what the path's filters, lines and the
+// block framing (kBlock samples) leave of it, in whole samples, so that the delay is SimDelay_s
+// within half a sample (0.05 ms) where the filters' delay at the centre is a fraction. A path
+// whose own latency exceeds SimDelay_s (long lines with a characteristic of large delay at the
+// centre) adds that latency instead. The distortionless line (LL4) adds only the framing, 6.4 ms.
+// The hybrid's echo of what reached it enters the transmit path one block later (the two
+// directions are computed block by block), and its filter makes up for the rest, so that a talker
+// hears the echo after the sum of both directions' delays.
 //
 // Settings (Configure) apply between blocks and take effect without clicks. The random sources are
 // seeded from the connection's seed: the same seed, settings and input give the same output.

@@ -7,8 +7,10 @@
 //   the program synthesises characteristic files. One standard section is an analogue model of a
 //   pair of FDM channel translating equipment: a 2nd-order Butterworth high-pass at 200 Hz and a
 //   6th-order Butterworth low-pass at 3900 Hz. Attenuation and group delay add up over the
-//   sections; four of them give 3.1 dB at 300 Hz and 3.2 dB at 3400 Hz, and group delay 3.0 ms
-//   above that at 1850 Hz at 300 Hz, close to the demo's four-section files (sip4).
+//   sections; four of them give 3.1 dB at 300 Hz and at 3400 Hz, and group delay 2.3 ms above
+//   that at 1850 Hz at 300 Hz, close to the demo's four-section files (sip4). The synthesis
+//   smooths the high-pass's knee as it smooths a file's: four sections' taps give 3.6 dB at
+//   300 Hz, 0.13 dB more than the model at 400 Hz and within 0.08 dB of it from 500 Hz up.
 // - No sections (N = 0 or never commanded): a unit tap at t = 0, so that switching sections on or
 //   off keeps the origin in place.
 //

@@ -24,7 +24,9 @@ float SinePeak(double level_dBm0) {
 float SineRms(double level_dBm0) {
   return static_cast<float>(kZeroDbm0Rms * std::pow(10.0, level_dBm0 / 20));
 }
-bool On(const std::optional<int16_t>& offFlag) { return offFlag && *offFlag == 0; }
+// A flag that was never sent is clear: the program's record of a module starts with every off
+// flag clear and sends a flag only when it changes.
+bool On(const std::optional<int16_t>& offFlag) { return !offFlag || *offFlag == 0; }
 
 // The latency of the re-reception filter and the analytic signal after it, at the band's centre.
 double FilterLatency(const std::vector<float>& sectionTaps) {

@@ -30,7 +30,9 @@
 // - Impulse noise: every PulsePeriod_s one band-limited impulse (the noise band's impulse
 //   response) whose peak is that of a sine of Pulse_2_dBm (Pulse_1_dBm during the bursts).
 // - Harmonic interference: a sine of Harm_Hz at Harm_2_dBm, Harm_1_dBm during the bursts.
-// - Off flags: an impairment is on only when its group was commanded and its flag is 0.
+// - Off flags: an impairment is on when its group was commanded and its off flag is 0 or was never
+//   sent (the program sends an off flag only when it changes from the clear one a module starts
+//   with).
 // - Delay: the delay line makes up whatever the rest of the path leaves of SimDelay_s (the
 //   caller sets it from the path's latency); an uncommanded delay is the shortest, 16 ms.
 //

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && data[0] % 2 == 1) {
     static const std::string saved = SavedState();
     text = saved;
-    for (size_t i = 1; i + 1 < size; i += 2) text[data[i] * 7919u % text.size()] = static_cast<char>(data[i + 1]);
+    for (size_t i = 1; i + 1 < size; i += 2)
+      text[data[i] * 7919u % text.size()] = static_cast<char>(data[i + 1]);
   }
   std::string error;
   (void)mirel::channel::ReadStateJson(text, error);

@@ -13,7 +13,10 @@
 // Timing: the channel runs in blocks of 6.4 ms on the monotonic clock while a client is
 // connected, and sleeps otherwise. Beyond the delay of the path the stream adds at most one block
 // of waiting for the next block, the samples waiting in the input buffer, and the rate
-// converters' delay.
+// converters' delay. The first block runs one block after the first client of an idle stream
+// connected: clients that connect to both sides by then, the sending one with its first samples
+// already sent, find the two streams aligned sample for sample, the path's delay (and the
+// converters') exactly between what one side sent and what the other heard.
 //
 // Threads: Start makes one thread that owns the connection and the sockets; `states` is called on
 // it, between blocks, and must be thread-safe. Stop (or the destructor) ends it.

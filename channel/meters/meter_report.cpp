@@ -31,6 +31,22 @@ Json ToneJson(const ToneMeasurement& tone) {
     hits["counts"].push_back(
         {{"threshold_degree", count.threshold_degree}, {"count", count.count}});
   }
+  const LevelOverTime& level = tone.level;
+  Json levelHits = {
+      {"sizes_dB", Json::array()}, {"durations_s", Json::array()}, {"counts", Json::array()}};
+  for (const LevelHit& hit : level.hits) {
+    levelHits["sizes_dB"].push_back(Number(hit.size_dB));
+    levelHits["durations_s"].push_back(Number(hit.duration_s));
+  }
+  for (const LevelHitCount& count : level.counts) {
+    levelHits["counts"].push_back({{"threshold_dB", count.threshold_dB}, {"count", count.count}});
+  }
+  const Json levelOverTime = {{"seconds", Number(level.seconds)},
+                              {"lowest_change_dB", Number(level.lowest_dB)},
+                              {"highest_change_dB", Number(level.highest_dB)},
+                              {"drift_loss_rising_dB_per_s", Number(level.lossRising_dB_s)},
+                              {"drift_loss_falling_dB_per_s", Number(level.lossFalling_dB_s)},
+                              {"hits", levelHits}};
   Json harmonics = Json::array();
   for (const Harmonic& harmonic : tone.harmonics) {
     harmonics.push_back({{"order", harmonic.order},
@@ -43,6 +59,7 @@ Json ToneJson(const ToneMeasurement& tone) {
           {"jitter_rms_degree", Number(tone.jitterRms_degree)},
           {"jitter_band_Hz", {kJitterBandLow_Hz, kJitterBandHigh_Hz}},
           {"phase_hits", hits},
+          {"level_over_time", levelOverTime},
           {"harmonic_distortion_percent", Number(tone.harmonicDistortion_percent)},
           {"harmonics", harmonics}};
 }
@@ -81,6 +98,26 @@ std::string HitCounts(const PhaseHits& hits) {
   std::string text = Format("%zu in %.1f s; above", hits.sizes_degree.size(), hits.seconds);
   for (const PhaseHitCount& count : hits.counts) {
     text += Format(" %g°: %d", count.threshold_degree, count.count);
+  }
+  return text;
+}
+
+std::string LevelDrift(const LevelOverTime& level) {
+  std::string text = Format("change %+.2f ... %+.2f dB", level.lowest_dB, level.highest_dB);
+  if (!level.lossRising_dB_s && !level.lossFalling_dB_s) return text + ", no drift";
+  return text + "; drift: loss rising " + Optional(level.lossRising_dB_s, "%.3f dB/s") +
+         ", falling " + Optional(level.lossFalling_dB_s, "%.3f dB/s");
+}
+
+std::string LevelHits(const LevelOverTime& level) {
+  std::string text = Format("%zu in %.1f s; above", level.hits.size(), level.seconds);
+  for (const LevelHitCount& count : level.counts) {
+    text += Format(" %g dB: %d", count.threshold_dB, count.count);
+  }
+  for (size_t i = 0; i < level.hits.size(); ++i) {
+    const LevelHit& hit = level.hits[i];
+    text += Format("%s %+.2f dB", i == 0 ? "; sizes" : ",", hit.size_dB);
+    if (hit.duration_s) text += Format(" for %.3f s", *hit.duration_s);
   }
   return text;
 }
@@ -172,6 +209,8 @@ std::string ReportTable(const PairMeasurement& m) {
                                              *tone.jitterPeakToPeak_degree, *tone.jitterRms_degree)
                                     : std::string("not measured (under 1 s of tone)"));
     text += Row("Phase hits", HitCounts(tone.hits));
+    text += Row("Level over time", LevelDrift(tone.level));
+    text += Row("Level hits", LevelHits(tone.level));
     text += Row("Harmonic distortion", Distortion(tone));
   }
   if (m.noise) {

@@ -11,7 +11,11 @@
 //   tone                      {input_frequency_Hz, output_frequency_Hz,
 //                              jitter_peak_to_peak_degree, jitter_rms_degree, jitter_band_Hz,
 //                              phase_hits: {seconds, sizes_degree, counts: [{threshold_degree,
-//                              count}]}, harmonic_distortion_percent,
+//                              count}]},
+//                              level_over_time: {seconds, lowest_change_dB, highest_change_dB,
+//                              drift_loss_rising_dB_per_s, drift_loss_falling_dB_per_s,
+//                              hits: {sizes_dB, durations_s, counts: [{threshold_dB, count}]}},
+//                              harmonic_distortion_percent,
 //                              harmonics: [{order, frequency_Hz, level_dB}]} or null
 //   noise                     {measured_on: silence|tone, unweighted_dBm0, psophometric_dBm0p}
 //   impulse_noise             {seconds, dead_time_ms, largest_dBm0,

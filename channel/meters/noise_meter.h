@@ -15,7 +15,7 @@ struct PowerSpectrum {
   std::vector<double> power;
   double binWidth_Hz = 0.0;
 
-  double Frequency(size_t bin) const { return bin * binWidth_Hz; }
+  double Frequency(size_t bin) const { return static_cast<double>(bin) * binWidth_Hz; }
   // The bin nearest to a frequency (clamped to the spectrum).
   size_t Bin(double frequency_Hz) const;
 };

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "channel/level_reference.h"
+
 namespace mirel::meters {
 namespace {
 
@@ -32,6 +34,15 @@ double PsophometricWeight_dB(double frequency_Hz) {
     }
   }
   return kWeights.back().weight_dB;
+}
+
+double WhiteNoiseWeight_dB() {
+  double sum = 0.0;
+  int count = 0;
+  for (double f = channel::kBandLow_Hz; f <= channel::kBandHigh_Hz; f += 1.0, ++count) {
+    sum += std::pow(10.0, PsophometricWeight_dB(f) / 10.0);
+  }
+  return 10.0 * std::log10(sum / count);
 }
 
 }  // namespace mirel::meters

@@ -9,4 +9,8 @@ namespace mirel::meters {
 // response keeps falling there, but this channel carries nothing below 16 Hz or above 5 kHz).
 double PsophometricWeight_dB(double frequency_Hz);
 
+// The mean weight of white noise in the voice band (300 ... 3400 Hz), in dB: how much lower a
+// psophometer reads the channel's noise than its unweighted level (about 2.5 dB).
+double WhiteNoiseWeight_dB();
+
 }  // namespace mirel::meters

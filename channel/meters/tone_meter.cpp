@@ -574,6 +574,7 @@ ToneMeasurement MeasureTone(std::span<const double> input, std::span<const doubl
   const double tonePower = Mean(received.envelopeSquared) / 2.0 - bandNoise;
   tone.outputLevel_dBm0 = Level_dBm0(std::max(tonePower, std::numeric_limits<double>::min()));
   tone.snr_dB = tone.outputLevel_dBm0 - tone.noise.unweighted_dBm0;
+  tone.level = MeasureLevelOverTime(received.envelopeSquared, bandNoise, tone.inputLevel_dBm0);
   MeasureHarmonics(spectrum, tone.inputFrequency_Hz, tone.frequencyOffset_Hz,
                    tone.noise.density_per_Hz, tone);
   return tone;

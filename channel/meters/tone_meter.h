@@ -23,6 +23,7 @@
 // - Signal-to-noise (in the manner of ITU-T O.132): the tone's level over the noise measured with
 //   the tone notched out (noise_meter.h); the noise includes the tone's distortion and its jitter
 //   sidebands beyond the notch.
+// - Level over time: its hits and drift (level_meter.h).
 // - Harmonic distortion: the harmonics of the tone within 300 ... 3400 Hz, each the strongest line
 //   near where a frequency offset before or after the distortion puts it, less the noise under
 //   it; the distortion in percent is the RMS of the harmonics over the fundamental.
@@ -32,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "channel/meters/level_meter.h"
 #include "channel/meters/noise_meter.h"
 
 namespace mirel::meters {
@@ -69,6 +71,7 @@ struct ToneMeasurement {
   std::optional<double> jitterPeakToPeak_degree;  // none on less than 1 s of tone
   std::optional<double> jitterRms_degree;
   PhaseHits hits;
+  LevelOverTime level;
   NoiseReading noise;  // with the tone notched out
   double snr_dB;
   std::vector<Harmonic> harmonics;  // level -inf where none stands out of the noise

@@ -18,9 +18,9 @@ namespace mirel::channel {
 
 struct ConfiguredModules {
   bool ok = false;
-  std::string error;                   // when not ok: why the configuration was refused
-  emu::ModuleState modules[2];         // A, B
-  std::vector<std::string> alarms;     // protocol lines that report a failure ("АВАРИЯ!")
+  std::string error;                // when not ok: why the configuration was refused
+  emu::ModuleState modules[2];      // A, B
+  std::vector<std::string> alarms;  // protocol lines that report a failure ("АВАРИЯ!")
 };
 
 // caller: the side (0 = A, 1 = B) that places the call in PSTN.

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "audio_file.h"
+#include "channel/audio/audio_file.h"
 #include "configured_modules.h"
 #include "connection.h"
 #include "level_reference.h"
@@ -183,12 +183,12 @@ int main(int argc, char** argv) {
   options->in = fs::absolute(options->in).string();
   options->out = fs::absolute(options->out).string();
 
-  AudioFile audio;
-  std::string error;
-  if (!mirel::channel::ReadAudioFile(options->in, audio, error)) {
-    std::fprintf(stderr, "pelta-channel: %s\n", error.c_str());
+  mirel::channel::AudioRead read = mirel::channel::ReadAudioFile(options->in);
+  if (!read.error.empty()) {
+    std::fprintf(stderr, "pelta-channel: %s\n", read.error.c_str());
     return 1;
   }
+  AudioFile& audio = read.file;
   mirel::emu::ModuleState states[2];
   if (!ModuleStates(*options, states)) return 1;
 
@@ -203,7 +203,11 @@ int main(int argc, char** argv) {
                static_cast<unsigned long long>(seed));
 
   constexpr double kRate = mirel::channel::kSampleRate_Hz;
-  std::vector<float> sent = mirel::channel::Resample(audio.samples, audio.rate, kRate);
+  std::vector<float> sent = audio.samples;
+  if (const std::string error = mirel::channel::Resample(sent, audio.rate, kRate); !error.empty()) {
+    std::fprintf(stderr, "pelta-channel: %s: %s\n", options->in.c_str(), error.c_str());
+    return 1;
+  }
   // Room for the delay and the filters' tails, so that nothing of the input is lost.
   const size_t tail = static_cast<size_t>(delay_samples) + static_cast<size_t>(kRate / 20);
   sent.resize(sent.size() + tail, 0.0f);
@@ -217,9 +221,11 @@ int main(int argc, char** argv) {
   const size_t length =
       audio.samples.size() +
       static_cast<size_t>(std::ceil(static_cast<double>(tail) * audio.rate / kRate));
-  audio.samples = mirel::channel::Resample(heard, kRate, audio.rate);
+  std::string error = mirel::channel::Resample(heard, kRate, audio.rate);
+  audio.samples = std::move(heard);
   audio.samples.resize(length, 0.0f);
-  if (!mirel::channel::WriteAudioFile(options->out, audio, error)) {
+  if (error.empty()) error = mirel::channel::WriteAudioFile(options->out, audio);
+  if (!error.empty()) {
     std::fprintf(stderr, "pelta-channel: %s\n", error.c_str());
     return 1;
   }

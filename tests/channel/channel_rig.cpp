@@ -132,8 +132,8 @@ double DelaySamples(const Signal& input, const Signal& output, int maxLag) {
 double LargestSecondDifference(const Signal& signal) {
   double largest = 0;
   for (size_t n = 2; n < signal.size(); ++n) {
-    largest = std::max(largest, std::abs(static_cast<double>(signal[n]) - 2.0 * signal[n - 1] +
-                                         signal[n - 2]));
+    largest = std::max(
+        largest, std::abs(static_cast<double>(signal[n]) - 2.0 * signal[n - 1] + signal[n - 2]));
   }
   return largest;
 }

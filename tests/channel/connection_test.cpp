@@ -75,7 +75,8 @@ TEST_P(PathTest, AToneCrossesOnlyWhereTheCodesConnect) {
 
 std::string PathName(const ::testing::TestParamInfo<PathCase>& info) {
   std::string name;
-  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (const char ch : info.param.name)
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 }
 
@@ -258,7 +259,8 @@ TEST_P(ToneTest, AHearsWhatBsStateCallsFor) {
 
 std::string ToneName(const ::testing::TestParamInfo<ToneCase>& info) {
   std::string name;
-  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (const char ch : info.param.name)
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 }
 
@@ -316,7 +318,8 @@ const ChangeCase kChanges[] = {
     {"distortion", [](ModuleCommands& c) { c.SetNonLinearity(5, 0); }},
     {"drift", [](ModuleCommands& c) { c.SetAttenuation(0, 0, 0, 0, 6, 20, 20, 0); }},
     {"line", [](ModuleCommands& c) { c.SetLineLength(8, 0); }},
-    {"relays to LL4", [](ModuleCommands& c) {
+    {"relays to LL4",
+     [](ModuleCommands& c) {
        c.SetRelays(1, 0);
        c.SetRelays(1, 1);
      }},
@@ -345,7 +348,8 @@ TEST_P(ChangeTest, MakesNoClick) {
 
 std::string ChangeName(const ::testing::TestParamInfo<ChangeCase>& info) {
   std::string name;
-  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (const char ch : info.param.name)
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 }
 

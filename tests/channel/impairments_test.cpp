@@ -37,8 +37,8 @@ double LevelChange(const Signal& in, const Signal& out, double frequency_Hz) {
 double JitterPeakToPeakDegrees(const Signal& out, double jitter_Hz) {
   const Signal part = Slice(out, kSettle_s, 2.2);
   const double carrier = ToneLevelDbm0(part, 1000);
-  const double sideband = (ToneLevelDbm0(part, 1000 - jitter_Hz) +
-                           ToneLevelDbm0(part, 1000 + jitter_Hz)) / 2;
+  const double sideband =
+      (ToneLevelDbm0(part, 1000 - jitter_Hz) + ToneLevelDbm0(part, 1000 + jitter_Hz)) / 2;
   const double peak = 2 * std::pow(10.0, (sideband - carrier) / 20);
   return 2 * peak * 180 / std::numbers::pi;
 }
@@ -135,13 +135,15 @@ const Case kCases[] = {
     {.name = "frequency offset upwards",
      .set = [](ModuleCommands& c) { c.SetFrequencyOffset(100, 0); },
      .input = [] { return Tone(1000, -10, 2); },
-     .measure = [](const Signal&, const Signal& out) { return ToneFrequency(Slice(out, kSettle_s, 2)); },
+     .measure = [](const Signal&,
+                   const Signal& out) { return ToneFrequency(Slice(out, kSettle_s, 2)); },
      .expected = 1100,
      .tolerance = 0.01},
     {.name = "frequency offset downwards",
      .set = [](ModuleCommands& c) { c.SetFrequencyOffset(-7.5f, 0); },
      .input = [] { return Tone(1000, -10, 2); },
-     .measure = [](const Signal&, const Signal& out) { return ToneFrequency(Slice(out, kSettle_s, 2)); },
+     .measure = [](const Signal&,
+                   const Signal& out) { return ToneFrequency(Slice(out, kSettle_s, 2)); },
      .expected = 992.5,
      .tolerance = 0.01},
     {.name = "frequency offset leaves no image at the mirror frequency",
@@ -157,13 +159,15 @@ const Case kCases[] = {
     {.name = "pure delay",
      .set = [](ModuleCommands& c) { c.SetDelay(0.1234f, 0); },
      .input = [] { return WhiteNoise(1, 0.1, 7); },
-     .measure = [](const Signal& in, const Signal& out) { return DelaySamples(in, out, 2000) / kRate; },
+     .measure = [](const Signal& in,
+                   const Signal& out) { return DelaySamples(in, out, 2000) / kRate; },
      .expected = 0.1234,
      .tolerance = 0.00005},
     {.name = "the shortest delay",
      .set = [](ModuleCommands& c) { c.SetDelay(0.016f, 0); },
      .input = [] { return WhiteNoise(1, 0.1, 7); },
-     .measure = [](const Signal& in, const Signal& out) { return DelaySamples(in, out, 2000) / kRate; },
+     .measure = [](const Signal& in,
+                   const Signal& out) { return DelaySamples(in, out, 2000) / kRate; },
      .expected = 0.016,
      .tolerance = 0.00005},
     {.name = "noise level",
@@ -173,7 +177,17 @@ const Case kCases[] = {
            c.SetNoiseOff(0, 0);
          },
      .input = [] { return Silence(10); },
-     .measure = [](const Signal&, const Signal& out) { return LevelDbm0(Slice(out, kSettle_s, 10)); },
+     .measure = [](const Signal&,
+                   const Signal& out) { return LevelDbm0(Slice(out, kSettle_s, 10)); },
+     .expected = -40,
+     .tolerance = 0.1},
+    // The program never sends the off flag to a module whose record holds it clear, as a record
+    // starts: a module that was never told the flag has the impairment on.
+    {.name = "noise without its off flag ever sent",
+     .set = [](ModuleCommands& c) { c.SetNoise(-40, -40, 0, 0, 0); },
+     .input = [] { return Silence(10); },
+     .measure = [](const Signal&,
+                   const Signal& out) { return LevelDbm0(Slice(out, kSettle_s, 10)); },
      .expected = -40,
      .tolerance = 0.1},
     {.name = "noise stays in the band",
@@ -228,7 +242,15 @@ const Case kCases[] = {
            c.SetHarmonicOff(0, 0);
          },
      .input = [] { return Silence(2); },
-     .measure = [](const Signal&, const Signal& out) { return ToneLevelDbm0(Slice(out, 1, 2), 50); },
+     .measure = [](const Signal&,
+                   const Signal& out) { return ToneLevelDbm0(Slice(out, 1, 2), 50); },
+     .expected = -30,
+     .tolerance = 0.02},
+    {.name = "harmonic interference without its off flag ever sent",
+     .set = [](ModuleCommands& c) { c.SetHarmonic(-30, -30, 0, 0, 50, 0); },
+     .input = [] { return Silence(2); },
+     .measure = [](const Signal&,
+                   const Signal& out) { return ToneLevelDbm0(Slice(out, 1, 2), 50); },
      .expected = -30,
      .tolerance = 0.02},
     {.name = "harmonic interference in bursts",
@@ -238,10 +260,8 @@ const Case kCases[] = {
            c.SetHarmonicOff(0, 0);
          },
      .input = [] { return Silence(3); },
-     .measure =
-         [](const Signal&, const Signal& out) {
-           return FractionBelow(Envelope(out, 1, 3), -25);
-         },
+     .measure = [](const Signal&,
+                   const Signal& out) { return FractionBelow(Envelope(out, 1, 3), -25); },
      .expected = 0.5,
      .tolerance = 0.02},
     {.name = "phase jitter peak-to-peak",
@@ -253,18 +273,18 @@ const Case kCases[] = {
     {.name = "phase hits: their size",
      .set = [](ModuleCommands& c) { c.SetPhaseHits(20, 0.5f, 0); },
      .input = [] { return Tone(1000, -10, 2.2); },
-     .measure = [](const Signal&, const Signal& out) {
-       const std::vector<double> steps = PhaseSteps(out);
-       return steps.empty() ? 0.0 : steps.front();
-     },
+     .measure =
+         [](const Signal&, const Signal& out) {
+           const std::vector<double> steps = PhaseSteps(out);
+           return steps.empty() ? 0.0 : steps.front();
+         },
      .expected = 20,
      .tolerance = 0.2},
     {.name = "phase hits: one per interval",
      .set = [](ModuleCommands& c) { c.SetPhaseHits(-30, 0.5f, 0); },
      .input = [] { return Tone(1000, -10, 2.2); },
-     .measure = [](const Signal&, const Signal& out) {
-       return static_cast<double>(PhaseSteps(out).size());
-     },
+     .measure = [](const Signal&,
+                   const Signal& out) { return static_cast<double>(PhaseSteps(out).size()); },
      .expected = 4,
      .tolerance = 0},
     {.name = "attenuation hits: their size",
@@ -281,28 +301,29 @@ const Case kCases[] = {
     {.name = "attenuation hits: their share of the time",
      .set = [](ModuleCommands& c) { c.SetAttenuation(0, 6, 0.1f, 1, 0, 0, 0, 0); },
      .input = [] { return Tone(1000, 0, 3.2); },
-     .measure = [](const Signal&, const Signal& out) {
-       return FractionBelow(Envelope(out, 0.2, 3.2), -3);
-     },
+     .measure = [](const Signal&,
+                   const Signal& out) { return FractionBelow(Envelope(out, 0.2, 3.2), -3); },
      .expected = 0.1,
      .tolerance = 0.01},
     {.name = "attenuation drift: the loss rises at its rate",
      .set = [](ModuleCommands& c) { c.SetAttenuation(0, 0, 0, 0, 3, 1, 1, 0); },
      .input = [] { return Tone(1000, 0, 2.5); },
-     .measure = [](const Signal& in, const Signal& out) {
-       // Loss over the second from 0.5 s to 1.5 s.
-       return ToneLevelDbm0(Slice(out, 0.5, 0.51), 1000) -
-              ToneLevelDbm0(Slice(out, 1.5, 1.51), 1000) + 0 * in.size();
-     },
+     .measure =
+         [](const Signal& in, const Signal& out) {
+           // Loss over the second from 0.5 s to 1.5 s.
+           return ToneLevelDbm0(Slice(out, 0.5, 0.51), 1000) -
+                  ToneLevelDbm0(Slice(out, 1.5, 1.51), 1000) + 0 * in.size();
+         },
      .expected = 1,
      .tolerance = 0.05},
     {.name = "attenuation drift: it turns at its limit",
      .set = [](ModuleCommands& c) { c.SetAttenuation(0, 0, 0, 0, 1, 2, 2, 0); },
      .input = [] { return Tone(1000, 0, 3); },
-     .measure = [](const Signal&, const Signal& out) {
-       const std::vector<double> levels = Envelope(out, 0.1, 3);
-       return *std::min_element(levels.begin(), levels.end());
-     },
+     .measure =
+         [](const Signal&, const Signal& out) {
+           const std::vector<double> levels = Envelope(out, 0.1, 3);
+           return *std::min_element(levels.begin(), levels.end());
+         },
      .expected = -1,
      .tolerance = 0.05},
     {.name = "nonlinear distortion: the second harmonic of 0 dBm0",
@@ -328,9 +349,10 @@ const Case kCases[] = {
            c.SetPulseOff(0, 0);
          },
      .input = [] { return Silence(2.2); },
-     .measure = [](const Signal&, const Signal& out) {
-       return static_cast<double>(CountPeaks(Slice(out, 0.2, 2.2), 0.1));
-     },
+     .measure =
+         [](const Signal&, const Signal& out) {
+           return static_cast<double>(CountPeaks(Slice(out, 0.2, 2.2), 0.1));
+         },
      .expected = 20,
      .tolerance = 0},
     {.name = "impulse noise: the peak of a sine of its level",
@@ -340,9 +362,10 @@ const Case kCases[] = {
            c.SetPulseOff(0, 0);
          },
      .input = [] { return Silence(1.2); },
-     .measure = [](const Signal&, const Signal& out) {
-       return 20 * std::log10(Peak(Slice(out, 0.2, 1.2)) / kZeroDbm0Peak);
-     },
+     .measure =
+         [](const Signal&, const Signal& out) {
+           return 20 * std::log10(Peak(Slice(out, 0.2, 1.2)) / kZeroDbm0Peak);
+         },
      .expected = -10,
      .tolerance = 0.05},
 };
@@ -361,7 +384,8 @@ TEST_P(ImpairmentTest, MeasuresAsSet) {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string name;
-  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (const char ch : info.param.name)
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   return name;
 }
 

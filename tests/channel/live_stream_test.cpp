@@ -1,5 +1,7 @@
 // The channel in real time over its two sockets: a tone written on A's side is heard on B's,
 // as the modules are set, and nothing crosses while the relay codes leave the path open.
+#include "live_stream.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,7 +18,6 @@
 
 #include "channel_rig.h"
 #include "level_reference.h"
-#include "live_stream.h"
 #include "support/temp_dir.h"
 
 namespace mirel::channel::test {
@@ -126,7 +127,10 @@ TEST_F(LiveStreamTest, AToneFromAIsHeardOnBsSocket) {
 
 TEST_F(LiveStreamTest, RefusesAPathThatIsNoSocket) {
   const std::string file = folder.Path() + "/plain";
-  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
   LiveStream stream({file, folder.Path() + "/b", kRate, 7}, States());
   std::string error;
   EXPECT_FALSE(stream.Start(error));

@@ -52,7 +52,8 @@ std::vector<float> Tone44k(double frequency_Hz, double level_dBm0, double second
 }
 
 // The level of frequency_Hz in samples at 44.1 kHz, by a fitted sine, in dBm0.
-double Level44k(const std::vector<float>& samples, double frequency_Hz, double from_s, double to_s) {
+double Level44k(const std::vector<float>& samples, double frequency_Hz, double from_s,
+                double to_s) {
   double c = 0, s = 0;
   const auto first = static_cast<size_t>(from_s * kRate), last = static_cast<size_t>(to_s * kRate);
   for (size_t n = first; n < last; ++n) {
@@ -123,7 +124,8 @@ TEST_F(PeltaChannelTest, AConfigurationActsOnAWavAtItsOwnRateAndFormat) {
   EXPECT_LT(Level44k(out, 1000, 0.5, 1.5), -60);
 
   // The delay: the tone's start, 40 ms later.
-  const auto onset = std::find_if(out.begin(), out.end(), [](float x) { return std::abs(x) > 0.05f; });
+  const auto onset =
+      std::find_if(out.begin(), out.end(), [](float x) { return std::abs(x) > 0.05f; });
   EXPECT_NEAR((onset - out.begin()) / static_cast<double>(kRate), 0.040, 0.001);
 
   // The way back: channel B, 0 dB, no offset.
@@ -159,12 +161,20 @@ TEST_F(PeltaChannelTest, RefusesWhatItCannotUseWithAReason) {
   };
   const Row rows[] = {
       {{"--from", "A", Path("in.wav"), Path("out.wav")}, 2, "usage"},
-      {{"--config", Path("missing.ini"), "--from", "C", Path("in.wav"), Path("o.wav")}, 2, "bad option"},
-      {{"--config", Path("missing.ini"), "--from", "A", Path("in.wav"), Path("o.wav")}, 1, "no such file"},
+      {{"--config", Path("missing.ini"), "--from", "C", Path("in.wav"), Path("o.wav")},
+       2,
+       "bad option"},
+      {{"--config", Path("missing.ini"), "--from", "A", Path("in.wav"), Path("o.wav")},
+       1,
+       "no such file"},
       {{"--state-a", Path("bad.json"), "--state-b", Path("bad.json"), "--from", "A", Path("in.wav"),
-        Path("o.wav")}, 1, "not a command the module takes"},
+        Path("o.wav")},
+       1,
+       "not a command the module takes"},
       {{"--state-a", Path("bad.json"), "--state-b", Path("bad.json"), "--from", "A",
-        Path("not-audio.wav"), Path("o.wav")}, 1, "not-audio.wav"},
+        Path("not-audio.wav"), Path("o.wav")},
+       1,
+       "not-audio.wav"},
   };
   for (const Row& row : rows) {
     std::string errors;
@@ -201,10 +211,10 @@ TEST(StateFile, TheLoadedTapsAndWhetherTheyAreInForce) {
 }
 
 TEST(StateFile, RefusesTextThatIsNoState) {
-  for (const char* text : {"", "[]", "{}", "{\"rawWords\":[]}", "{\"rawWords\":{\"x\":[1]}}",
-                           "{\"rawWords\":{\"17\":[17,70000]}}", "{\"rawWords\":{\"17\":[18,1]}}",
-                           "{\"rawWords\":{},\"fir\":{\"taps\":[1,2]}}",
-                           "{\"rawWords\":{\"17\":[17,1.5]}}"}) {
+  for (const char* text :
+       {"", "[]", "{}", "{\"rawWords\":[]}", "{\"rawWords\":{\"x\":[1]}}",
+        "{\"rawWords\":{\"17\":[17,70000]}}", "{\"rawWords\":{\"17\":[18,1]}}",
+        "{\"rawWords\":{},\"fir\":{\"taps\":[1,2]}}", "{\"rawWords\":{\"17\":[17,1.5]}}"}) {
     std::string error;
     EXPECT_FALSE(ReadStateJson(text, error)) << text;
     EXPECT_FALSE(error.empty()) << text;

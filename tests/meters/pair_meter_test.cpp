@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,91 @@ TEST(PairMeterTest, CountsPeriodicPhaseHits) {
   }
 }
 
+// Hits of the level and its drift, t from the tone's start. A hit already under way when the tone
+// is measured is not counted; noise neither hides a hit nor makes one.
+TEST(PairMeterTest, MeasuresTheLevelOverTime) {
+  const double start = test::BodyStarts(kTone)[0];
+  const auto hits = [start](double size_dB, double first_s, double duration_s, double period_s) {
+    return [=](double t) {
+      const double since = t - start - first_s;
+      return since >= 0 && std::fmod(since, period_s) < duration_s ? size_dB : 0.0;
+    };
+  };
+  // Loss rising 2 dB/s from 0 to 3 dB, falling 4 dB/s to -3 dB, rising again.
+  const auto drift = [start](double t) {
+    const double u = std::max(t - start, 0.0);
+    return u < 1.5 ? 2 * u : u < 3.0 ? 3 - 4 * (u - 1.5) : -3 + 2 * (u - 3.0);
+  };
+  const struct {
+    const char* name;
+    TestChannel channel;
+    std::vector<double> sizes_dB;
+    double sizeTolerance_dB;
+    double duration_s;
+    std::vector<int> counts;  // above 2, 3, 4, 6, 10 dB
+    double lowest_dB, highest_dB;
+    std::optional<double> lossRising_dB_s, lossFalling_dB_s;
+  } cases[] = {
+      {"steady", {.gain_dB = -7}, {}, 0, 0, {0, 0, 0, 0, 0}, -7, -7, {}, {}},
+      {"hits of 5 dB",
+       {.gain_dB = -3, .loss_dB = hits(5, 0.5, 0.2, 1.0)},
+       {5, 5, 5, 5, 5},
+       0.05,
+       0.2,
+       {5, 5, 5, 0, 0},
+       -3,
+       -3,
+       {},
+       {}},
+      {"short hits of 12 dB in noise",
+       {.loss_dB = hits(12, 0.3, 0.04, 0.75), .noise_dBm0 = -45},
+       {12, 12, 12, 12, 12, 12, 12},
+       0.2,  // the hits' sidebands beyond the tone's notch count as noise
+       0.04,
+       {7, 7, 7, 7, 7},
+       0,
+       0,
+       {},
+       {}},
+      {"gains of 2.5 dB, the first under way",
+       {.loss_dB = hits(-2.5, -0.05, 0.5, 1.4)},
+       {-2.5, -2.5, -2.5},
+       0.05,
+       0.5,
+       {3, 0, 0, 0, 0},
+       0,
+       0,
+       {},
+       {}},
+      {"drift", {.gain_dB = -1, .loss_dB = drift}, {}, 0, 0, {0, 0, 0, 0, 0}, -4, 2, 2.0, 4.0},
+  };
+  for (const auto& c : cases) {
+    const PairMeasurement m = Measure(kTone, c.channel);
+    ASSERT_TRUE(m.tone) << c.name;
+    const LevelOverTime& level = m.tone->level;
+    ASSERT_EQ(level.hits.size(), c.sizes_dB.size()) << c.name;
+    for (const LevelHit& hit : level.hits) {
+      EXPECT_NEAR(hit.size_dB, c.sizes_dB[0], c.sizeTolerance_dB) << c.name;
+      ASSERT_TRUE(hit.duration_s) << c.name;
+      EXPECT_NEAR(*hit.duration_s, c.duration_s, 0.002) << c.name;
+    }
+    ASSERT_EQ(level.counts.size(), c.counts.size());
+    for (size_t i = 0; i < c.counts.size(); ++i) {
+      EXPECT_EQ(level.counts[i].count, c.counts[i]) << c.name << level.counts[i].threshold_dB;
+    }
+    EXPECT_NEAR(level.lowest_dB, c.lowest_dB, 0.05) << c.name;
+    EXPECT_NEAR(level.highest_dB, c.highest_dB, 0.05) << c.name;
+    EXPECT_EQ(level.lossRising_dB_s.has_value(), c.lossRising_dB_s.has_value()) << c.name;
+    EXPECT_EQ(level.lossFalling_dB_s.has_value(), c.lossFalling_dB_s.has_value()) << c.name;
+    if (level.lossRising_dB_s && c.lossRising_dB_s) {
+      EXPECT_NEAR(*level.lossRising_dB_s, *c.lossRising_dB_s, 0.02) << c.name;
+    }
+    if (level.lossFalling_dB_s && c.lossFalling_dB_s) {
+      EXPECT_NEAR(*level.lossFalling_dB_s, *c.lossFalling_dB_s, 0.04) << c.name;
+    }
+  }
+}
+
 TEST(PairMeterTest, CountsImpulsesAboveEachThresholdWithTheDeadTime) {
   // Five events: the two at -22 dBm0 come within the dead time and count once.
   const double peaks[] = {-29, -12, 1, -22, -22, 4};
@@ -224,16 +310,6 @@ TEST(PairMeterTest, CountsImpulsesAboveEachThresholdWithTheDeadTime) {
     }
     EXPECT_NEAR(m.impulses->largest_dBm0, 4.0, 0.1);
   }
-}
-
-// The mean psophometric weight of white noise in 300 ... 3400 Hz, in dB.
-double WhiteNoiseWeight_dB() {
-  double sum = 0.0;
-  int count = 0;
-  for (double f = channel::kBandLow_Hz; f <= channel::kBandHigh_Hz; f += 1.0, ++count) {
-    sum += std::pow(10.0, PsophometricWeight_dB(f) / 10.0);
-  }
-  return 10.0 * std::log10(sum / count);
 }
 
 TEST(PsophometricTest, WeightsAtTheTablesFrequenciesAndWhiteNoise) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/meters/audio_file.h"
+#include "channel/audio/audio_file.h"
 #include "channel/meters/test_signals.h"
 #include "commands/characteristic_file.h"
 #include "commands/synthesis.h"
@@ -62,6 +62,11 @@ std::vector<float> Resampled(const std::vector<float>& samples, double rate) {
   return resampled;
 }
 
+// A recording as the meter's own test signals are written: float WAV at 10000 Hz.
+std::string WriteWav(const std::string& path, std::vector<float> samples) {
+  return channel::WriteAudioFile(path, channel::FloatWav(std::move(samples), 10000));
+}
+
 class PeltaMeterTest : public ::testing::Test {
  protected:
   mirel::test::TempDir folder;
@@ -85,10 +90,10 @@ TEST_F(PeltaMeterTest, GeneratesEachTestSignal) {
     arguments.push_back("signal.wav");
     const MeterRun run = RunMeter(arguments);
     ASSERT_EQ(run.exitCode, 0) << c.arguments[0] << ": " << run.output;
-    const AudioRead read = ReadAudioFile("signal.wav");
+    const channel::AudioRead read = channel::ReadAudioFile("signal.wav");
     ASSERT_TRUE(read.error.empty()) << read.error;
-    EXPECT_EQ(read.fileRate_Hz, 10000.0);
-    EXPECT_EQ(read.samples, TestSignal(c.sections)) << c.arguments[0];
+    EXPECT_EQ(read.file.rate, 10000);
+    EXPECT_EQ(read.file.samples, TestSignal(c.sections)) << c.arguments[0];
   }
 }
 
@@ -98,7 +103,7 @@ TEST_F(PeltaMeterTest, MeasuresAPairAsJson) {
   const std::vector<float> out = test::ThroughChannel(
       StandardSequence(),
       {.gain_dB = -3.0, .delay_samples = 456.7, .offset_Hz = 1.5, .noise_dBm0 = -60.0});
-  ASSERT_EQ(WriteAudioFile("out.wav", out), "");
+  ASSERT_EQ(WriteWav("out.wav", out), "");
   const MeterRun run = RunMeter({"in.wav", "out.wav", "--json"});
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const Json json = Json::parse(run.output);
@@ -167,11 +172,11 @@ TEST_F(PeltaMeterTest, ReadsOtherRatesAndFormats) {
 TEST_F(PeltaMeterTest, MeasuresOutputsLongerOrShorterThanTheInput) {
   ASSERT_EQ(RunMeter({"--generate", "sequence", "in.wav"}).exitCode, 0);
   const std::vector<SectionSpec> sections = StandardSequence();
-  ASSERT_EQ(WriteAudioFile("long.wav", test::ThroughChannel(
-                                           sections, {.delay_samples = 900, .extraSeconds = 5})),
+  ASSERT_EQ(WriteWav("long.wav",
+                     test::ThroughChannel(sections, {.delay_samples = 900, .extraSeconds = 5})),
             "");
-  ASSERT_EQ(WriteAudioFile("short.wav", test::ThroughChannel(
-                                            sections, {.delay_samples = 900, .extraSeconds = -6})),
+  ASSERT_EQ(WriteWav("short.wav",
+                     test::ThroughChannel(sections, {.delay_samples = 900, .extraSeconds = -6})),
             "");
   const Json longer = Json::parse(RunMeter({"in.wav", "long.wav", "--json"}).output);
   EXPECT_NEAR(longer["delay_ms"].get<double>(), 90.0, 0.01);
@@ -197,6 +202,7 @@ TEST_F(PeltaMeterTest, RefusesFilesItCannotMeasure) {
             SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   WriteFile("silent.wav", std::vector<float>(sequence.size(), 0.0f), 10000,
             SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  WriteFile("slow.wav", sequence, 500, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   std::vector<float> withNan = sequence;
   withNan[777] = std::nanf("");
   WriteFile("nan.wav", withNan, 10000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -212,6 +218,8 @@ TEST_F(PeltaMeterTest, RefusesFilesItCannotMeasure) {
       {{"text.wav", "in.wav"}, "pelta-meter: text.wav: "},
       {{"in.wav", "stereo.wav"},
        "pelta-meter: stereo.wav: 2 channels; the meter reads a file of one channel\n"},
+      {{"in.wav", "slow.wav"},
+       "pelta-meter: slow.wav: a sample rate of 500 Hz; it must lie within 1000 ... 768000 Hz\n"},
       {{"short.wav", "in.wav"},
        "pelta-meter: IN holds 0.200 s of signal; the meter needs at least 0.5 s\n"},
       {{"silent.wav", "in.wav"}, "pelta-meter: IN is silent: it holds no test signal\n"},
@@ -264,10 +272,9 @@ TEST_F(PeltaMeterTest, MeasuresAndDrawsTheReReceptionFilter) {
   const TapTable taps = SynthesiseTaps(amplitude, groupDelay);
   const std::vector<double> filter(taps.taps.begin(), taps.taps.begin() + taps.count);
   ASSERT_EQ(RunMeter({"--generate", "sequence", "in.wav"}).exitCode, 0);
-  ASSERT_EQ(
-      WriteAudioFile("out.wav", test::ThroughChannel(StandardSequence(),
+  ASSERT_EQ(WriteWav("out.wav", test::ThroughChannel(StandardSequence(),
                                                      {.delay_samples = 500, .filter = filter})),
-      "");
+            "");
   std::vector<std::string> arguments = {"in.wav", "out.wav", "--json"};
 #ifdef MIREL_METER_PLOT
   arguments.insert(arguments.end(), {"--plot", "response.png", "--cma", files + "/sip4.cma",

@@ -160,6 +160,11 @@ std::vector<float> ThroughChannel(const std::vector<SectionSpec>& sections,
                 std::cos(piece.phase(u) + Phase(static_cast<double>(n) / kRate, channel));
     }
   }
+  if (channel.loss_dB) {
+    for (size_t n = 0; n < count; ++n) {
+      out[n] *= std::pow(10.0, -channel.loss_dB(static_cast<double>(n) / kRate) / 20.0);
+    }
+  }
   if (!channel.filter.empty()) {
     std::vector<double> filtered(count, 0.0);
     for (size_t n = 0; n < count; ++n) {

@@ -1,10 +1,12 @@
 // A channel for the meters' tests whose effect is known exactly: it writes the output of the
 // generator's sections from their formulas (each piece delayed by a fraction of a sample, turned
-// by a frequency offset and a phase of jitter and hits), then adds band-limited noise of an exact
-// power, a filter, a polynomial distortion and impulses. None of it uses the meters' own DSP.
+// by a frequency offset and a phase of jitter and hits), then applies a loss against time, a
+// filter, a polynomial distortion, band-limited noise of an exact power and impulses. None of it
+// uses the meters' own DSP.
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <vector>
 
 #include "channel/meters/test_signals.h"
@@ -23,6 +25,7 @@ struct ImpulseAt {
 
 struct TestChannel {
   double gain_dB = 0.0;
+  std::function<double(double t_s)> loss_dB = {};  // more loss against time: hits, drift
   double delay_samples = 0.0;
   double offset_Hz = 0.0;
   double jitter_degree = 0.0;  // peak-to-peak

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder with its CPack configuration, unpacks it into a
-# temporary root, and checks it: the contents list, the control fields, both programs' versions,
+# temporary root, and checks it: the contents list, the control fields, the programs' versions,
 # the desktop entry and its launcher, the headless service's unit and system user, the manual pages,
 # the changelog and the Python client.
 # Usage: package_test.sh CPACK BUILD_FOLDER EXPECTED_CONTENTS VERSION. Exit code 77: skipped.
@@ -56,7 +56,8 @@ done
 
 root=$work/root
 dpkg --extract "$package" "$root"
-for program in mirel pelta-emu; do
+programs=(mirel pelta-emu pelta-channel pelta-meter)
+for program in "${programs[@]}"; do
   answer=$(run "$root/usr/bin/$program" --version 2>&1) || fail "$program --version failed"
   [[ $answer == "$program $version" ]] || fail "$program --version: $answer"
 done
@@ -153,7 +154,7 @@ if command -v groff >/dev/null; then
   done
 fi
 # Each manual page documents every option its program's --help lists.
-for program in mirel pelta-emu; do
+for program in "${programs[@]}"; do
   page=$(zcat "$man_dir/$program.1.gz" | sed 's/\\-/-/g')
   for option in $(run "$root/usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "$option" <<<"$page" || fail "man $program lacks $option"

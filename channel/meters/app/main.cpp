@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "channel/meters/audio_file.h"
+#include "channel/audio/audio_file.h"
+#include "channel/level_reference.h"
 #include "channel/meters/meter_report.h"
 #include "channel/meters/pair_meter.h"
 #include "channel/meters/test_signals.h"
@@ -22,15 +23,19 @@ using mirel::meters::SectionSpec;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr double kRate_Hz = mirel::channel::kSampleRate_Hz;
+// Longer recordings are refused: the meter holds them in memory.
+constexpr double kMaxFileSeconds = 600.0;
 
 constexpr char kUsage[] =
     "usage: pelta-meter IN OUT [--json] [--plot FILE.png [--cma FILE.cma] [--cmd FILE.cmd]]\n"
     "       pelta-meter --generate KIND FILE [--level DBM0] [--seconds S] [--frequency HZ]\n"
     "\n"
     "Measures what a channel did to a test signal: IN is the signal sent, OUT the recording of\n"
-    "what came out (WAV, FLAC or another format of libsndfile, one channel, any sample rate).\n"
+    "what came out (WAV, FLAC or another format of libsndfile, one channel, 1 ... 768 kHz).\n"
     "It prints level, delay, frequency offset, signal-to-noise, noise, phase jitter, phase\n"
-    "hits, impulse noise, harmonic distortion, and attenuation and group delay across the band.\n"
+    "hits, the level's hits and drift, impulse noise, harmonic distortion, and attenuation\n"
+    "and group delay across the band.\n"
     "  --json           print the measurement as JSON instead of a table\n"
     "  --plot FILE.png  draw the attenuation and group delay against the characteristic files\n"
     "  --cma, --cmd     the amplitude and group-delay files to draw them against\n"
@@ -187,17 +192,35 @@ int Generate(const Options& options) {
   std::string error;
   const std::optional<std::vector<SectionSpec>> sections = GeneratedSections(options, error);
   if (!sections) return UsageError(error);
-  error = mirel::meters::WriteAudioFile(options.files[0], mirel::meters::TestSignal(*sections));
+  error = mirel::channel::WriteAudioFile(
+      options.files[0],
+      mirel::channel::FloatWav(mirel::meters::TestSignal(*sections), static_cast<int>(kRate_Hz)));
   return error.empty() ? 0 : Failure(error);
 }
 
+// A recording of one channel, at most kMaxFileSeconds, at the channel's rate; the error text, or
+// empty.
+std::string ReadRecording(const std::string& path, std::vector<float>& samples) {
+  mirel::channel::AudioRead read = mirel::channel::ReadAudioFile(path, kMaxFileSeconds);
+  if (!read.error.empty()) return read.error;
+  if (read.file.channels != 1) {
+    return path + ": " + std::to_string(read.file.channels) +
+           " channels; the meter reads a file of one channel";
+  }
+  samples = std::move(read.file.samples);
+  const std::string error = mirel::channel::Resample(samples, read.file.rate, kRate_Hz);
+  return error.empty() ? error : path + ": " + error;
+}
+
 int Measure(const Options& options) {
-  const mirel::meters::AudioRead input = mirel::meters::ReadAudioFile(options.files[0]);
-  if (!input.error.empty()) return Failure(input.error);
-  const mirel::meters::AudioRead output = mirel::meters::ReadAudioFile(options.files[1]);
-  if (!output.error.empty()) return Failure(output.error);
-  const mirel::meters::PairResult result =
-      mirel::meters::MeasurePair(input.samples, output.samples);
+  std::vector<float> input, output;
+  if (std::string error = ReadRecording(options.files[0], input); !error.empty()) {
+    return Failure(error);
+  }
+  if (std::string error = ReadRecording(options.files[1], output); !error.empty()) {
+    return Failure(error);
+  }
+  const mirel::meters::PairResult result = mirel::meters::MeasurePair(input, output);
   if (!result.measurement) return Failure(result.error);
   const mirel::meters::PairMeasurement& measurement = *result.measurement;
   std::fputs((options.json ? mirel::meters::ReportJson(measurement)
