@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -475,6 +476,15 @@ TEST_F(ProgramCampaignTest, TheDeskOpensCampaignsOfTheWorkingFolder) {
   EXPECT_EQ(CampaignLines().back(), "Сценарий: не принят «bad.txt»: line 2: Undefined header");
   EXPECT_EQ(Run("CAMP:STAT?"), "0,3,LOADED");
   EXPECT_EQ(form.CampaignStep().Text(), "sweep.txt: шагов 3");
+}
+
+// The campaign the demo's working folder and the package ship, as the command table checks it.
+TEST_F(ProgramCampaignTest, TheShippedCampaignIsAccepted) {
+  std::filesystem::copy_file(std::filesystem::path(MIREL_DEMO_FILES) / "noise.txt", "noise.txt");
+  EXPECT_EQ(Run("CAMP:LOAD \"noise.txt\";:SYST:ERR?"), "0,\"No error\"");
+  EXPECT_EQ(Run("CAMP:STAT?"), "0,12,LOADED");
+  EXPECT_EQ(CampaignLines(),
+            Strings{"Сценарий: загружен «noise.txt», шагов: 12, длительность 60 с"});
 }
 
 struct StripCase {
