@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirel {
@@ -79,5 +80,13 @@ bool FileExists(const std::string& path);
 // from a case-blind file system. Sorted without regard to case, names that differ only in case in
 // byte order. An unreadable folder gives an empty list.
 std::vector<std::string> ListFiles(const std::string& pattern);
+
+// Writes every byte to fd, resuming after a partial write or an interrupt; false on an error,
+// which errno tells.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Makes a name just created or renamed in path's folder durable; a folder that cannot be synced
+// costs only that.
+void SyncFolderOf(const std::string& path);
 
 }  // namespace mirel

@@ -82,18 +82,6 @@ std::optional<std::string> ReadFileBytes(const std::string& path, Links links = 
   return bytes;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = write(fd, bytes.data(), bytes.size());
-    if (count > 0) {
-      bytes.remove_prefix(static_cast<size_t>(count));
-    } else if (count < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A link is written through, so that it stays a link to the edited file.
 std::string ResolveLink(const std::string& path) {
   struct stat info {};
@@ -103,14 +91,6 @@ std::string ResolveLink(const std::string& path) {
   std::string resolved(target);
   std::free(target);
   return resolved;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced costs only that.
-void SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const Descriptor descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (descriptor.Get() >= 0) fsync(descriptor.Get());
 }
 
 constexpr std::string_view kTemporaryMark = ".tmp";
