@@ -14,8 +14,8 @@
 #include "commands/module_commands.h"
 #include "platform/cp1251.h"
 #include "support/comma_locale.h"
+#include "support/name_kinds.h"
 #include "support/recording_sender.h"
-#include "support/special_files.h"
 
 namespace mirel::test {
 namespace {

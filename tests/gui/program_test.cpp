@@ -27,8 +27,8 @@
 #include "support/eventually.h"
 #include "support/held_port.h"
 #include "support/line_client.h"
+#include "support/name_kinds.h"
 #include "support/remote_window.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/working_configuration.h"
 

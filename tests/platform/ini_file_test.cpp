@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
-#include "support/special_files.h"
+#include "support/name_kinds.h"
 #include "support/temp_dir.h"
 
 namespace mirel {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/special_files.h"
+#include "support/name_kinds.h"
 #include "support/temp_dir.h"
 
 namespace mirel {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/serial_ports.h"
-#include "support/special_files.h"
+#include "support/name_kinds.h"
 #include "support/temp_dir.h"
 
 namespace mirel {

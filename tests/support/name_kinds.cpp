@@ -1,4 +1,4 @@
-#include "support/special_files.h"
+#include "support/name_kinds.h"
 
 #include <sys/stat.h>
 
